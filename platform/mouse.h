@@ -1,0 +1,50 @@
+// Pointer events as the controls report them to their handlers.
+#pragma once
+
+#include <QMouseEvent>
+#include <QObject>
+#include <cstdint>
+#include <functional>
+
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+
+// The keys and mouse buttons held at an event, and the double-click flag.
+enum TShiftFlag : unsigned {
+  ssShift = 1u << 0,
+  ssAlt = 1u << 1,
+  ssCtrl = 1u << 2,
+  ssLeft = 1u << 3,
+  ssRight = 1u << 4,
+  ssMiddle = 1u << 5,
+  ssDouble = 1u << 6,
+};
+using TShiftState = unsigned;
+
+using TMouseEvent =
+    std::function<void(QObject* Sender, TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y)>;
+using TMouseMoveEvent = std::function<void(QObject* Sender, TShiftState Shift, std::int32_t X, std::int32_t Y)>;
+
+// The shift state of a Qt mouse event; doubleClick marks the second press.
+inline TShiftState ShiftStateOf(const QMouseEvent& event, bool doubleClick = false) {
+  TShiftState s = 0;
+  const Qt::KeyboardModifiers keys = event.modifiers();
+  if (keys & Qt::ShiftModifier) s |= ssShift;
+  if (keys & Qt::AltModifier) s |= ssAlt;
+  if (keys & Qt::ControlModifier) s |= ssCtrl;
+  const Qt::MouseButtons held = event.buttons();
+  if (held & Qt::LeftButton) s |= ssLeft;
+  if (held & Qt::RightButton) s |= ssRight;
+  if (held & Qt::MiddleButton) s |= ssMiddle;
+  if (doubleClick) s |= ssDouble;
+  return s;
+}
+
+// The button of a press or release; false for buttons the program ignores.
+inline bool MouseButtonOf(Qt::MouseButton button, TMouseButton& out) {
+  switch (button) {
+    case Qt::LeftButton: out = TMouseButton::mbLeft; return true;
+    case Qt::RightButton: out = TMouseButton::mbRight; return true;
+    case Qt::MiddleButton: out = TMouseButton::mbMiddle; return true;
+    default: return false;
+  }
+}
