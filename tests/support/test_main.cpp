@@ -5,7 +5,17 @@
 
 #include "platform/application.h"
 
+namespace {
+// The offscreen window system says this of every window it cannot size; it
+// is noise in a test log.
+void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.contains(QLatin1String("does not support propagateSizeHints"))) return;
+  qt_message_output(type, context, message);
+}
+}  // namespace
+
 int main(int argc, char** argv) {
+  qInstallMessageHandler(QuietMessages);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // QTest's mouse events then travel through the window system, as a user's do.
   if (qEnvironmentVariableIsEmpty("QTEST_QPA_MOUSE_HANDLING")) qputenv("QTEST_QPA_MOUSE_HANDLING", "1");

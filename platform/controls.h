@@ -1,0 +1,85 @@
+// The window's standard controls, with the behaviour the editor relies on.
+#pragma once
+
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QWidget>
+#include <functional>
+
+using TNotifyEvent = std::function<void(QObject* Sender)>;
+
+// A button drawn on its parent that never takes the keyboard focus. Buttons
+// of one parent with the same GroupIndex above 0 form a group of which at
+// most one is down; with AllowAllUp a click on the down one puts it up.
+// GroupIndex 0 makes a plain push button that springs back.
+class TSpeedButton : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TSpeedButton(QWidget* parent = nullptr);
+
+  int GroupIndex = 0;
+  bool AllowAllUp = false;
+  QString Caption;
+  TNotifyEvent OnClick;
+
+  bool Down() const { return down_; }
+  // Puts the button down or up, as a click would, without a click event.
+  void SetDown(bool down);
+  // The picture shown instead of the caption; its bottom-left pixel's colour
+  // is transparent.
+  void SetGlyph(const QImage& glyph);
+  const QImage& Glyph() const { return glyph_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void Click();
+  bool down_ = false;
+  bool pressed_ = false;   // the left button went down on this button
+  bool hovered_ = false;   // ... and the pointer is over it now
+  QImage glyph_;
+};
+
+// A push button whose click runs OnClick.
+class TButton : public QPushButton {
+  Q_OBJECT
+
+ public:
+  explicit TButton(const QString& caption, QWidget* parent = nullptr);
+  TNotifyEvent OnClick;
+};
+
+// A one-line text field.
+class TEdit : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  explicit TEdit(QWidget* parent = nullptr);
+  QString Text() const { return text(); }
+};
+
+// A static text sized to its caption.
+class TLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  explicit TLabel(const QString& caption, QWidget* parent = nullptr);
+};
+
+// A bordered area that scrolls the one widget it holds when that is larger.
+class TScrollBox : public QScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit TScrollBox(QWidget* parent = nullptr);
+};

@@ -1,0 +1,49 @@
+// The modal dialogs: open and save a picture file, choose a colour.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include "platform/types.h"
+
+// One entry of a file dialog's type list: its label and the patterns that match.
+struct TFileType {
+  QString Label;     // shown, e.g. "Bitmaps (*.bmp)"
+  QStringList Patterns;  // matched, e.g. {"*.bmp"}
+};
+
+// The system's open-file dialog with a preview of the selected picture.
+class TOpenPictureDialog {
+ public:
+  explicit TOpenPictureDialog(QWidget* owner) : owner_(owner) {}
+  QList<TFileType> FileTypes;
+  QString FileName;  // after a confirmed Execute: the chosen file's full path
+  // Shows the dialog; true when the user confirmed a file name.
+  bool Execute();
+
+ protected:
+  bool Run(bool save);
+  QWidget* owner_;
+};
+
+// The same as a save-file dialog: no default extension, no question before
+// a file is replaced.
+class TSavePictureDialog : public TOpenPictureDialog {
+ public:
+  using TOpenPictureDialog::TOpenPictureDialog;
+  bool Execute();
+};
+
+// The system's colour chooser. Custom colours the user defines are kept for
+// the rest of the run, and taken over only when the user confirms.
+class TColorDialog {
+ public:
+  explicit TColorDialog(QWidget* owner) : owner_(owner) {}
+  TColor Color = clBlack;  // preset before Execute; the chosen colour after OK
+  bool Execute();
+
+ private:
+  QWidget* owner_;
+  QList<TColor> customColours_;
+};

@@ -1,0 +1,63 @@
+#include "tests/support/window_fixture.h"
+
+#include "platform/application.h"
+#include "tools/interaction_state.h"
+
+void WindowTest::SetUp() {
+  ResetInteractionState();
+  TApplication::SetErrorPresenter([this](const QString& text) { errors << text; });
+  form = std::make_unique<TForm1>();
+  Form1 = form.get();
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  Settle();
+}
+
+void WindowTest::TearDown() {
+  Settle();
+  Form1 = nullptr;
+  form.reset();
+  TApplication::SetErrorPresenter({});
+}
+
+void WindowTest::Settle() {
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+void WindowTest::Press(QWidget* widget, Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers keys) {
+  QTest::mousePress(widget, button, keys, at);
+}
+
+void WindowTest::Move(QWidget* widget, QPoint to) { QTest::mouseMove(widget, to); }
+
+void WindowTest::Release(QWidget* widget, Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers keys) {
+  QTest::mouseRelease(widget, button, keys, at);
+}
+
+void WindowTest::Click(QWidget* widget, Qt::MouseButton button, QPoint at) {
+  Press(widget, button, at);
+  Release(widget, button, at);
+  Settle();
+}
+
+void WindowTest::Drag(QWidget* widget, Qt::MouseButton button, std::initializer_list<QPoint> points) {
+  auto it = points.begin();
+  QPoint last = *it;
+  Press(widget, button, *it);
+  for (++it; it != points.end(); ++it) {
+    Move(widget, *it);
+    last = *it;
+  }
+  Release(widget, button, last);
+  Settle();
+}
+
+TBitmap& WindowTest::Picture() {
+  TBitmap* bitmap = form->Image1->Picture().BitmapOrNull();
+  if (!bitmap) {
+    ADD_FAILURE() << "the picture holds no bitmap";
+    static TBitmap none;
+    return none;
+  }
+  return *bitmap;
+}

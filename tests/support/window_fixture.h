@@ -1,0 +1,39 @@
+// A shown main window driven by real Qt events, with the error box replaced
+// by a recorder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QStringList>
+#include <QTest>
+#include <memory>
+
+#include "app/unit1.h"
+#include "platform/bitmap.h"
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Lets queued work (error boxes, repaints) run.
+  static void Settle();
+
+  // Pointer gestures on a widget, in its own coordinates.
+  static void Press(QWidget* widget, Qt::MouseButton button, QPoint at,
+                    Qt::KeyboardModifiers keys = Qt::NoModifier);
+  static void Move(QWidget* widget, QPoint to);
+  static void Release(QWidget* widget, Qt::MouseButton button, QPoint at,
+                      Qt::KeyboardModifiers keys = Qt::NoModifier);
+  static void Click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton, QPoint at = QPoint(5, 5));
+  // Press at the first point, move through the others, release at the last.
+  static void Drag(QWidget* widget, Qt::MouseButton button, std::initializer_list<QPoint> points);
+
+  // The picture's bitmap (the test fails when the picture holds another kind).
+  TBitmap& Picture();
+  TColor Pixel(int x, int y) { return Picture().GetPixel(x, y); }
+
+  std::unique_ptr<TForm1> form;
+  QStringList errors;  // the texts the error box would have shown
+};
