@@ -5,8 +5,10 @@
 
 #include "picture/snapshot.h"
 #include "platform/application.h"
+#include "platform/numbers.h"
 #include "tools/dispatch.h"
 #include "tools/interaction_state.h"
+#include "transforms/scale.h"
 
 TForm1* Form1 = nullptr;
 
@@ -229,5 +231,5 @@ void TForm1::UndoClick(QObject*) { RestoreSnapshot(Image1->Picture(), *UndoBitma
 void TForm1::MOpenClick(QObject*) {}
 void TForm1::MSaveClick(QObject*) {}
 void TForm1::SBColorClick(QObject*) {}
-void TForm1::Button2Click(QObject*) {}
+void TForm1::Button2Click(QObject*) { ScaleImageArea(*Image1, StrToInt(Edit3->Text())); }
 void TForm1::Button1Click(QObject*) {}

@@ -1,0 +1,97 @@
+// Display scaling: the sizes it computes and what the image area does with them.
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+
+#include "tests/support/window_fixture.h"
+#include "tools/interaction_state.h"
+#include "transforms/scale.h"
+
+namespace {
+
+struct Scaling {
+  std::vector<const char*> percents;  // applied in turn
+  std::int32_t width, height;
+};
+
+class ScaleCommandTest : public WindowTest, public ::testing::WithParamInterface<Scaling> {};
+
+TEST_P(ScaleCommandTest, SetsTheAreaSizeFromThePercentage) {
+  for (const char* p : GetParam().percents) {
+    form->Edit3->setText(QString::fromUtf8(p));
+    Click(form->Button2);
+  }
+  EXPECT_EQ(form->Image1->Width(), GetParam().width);
+  EXPECT_EQ(form->Image1->Height(), GetParam().height);
+  EXPECT_TRUE(errors.isEmpty());
+  EXPECT_EQ(Picture().Width(), 722);  // the picture itself keeps its size
+  EXPECT_EQ(Picture().Height(), 527);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, ScaleCommandTest,
+    ::testing::Values(Scaling{{"100"}, 722, 527}, Scaling{{"50"}, 361, 263}, Scaling{{"150"}, 1083, 790},
+                      Scaling{{"200"}, 1444, 1054}, Scaling{{"33"}, 238, 173}, Scaling{{"0"}, 0, 0},
+                      Scaling{{"-50"}, -361, -263}, Scaling{{"3000000"}, -21289672, 15810000},
+                      Scaling{{"50", "200"}, 722, 526}, Scaling{{"-100", "-100"}, 722, 527},
+                      Scaling{{"0", "500"}, 0, 0}, Scaling{{"$64"}, 722, 527}));
+
+TEST(ScaledExtentTest, WrapsTheProductAndTruncatesTowardZero) {
+  EXPECT_EQ(ScaledExtent(3000000, 722), -21289672);  // 2166000000 wraps to -2128967296
+  EXPECT_EQ(ScaledExtent(-50, 527), -263);           // -263.5 toward zero
+  EXPECT_EQ(ScaledExtent(INT32_MIN, INT32_MIN), 0);
+  EXPECT_EQ(ScaledExtent(INT32_MAX, 1), 21474836);
+}
+
+TEST_F(WindowTest, EmptyScaleFieldFailsAndLeavesTheSize) {
+  Click(form->Button2);
+  EXPECT_EQ(errors, QStringList{QStringLiteral("'' is not a valid integer value.")});
+  EXPECT_EQ(form->Image1->Width(), 722);
+  EXPECT_EQ(form->Image1->Height(), 527);
+}
+
+TEST_F(WindowTest, PointerPositionsStayPictureCoordinatesWhenScaled) {
+  form->Edit3->setText(QStringLiteral("200"));
+  Click(form->Button2);
+  Click(form->Image1, Qt::LeftButton, QPoint(300, 200));
+  EXPECT_EQ(StartX, 300);
+  EXPECT_EQ(StartY, 200);
+}
+
+TEST_F(WindowTest, ScrollBoxShowsScrollBarsOnlyWhileTheAreaIsLarger) {
+  form->Edit3->setText(QStringLiteral("200"));
+  Click(form->Button2);
+  EXPECT_TRUE(form->ScrollBox1->horizontalScrollBar()->isVisible());
+  EXPECT_TRUE(form->ScrollBox1->verticalScrollBar()->isVisible());
+  form->Edit3->setText(QStringLiteral("25"));
+  Click(form->Button2);
+  EXPECT_FALSE(form->ScrollBox1->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(form->ScrollBox1->verticalScrollBar()->isVisible());
+}
+
+TEST_F(WindowTest, AreaOfNoSizeTakesNoPresses) {
+  for (const char* p : {"0", "-50"}) {
+    form->Edit3->setText(QString::fromUtf8(p));
+    Click(form->Button2);
+    StartX = 99;
+    Click(form->ScrollBox1->viewport(), Qt::LeftButton, QPoint(10, 10));
+    EXPECT_EQ(StartX, 99) << p;
+    form->Edit3->setText(QStringLiteral("-100"));
+    Click(form->Button2);  // back from negative; zero stays zero
+  }
+}
+
+TEST_F(WindowTest, HugeAreaPaintsOnlyWhatIsVisible) {
+  for (const char* p : {"23300", "10000"}) {  // 168226 x 122791, then 16822600 x 12279100
+    form->Edit3->setText(QString::fromUtf8(p));
+    Click(form->Button2);
+  }
+  EXPECT_EQ(form->Image1->Width(), 16822600);
+  EXPECT_GT(form->Image1->Width(), 16777215);
+  EXPECT_EQ(form->Image1->width(), 16777215);
+  form->ScrollBox1->horizontalScrollBar()->setValue(form->ScrollBox1->horizontalScrollBar()->maximum());
+  const QImage shown = form->ScrollBox1->viewport()->grab().toImage();
+  EXPECT_FALSE(shown.isNull());
+}
+
+}  // namespace
