@@ -1,0 +1,324 @@
+// Rotation: the numbers behind halfway pixels, the worked examples, the
+// pixel permutations of every way, the fast loops against the plain
+// definition, and the failures.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap.h"
+#include "platform/canvas.h"
+#include "platform/exceptions.h"
+#include "transforms/rotate.h"
+
+namespace {
+
+constexpr TColor kMargin = 0x123456;  // no labelled pixel has it
+constexpr TColor kOtherBrush = 0x00FF00;
+
+// Every pixel its own colour: p(x, y) is y * w + x + 1, never 0 or kMargin
+// for the sizes used here.
+TColor Label(std::int32_t x, std::int32_t y, std::int32_t w) {
+  return static_cast<TColor>(std::int64_t{y} * w + x + 1);
+}
+
+// A device-format (32-bit) picture of labelled pixels, with a surface whose
+// brush is kOtherBrush.
+void MakeLabelled(TBitmap& b, std::int32_t w, std::int32_t h) {
+  b.SetSize(w, h);
+  for (std::int32_t y = 0; y < h; ++y) {
+    for (std::int32_t x = 0; x < w; ++x) b.SetPixel(x, y, Label(x, y, w));
+  }
+  b.Canvas().Brush.Color = kOtherBrush;
+}
+
+struct TPixels {
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  std::vector<TColor> Colours;  // row by row
+};
+
+TPixels PixelsOf(const TBitmap& b) {
+  TPixels p{b.Width(), b.Height(), {}};
+  for (std::int32_t y = 0; y < b.Height(); ++y) {
+    for (std::int32_t x = 0; x < b.Width(); ++x) p.Colours.push_back(b.GetPixel(x, y));
+  }
+  return p;
+}
+
+// The first pixel where two results differ, or "" when they are the same.
+std::string Difference(const TPixels& want, const TPixels& got) {
+  std::ostringstream s;
+  if (want.Width != got.Width || want.Height != got.Height) {
+    s << "size " << got.Width << "x" << got.Height << ", want " << want.Width << "x" << want.Height;
+    return s.str();
+  }
+  for (std::size_t i = 0; i < want.Colours.size(); ++i) {
+    if (want.Colours[i] != got.Colours[i]) {
+      s << "pixel (" << i % want.Width << ", " << i / want.Width << ") is " << std::hex << got.Colours[i]
+        << ", want " << want.Colours[i];
+      return s.str();
+    }
+  }
+  return "";
+}
+
+// Rows written as in the examples: "M p01 / p10 p11", M the margin colour,
+// pXY the source pixel of column X and row Y.
+TPixels Expected(const std::string& rows, std::int32_t sourceWidth) {
+  TPixels p;
+  std::istringstream in(rows);
+  std::string token;
+  std::int32_t column = 0;
+  p.Height = 1;
+  while (in >> token) {
+    if (token == "/") {
+      p.Width = column;
+      column = 0;
+      ++p.Height;
+    } else {
+      p.Colours.push_back(token == "M" ? kMargin : Label(token[1] - '0', token[2] - '0', sourceWidth));
+      ++column;
+    }
+  }
+  p.Width = column;
+  return p;
+}
+
+bool IsGeneralAngle(double angle) {
+  if (angle != std::trunc(angle)) return true;
+  for (double plain : {-360.0, 0.0, 360.0, 720.0, 90.0, 270.0, 180.0}) {
+    if (angle == plain) return false;
+  }
+  return true;
+}
+
+// Rotation straight from its definition, pixel by pixel through GetPixel,
+// every rounding in extended precision: what the fast loops must match.
+TPixels PlainRotation(const TBitmap& source, double angle) {
+  const std::int32_t w = source.Width(), h = source.Height();
+  TPixels p;
+  if (!IsGeneralAngle(angle)) {
+    const bool quarter = angle == 90 || angle == 270;
+    p.Width = quarter ? h : w;
+    p.Height = quarter ? w : h;
+    for (std::int32_t y = 0; y < p.Height; ++y) {
+      for (std::int32_t x = 0; x < p.Width; ++x) {
+        if (angle == 90) p.Colours.push_back(source.GetPixel(y, h - 1 - x));
+        else if (angle == 270) p.Colours.push_back(source.GetPixel(w - 1 - y, x));
+        else if (angle == 180) p.Colours.push_back(source.GetPixel(w - 1 - x, h - 1 - y));
+        else p.Colours.push_back(source.GetPixel(x, y));
+      }
+    }
+    return p;
+  }
+  if (w == 0 || h == 0) return p;
+  const TRect bounds = CornerBounds(RotateCorners(TRect{0, 0, w, h}, TPoint{0, 0}, angle));
+  const TSinCos sc = SinAndCos(TurnBackRadians(angle));
+  p.Width = static_cast<std::int32_t>(bounds.Width());
+  p.Height = static_cast<std::int32_t>(bounds.Height());
+  for (std::int32_t y = 0; y < p.Height; ++y) {
+    for (std::int32_t x = 0; x < p.Width; ++x) {
+      const long double u = bounds.Left + x, v = bounds.Top + y;
+      const long double sx = std::nearbyint(u * sc.Cos - v * sc.Sin);
+      const long double sy = std::nearbyint(u * sc.Sin + v * sc.Cos);
+      const bool inside = sx > -1 && sx < w && sy > -1 && sy < h;
+      p.Colours.push_back(inside ? source.GetPixel(static_cast<int>(sx), static_cast<int>(sy)) : kMargin);
+    }
+  }
+  return p;
+}
+
+TEST(RotateNumbers, ThirtyDegreesGiveTheStatedDoubles) {
+  EXPECT_EQ(CornerRadians(30), 0.5235987755982989);
+  EXPECT_EQ(TurnBackRadians(30), -0.5235987755982989);
+  const TSinCos corner = SinAndCos(CornerRadians(30));
+  EXPECT_EQ(corner.Sin, 0.5);
+  EXPECT_EQ(corner.Cos, 0.8660254037844386);
+  const TSinCos back = SinAndCos(TurnBackRadians(30));
+  EXPECT_EQ(back.Sin, -0.5);
+  EXPECT_EQ(back.Cos, 0.8660254037844386);
+}
+
+TEST(RotateNumbers, IntMinAndIntMaxAtTheEndsOfTheRange) {
+  EXPECT_EQ(IntMin(INT32_MIN, INT32_MAX), INT32_MIN);
+  EXPECT_EQ(IntMax(INT32_MIN, INT32_MAX), INT32_MAX);
+  EXPECT_EQ(IntMin(-3, -3), -3);
+}
+
+// Halfway values (-263.5, 0.5, -0.5) go to the even neighbour.
+TEST(RotateCorners, WorkedExamplesAtThirtyDegrees) {
+  struct Row {
+    std::int32_t w, h;
+    TCorners corners;
+    TRect bounds;
+  };
+  const Row rows[] = {
+      {100, 50, {{{0, 0}, {87, 50}, {62, 93}, {-25, 43}}}, {-25, 0, 87, 93}},
+      {722, 527, {{{0, 0}, {625, 361}, {362, 817}, {-264, 456}}}, {-264, 0, 625, 817}},
+      {1, 1, {{{0, 0}, {1, 0}, {0, 1}, {0, 1}}}, {0, 0, 1, 1}},
+      {0, 0, {{{0, 0}, {0, 0}, {0, 0}, {0, 0}}}, {0, 0, 0, 0}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.w << "x" << r.h);
+    const TCorners corners = RotateCorners(TRect{0, 0, r.w, r.h}, TPoint{0, 0}, 30);
+    EXPECT_EQ(corners, r.corners);
+    EXPECT_EQ(CornerBounds(corners), r.bounds);
+  }
+}
+
+TEST(RotateCorners, TurnAboutTheCentreAndSaturateFarOutside) {
+  // A quarter turn of (0, 0, 10, 4) about (5, 2).
+  const TCorners turned = RotateCorners(TRect{0, 0, 10, 4}, TPoint{5, 2}, 90);
+  EXPECT_EQ(turned, (TCorners{{{7, -3}, {7, 7}, {3, 7}, {3, -3}}}));
+  const TCorners far = RotateCorners(TRect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, TPoint{0, 0}, 45);
+  EXPECT_EQ(far[1], (TPoint{INT32_MAX, -1}));  // y: (max + min) x 0.7071 is -0.7071
+  EXPECT_EQ(far[2].Y, INT32_MAX);
+  EXPECT_EQ(far[0].Y, INT32_MIN);
+}
+
+TEST(RotateBitmap, WorkedExamplesAtThirtyDegrees) {
+  struct Row {
+    std::int32_t w, h, resultW, resultH;
+    std::vector<std::pair<TPoint, TColor>> pixels;
+  };
+  const Row rows[] = {
+      {100, 50, 112, 93, {{{0, 0}, kMargin}, {{25, 0}, Label(0, 0, 100)}, {{111, 50}, Label(99, 0, 100)}}},
+      {722, 527, 889, 817, {{{264, 0}, Label(0, 0, 722)}, {{0, 0}, kMargin}}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.w << "x" << r.h);
+    TBitmap b;
+    MakeLabelled(b, r.w, r.h);
+    RotateBitmap(b, kMargin, 30);
+    EXPECT_EQ(b.Width(), r.resultW);
+    EXPECT_EQ(b.Height(), r.resultH);
+    for (const auto& [at, colour] : r.pixels) EXPECT_EQ(b.GetPixel(at.X, at.Y), colour) << at.X << ", " << at.Y;
+  }
+}
+
+// Every way on small pictures, as the examples write the result rows.
+TEST(RotateBitmap, PixelsOfEachWay) {
+  struct Row {
+    std::int32_t w, h;
+    double angle;
+    const char* rows;
+  };
+  const Row rows[] = {
+      {3, 2, 90, "p01 p00 / p11 p10 / p21 p20"},
+      {3, 2, 270, "p20 p21 / p10 p11 / p00 p01"},
+      {3, 2, 180, "p21 p11 p01 / p20 p10 p00"},
+      {3, 2, -90, "M M / p20 p21 / p10 p11"},
+      {3, 2, 450, "M p01 / M p11 / M p21"},
+      {3, 2, -180, "M M M / M p21 p11"},
+      {4, 2, 30, "M p00 p10 M / p01 p01 p10 p20 / M M p21 p31 / M M M M"},
+      {1, 1, 30, "p00"},
+      {3, 2, -360, "p00 p10 p20 / p01 p11 p21"},
+      {3, 2, 0, "p00 p10 p20 / p01 p11 p21"},
+      {3, 2, 360, "p00 p10 p20 / p01 p11 p21"},
+      {3, 2, 720, "p00 p10 p20 / p01 p11 p21"},
+      {3, 2, 1080, "p00 p10 p20 / p01 p11 p21"},
+      {3, 2, -720, "p00 p10 p20 / p01 p11 p21"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.w << "x" << r.h << " at " << r.angle);
+    TBitmap b;
+    MakeLabelled(b, r.w, r.h);
+    RotateBitmap(b, kMargin, r.angle);
+    EXPECT_EQ(Difference(Expected(r.rows, r.w), PixelsOf(b)), "");
+    EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf24bit);
+    // Only the general-angle path touches the brush.
+    EXPECT_EQ(b.Canvas().Brush.Color, IsGeneralAngle(r.angle) ? kMargin : kOtherBrush);
+  }
+}
+
+// The tiled and incremental loops against the definition, across tile
+// edges, thin pictures, halfway-rich angles and the ends of the angle field.
+TEST(RotateBitmap, FastLoopsMatchThePlainDefinition) {
+  const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1},  {2, 3},   {17, 5},  {64, 64},
+                                                         {65, 129}, {200, 3}, {3, 200}, {257, 190}};
+  const double angles[] = {90,  270, 180, 30,  45,   -90,      -180,     -270,        450,  540,       1,
+                           89,  60,  120, 135, 150,  330,      359,      -1234567,    0.5,  123.4,     1080,
+                           -720, double{INT32_MIN}, double{INT32_MAX}};
+  for (const auto& [w, h] : sizes) {
+    TBitmap source;
+    MakeLabelled(source, w, h);
+    for (double angle : angles) {
+      SCOPED_TRACE(testing::Message() << w << "x" << h << " at " << angle);
+      TBitmap b;
+      b.Assign(source);
+      RotateBitmap(b, kMargin, angle);
+      ASSERT_EQ(Difference(PlainRotation(source, angle), PixelsOf(b)), "");
+    }
+  }
+}
+
+TEST(RotateBitmap, PictureWithoutPixelsStaysWithoutPixels) {
+  const std::pair<std::int32_t, std::int32_t> sizes[] = {{0, 0}, {0, 5}, {5, 0}};
+  const double angles[] = {0, 90, 180, 270, 30, -90, -180, 1080, 0.5, double{INT32_MIN}, double{INT32_MAX}};
+  for (const auto& [w, h] : sizes) {
+    for (double angle : angles) {
+      SCOPED_TRACE(testing::Message() << w << "x" << h << " at " << angle);
+      TBitmap b;
+      b.SetSize(w, h);
+      RotateBitmap(b, kMargin, angle);
+      EXPECT_TRUE(b.Empty());
+      if (w == 0 && h == 0) {
+        EXPECT_EQ(b.Width() + b.Height(), 0);
+      }
+    }
+  }
+}
+
+// Set one side after the other, a 1 x 100000 quarter turn would pass
+// through 100000 x 100000 pixels and fail.
+TEST(RotateBitmap, TallThinPictureTakesAQuarterTurn) {
+  const std::int32_t h = 100000;
+  for (double angle : {90.0, 270.0}) {
+    SCOPED_TRACE(angle);
+    TBitmap b;
+    MakeLabelled(b, 1, h);
+    RotateBitmap(b, kMargin, angle);
+    ASSERT_EQ(b.Width(), h);
+    ASSERT_EQ(b.Height(), 1);
+    for (std::int32_t i : {0, 1, h / 2, h - 1}) {
+      EXPECT_EQ(b.GetPixel(i, 0), Label(0, angle == 90 ? h - 1 - i : i, 1)) << i;
+    }
+  }
+}
+
+// 1 x 100000 at 45 degrees needs about 70711 x 70711 pixels, beyond the
+// largest picture: a clear failure, and the picture as the conversion left it.
+TEST(RotateBitmap, TooLargeAResultFailsAndKeepsThePicture) {
+  TBitmap b;
+  MakeLabelled(b, 1, 100000);
+  TBitmap before;
+  before.Assign(b);
+  try {
+    RotateBitmap(b, kMargin, 45);
+    FAIL() << "no failure";
+  } catch (const EOutOfMemory& e) {
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Not enough memory"))) << e.what();
+  }
+  EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf24bit);
+  EXPECT_EQ(b.Canvas().Brush.Color, kOtherBrush);
+  EXPECT_EQ(Difference(PixelsOf(before), PixelsOf(b)), "");
+}
+
+TEST(RotateBitmap, NonFiniteAngleIsRefusedBeforeAnyChange) {
+  for (double angle : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                       -std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(angle);
+    TBitmap b;
+    MakeLabelled(b, 3, 2);
+    EXPECT_THROW(RotateBitmap(b, kMargin, angle), EInvalidOperation);
+    EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf32bit);
+    EXPECT_EQ(Difference(Expected("p00 p10 p20 / p01 p11 p21", 3), PixelsOf(b)), "");
+  }
+}
+
+}  // namespace
