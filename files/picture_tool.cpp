@@ -1,0 +1,160 @@
+// picture-tool: opens, saves and shows picture files as the editor does, for
+// checking files without the window. Not part of the editor.
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPalette>
+#include <QRect>
+#include <cstdio>
+#include <cstring>
+#include <span>
+
+#include "files/picture_files.h"
+#include "platform/application.h"
+#include "platform/bitmap.h"
+#include "platform/bmp_codec.h"
+#include "platform/exceptions.h"
+#include "platform/picture.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: picture-tool info FILE\n"
+    "       picture-tool resave IN OUT\n"
+    "       picture-tool show IN WIDTH HEIGHT OUT.bmp\n";
+
+QString CompressionName(BmpCompression compression) {
+  switch (compression) {
+    case BmpCompression::Rgb: return QStringLiteral("rgb");
+    case BmpCompression::Rle8: return QStringLiteral("rle8");
+    case BmpCompression::Rle4: return QStringLiteral("rle4");
+    case BmpCompression::BitFields: return QStringLiteral("bitfields");
+    case BmpCompression::AlphaBitFields: return QStringLiteral("alphabitfields");
+    default: return QStringLiteral("other");
+  }
+}
+
+void PrintJson(const QJsonObject& object) {
+  std::printf("%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
+}
+
+// Open does this after loading: a picture that is no bitmap cannot be put
+// into the snapshot.
+const TBitmap& SnapshotSource(const TPicture& picture) {
+  const TBitmap* bitmap = picture.BitmapOrNull();
+  if (!bitmap) throw EConvertError(QStringLiteral("Cannot assign a %1 to a %2").arg("TPicture", "TBitmap"));
+  return *bitmap;
+}
+
+int Info(const QString& fileName) {
+  QJsonObject result;
+  try {
+    TPicture picture;
+    LoadPictureFromFile(picture, fileName);
+    const TGraphic* graphic = picture.Graphic();
+    const TBitmap* bitmap = picture.BitmapOrNull();
+    if (bitmap && bitmap->Empty()) {
+      result[QStringLiteral("kind")] = QStringLiteral("empty");
+    } else {
+      result[QStringLiteral("kind")] = graphic->Kind() == TGraphicKind::Bitmap ? QStringLiteral("bitmap")
+                                       : graphic->Kind() == TGraphicKind::Icon ? QStringLiteral("icon")
+                                                                                : QStringLiteral("metafile");
+    }
+    result[QStringLiteral("width")] = graphic->Width();
+    result[QStringLiteral("height")] = graphic->Height();
+    if (bitmap && !bitmap->Empty()) {
+      result[QStringLiteral("bpp")] = bitmap->BitsPerPixel();
+      result[QStringLiteral("colours")] = static_cast<qint64>(bitmap->Layout().Palette.size());
+      // The load succeeded, so the headers read again without a failure.
+      QFile file(fileName);
+      if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        const BmpHeader header = ReadBmpHeader(
+            std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
+        result[QStringLiteral("compression")] = CompressionName(header.Compression);
+        result[QStringLiteral("header")] = static_cast<qint64>(header.HeaderSize);
+      }
+    }
+  } catch (const Exception& e) {
+    QJsonObject failure;
+    failure[QStringLiteral("error")] = ErrorBoxText(e.Message());
+    PrintJson(failure);
+    return 1;
+  }
+  PrintJson(result);
+  return 0;
+}
+
+int Resave(const QString& in, const QString& out) {
+  TPicture picture;
+  LoadPictureFromFile(picture, in);
+  TBitmap snapshot;
+  snapshot.Assign(SnapshotSource(picture));
+  SaveBitmapToFile(snapshot, out);
+  return 0;
+}
+
+bool ParseSize(const char* text, int& value) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || v <= 0 || v > INT32_MAX) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+int Show(const QString& in, int width, int height, const QString& out) {
+  TPicture picture;
+  LoadPictureFromFile(picture, in);
+  CheckBitmapSize(width, height, 32);
+  QImage area(width, height, QImage::Format_RGB32);
+  // Where the picture draws nothing the image area shows its background.
+  area.fill(QGuiApplication::palette().color(QPalette::Window));
+  picture.Graphic()->Draw(area, QRect(0, 0, width, height), width, height, true);
+
+  TBitmap shown(width, height, PixelLayout::Rgb24());
+  for (int y = 0; y < height; ++y) {
+    const auto* source = reinterpret_cast<const QRgb*>(area.constScanLine(y));
+    std::uint8_t* row = shown.Row(y);
+    for (int x = 0; x < width; ++x) {
+      row[3 * x] = static_cast<std::uint8_t>(qBlue(source[x]));
+      row[3 * x + 1] = static_cast<std::uint8_t>(qGreen(source[x]));
+      row[3 * x + 2] = static_cast<std::uint8_t>(qRed(source[x]));
+    }
+  }
+  SaveBitmapToFile(shown, out);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs(kUsage, stderr);
+    return 1;
+  }
+  const QString command = QString::fromLocal8Bit(argv[1]);
+  try {
+    if (command == QStringLiteral("info") && argc == 3) return Info(QString::fromLocal8Bit(argv[2]));
+    if (command == QStringLiteral("resave") && argc == 4) {
+      return Resave(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
+    if (command == QStringLiteral("show") && argc == 6) {
+      int width = 0, height = 0;
+      if (!ParseSize(argv[3], width) || !ParseSize(argv[4], height)) {
+        std::fputs("picture-tool: WIDTH and HEIGHT must be positive whole numbers\n", stderr);
+        return 1;
+      }
+      if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+      QGuiApplication app(argc, argv);
+      return Show(QString::fromLocal8Bit(argv[2]), width, height, QString::fromLocal8Bit(argv[5]));
+    }
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "%s\n", qPrintable(ErrorBoxText(e.Message())));
+    return 1;
+  }
+  std::fputs(kUsage, stderr);
+  return 1;
+}

@@ -1,0 +1,219 @@
+// Loading pictures by extension and saving bitmaps safely, on real files in
+// a temporary folder.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <csignal>
+#include <sys/resource.h>
+
+#include "files/picture_files.h"
+#include "platform/bitmap.h"
+#include "platform/bmp_codec.h"
+#include "platform/exceptions.h"
+#include "platform/picture.h"
+
+namespace {
+
+class PictureFilesTest : public ::testing::Test {
+ protected:
+  QString Path(const QString& name) const { return folder_.filePath(name); }
+  void Write(const QString& name, const QByteArray& bytes) const {
+    QFile file(Path(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+  }
+  static QByteArray Read(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+  QStringList Entries() const { return QDir(folder_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+
+  QTemporaryDir folder_;
+};
+
+// A 3 x 2 picture in 4 bits with a table of three colours.
+QByteArray SmallBitmapFile() {
+  TBitmap bitmap(3, 2, PixelLayout::Indexed(4, {clBlack, RGB(255, 0, 0), clWhite}), clWhite);
+  bitmap.SetPixel(1, 0, RGB(250, 0, 0));
+  return WriteBmp(bitmap);
+}
+
+TEST(PictureFileNames, TheExtensionIsTakenFromTheFilesOwnName) {
+  const struct {
+    const char* path;
+    const char* extension;
+  } cases[] = {
+      {"/home/me/pic.BMP", "BMP"},   {"/home/me/pic", ""},          {"/home/my.pictures/pic", ""},
+      {"/home/me/pic.", ""},         {"/home/me/a.tar.bmp", "bmp"}, {"relative.ico", "ico"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PictureFileExtension(QString::fromUtf8(c.path)), QString::fromUtf8(c.extension)) << c.path;
+  }
+}
+
+TEST(PictureFileNames, SaveAddsBmpUnlessTheNameEndsInIt) {
+  const struct {
+    const char* chosen;
+    const char* written;
+  } cases[] = {
+      {"/p/pic", "/p/pic.bmp"},         {"/p/pic.bmp", "/p/pic.bmp"},         {"/p/pic.BmP", "/p/pic.BmP"},
+      {"/p/pic.wmf", "/p/pic.wmf.bmp"}, {"/p/pic.bmp.png", "/p/pic.bmp.png.bmp"}, {"/p/pic.", "/p/pic..bmp"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BitmapFileName(QString::fromUtf8(c.chosen)), QString::fromUtf8(c.written)) << c.chosen;
+}
+
+TEST(PictureFileNames, TheDialogsFileTypesInTheirOrder) {
+  const std::vector<PictureFileType> types = PictureFileTypes();
+  QStringList labels;
+  for (const PictureFileType& t : types) labels << t.Label();
+  EXPECT_EQ(labels, (QStringList{"All (*.bmp;*.ico;*.emf;*.wmf)", "Bitmaps (*.bmp)", "Icons (*.ico)",
+                                 "Enhanced Metafiles (*.emf)", "Metafiles (*.wmf)"}));
+  ASSERT_EQ(types.size(), 5u);
+  EXPECT_EQ(types[0].Pattern, QStringLiteral("*.bmp;*.ico;*.emf;*.wmf"));
+}
+
+TEST_F(PictureFilesTest, OpenFailuresLeaveThePictureAsItWas) {
+  Write("bad.bmp", "BMgarbage that is no header at all");
+  QByteArray cut = SmallBitmapFile();
+  cut.chop(5);
+  Write("cut.bmp", cut);
+  Write("pic.png", SmallBitmapFile());
+  Write("noext", SmallBitmapFile());
+  Write("pic.", SmallBitmapFile());
+  Write("icon.ico", SmallBitmapFile());
+  Write("drawing.emf", SmallBitmapFile());
+  Write("drawing.WMF", SmallBitmapFile());
+  ASSERT_TRUE(QDir(folder_.path()).mkdir("folder.bmp"));
+
+  const struct {
+    QString name;
+    QString message;
+  } cases[] = {
+      {"pic.png", "Unknown picture file extension (.png)"},
+      {"noext", "Unknown picture file extension (.)"},
+      {"pic.", "Unknown picture file extension (.)"},
+      {"missing.png", "Unknown picture file extension (.png)"},  // the extension is checked first
+      {"missing.bmp", "Cannot open file \"" + Path("missing.bmp") + "\". No such file or directory"},
+      {"folder.bmp", "Cannot open file \"" + Path("folder.bmp") + "\". Is a directory"},
+      {"bad.bmp", "Bitmap image is not valid"},
+      {"cut.bmp", "Stream read error"},
+      {"icon.ico", "Icon image is not valid"},
+      {"drawing.emf", "Metafile is not valid"},
+      {"drawing.WMF", "Metafile is not valid"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    TPicture picture;
+    picture.SetGraphic(std::make_unique<TBitmap>(4, 4));
+    const TGraphic* before = picture.Graphic();
+    try {
+      LoadPictureFromFile(picture, Path(c.name));
+      ADD_FAILURE() << "no failure";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+    EXPECT_EQ(picture.Graphic(), before);
+  }
+}
+
+TEST_F(PictureFilesTest, OpenReplacesThePictureByTheFilesBitmap) {
+  Write("PIC.BMP", SmallBitmapFile());
+  Write("empty.bmp", QByteArray());
+  TPicture picture;
+  int changes = 0;
+  picture.OnChange = [&](const TRect&) { ++changes; };
+
+  LoadPictureFromFile(picture, Path("PIC.BMP"));
+  ASSERT_NE(picture.BitmapOrNull(), nullptr);
+  EXPECT_EQ(picture.Graphic()->Width(), 3);
+  EXPECT_EQ(picture.BitmapOrNull()->BitsPerPixel(), 4);
+  EXPECT_EQ(picture.BitmapOrNull()->GetPixel(1, 0), RGB(255, 0, 0));
+  EXPECT_EQ(changes, 1);
+
+  // A zero-length bitmap file is an empty picture, and no failure.
+  LoadPictureFromFile(picture, Path("empty.bmp"));
+  ASSERT_NE(picture.BitmapOrNull(), nullptr);
+  EXPECT_TRUE(picture.BitmapOrNull()->Empty());
+}
+
+TEST_F(PictureFilesTest, SaveWritesTheBitmapUnderTheNameWithBmp) {
+  TBitmap bitmap;
+  ReadBmp(SmallBitmapFile(), bitmap);
+  const QString written = SaveBitmapToFile(bitmap, Path("out.wmf"));
+  EXPECT_EQ(written, Path("out.wmf.bmp"));
+  EXPECT_EQ(Read(written), SmallBitmapFile());
+  EXPECT_EQ(Entries(), QStringList{"out.wmf.bmp"});
+
+  // Saving again over a longer file replaces all of it.
+  Write("big.bmp", QByteArray(10000, 'x'));
+  SaveBitmapToFile(bitmap, Path("big.bmp"));
+  EXPECT_EQ(Read(Path("big.bmp")), SmallBitmapFile());
+
+  // An empty picture leaves a file of length zero.
+  SaveBitmapToFile(TBitmap(), Path("big.bmp"));
+  EXPECT_TRUE(QFileInfo::exists(Path("big.bmp")));
+  EXPECT_EQ(QFileInfo(Path("big.bmp")).size(), 0);
+}
+
+TEST_F(PictureFilesTest, SaveFailsToCreateWhereTheFolderCannotBeWritten) {
+  Write("blocker", "a file where a folder should be");
+  ASSERT_TRUE(QDir(folder_.path()).mkdir("folder.bmp"));
+  const struct {
+    QString chosen;
+    QString message;
+  } cases[] = {
+      {Path("no/such/folder/pic.bmp"), "Cannot create file \"" + Path("no/such/folder/pic.bmp") + "\". No such file or directory"},
+      {Path("blocker/pic"), "Cannot create file \"" + Path("blocker/pic.bmp") + "\". Not a directory"},
+      {Path("folder.bmp"), "Cannot create file \"" + Path("folder.bmp") + "\". Is a directory"},
+  };
+  TBitmap bitmap(2, 2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen.toStdString());
+    try {
+      SaveBitmapToFile(bitmap, c.chosen);
+      ADD_FAILURE() << "no failure";
+    } catch (const EFCreateError& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+  }
+  EXPECT_EQ(Entries(), (QStringList{"blocker", "folder.bmp"}));
+}
+
+// A file-size limit makes writing stop part-way, as a full disk does.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limited = previous_;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit previous_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(PictureFilesTest, AWriteThatStopsPartWayKeepsTheOldFile) {
+  const QByteArray old = SmallBitmapFile();
+  Write("pic.bmp", old);
+  TBitmap large(200, 200, PixelLayout::Rgb24());
+  try {
+    FileSizeLimit limit(4096);
+    SaveBitmapToFile(large, Path("pic.bmp"));
+    ADD_FAILURE() << "no failure";
+  } catch (const EWriteError& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Stream write error"));
+  }
+  EXPECT_EQ(Read(Path("pic.bmp")), old);
+  EXPECT_EQ(Entries(), QStringList{"pic.bmp"});  // no temporary file left behind
+}
+
+}  // namespace
