@@ -1,0 +1,9 @@
+// The Qt font that draws a surface font: the fixed fallback family for the
+// default typeface, the pixel height of the size, and two-colour glyphs.
+#pragma once
+
+#include <QFont>
+
+struct TFont;
+
+QFont RasterFont(const TFont& font);
