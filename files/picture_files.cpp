@@ -55,12 +55,22 @@ QByteArray ReadWholeFile(const QString& fileName) {
   if (info.isDir()) throw cannotOpen(SystemReason(EISDIR));
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly)) throw cannotOpen(Reason(file.errorString()));
-  if (file.size() > kMaxPictureFileBytes) {
-    throw EOutOfMemory(QStringLiteral("Not enough memory to read a picture file of %1 bytes").arg(file.size()));
+  auto tooLarge = [] { return EOutOfMemory(QStringLiteral("Not enough memory to read the picture file")); };
+  if (file.size() > kMaxPictureFileBytes) throw tooLarge();
+  // Read in pieces up to the limit: a device file shows size 0 and may
+  // never end.
+  constexpr qint64 kPiece = qint64{1} << 20;
+  QByteArray bytes;
+  bytes.reserve(file.size());
+  for (;;) {
+    const qsizetype had = bytes.size();
+    bytes.resize(had + kPiece);
+    const qint64 got = file.read(bytes.data() + had, kPiece);
+    if (got < 0) throw EReadError(QStringLiteral("Stream read error"));
+    bytes.resize(had + got);
+    if (got == 0) return bytes;
+    if (bytes.size() > kMaxPictureFileBytes) throw tooLarge();
   }
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) throw EReadError(QStringLiteral("Stream read error"));
-  return bytes;
 }
 
 }  // namespace

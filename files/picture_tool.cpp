@@ -12,6 +12,7 @@
 #include <span>
 
 #include "files/picture_files.h"
+#include "picture/snapshot.h"
 #include "platform/application.h"
 #include "platform/bitmap.h"
 #include "platform/bmp_codec.h"
@@ -38,14 +39,6 @@ QString CompressionName(BmpCompression compression) {
 
 void PrintJson(const QJsonObject& object) {
   std::printf("%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
-}
-
-// Open does this after loading: a picture that is no bitmap cannot be put
-// into the snapshot.
-const TBitmap& SnapshotSource(const TPicture& picture) {
-  const TBitmap* bitmap = picture.BitmapOrNull();
-  if (!bitmap) throw EConvertError(QStringLiteral("Cannot assign a %1 to a %2").arg("TPicture", "TBitmap"));
-  return *bitmap;
 }
 
 int Info(const QString& fileName) {
@@ -90,8 +83,9 @@ int Info(const QString& fileName) {
 int Resave(const QString& in, const QString& out) {
   TPicture picture;
   LoadPictureFromFile(picture, in);
+  // As Open and Save do: the picture goes into a snapshot, which is written.
   TBitmap snapshot;
-  snapshot.Assign(SnapshotSource(picture));
+  TakeSnapshot(snapshot, picture);
   SaveBitmapToFile(snapshot, out);
   return 0;
 }

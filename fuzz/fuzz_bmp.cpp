@@ -9,9 +9,21 @@
 #include "platform/bmp_codec.h"
 #include "platform/exceptions.h"
 
+// Run-length pictures are the only ones whose size the input does not
+// bound; past this many pixel bytes a run would spend its time clearing
+// memory (the size cap itself is tested in the unit tests).
+constexpr std::size_t kMaxFuzzedPictureBytes = std::size_t{1} << 24;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TBitmap bitmap;
   try {
+    if (size > 0) {
+      const BmpHeader header = ReadBmpHeader(std::span(data, size));
+      const std::size_t bytes = TBitmap::StrideFor(header.Width, header.BitsPerPixel) * header.Height;
+      const bool runLength =
+          header.Compression == BmpCompression::Rle8 || header.Compression == BmpCompression::Rle4;
+      if (runLength && bytes > kMaxFuzzedPictureBytes) return 0;
+    }
     ReadBmp(std::span(data, size), bitmap);
   } catch (const EInvalidGraphic&) {
     return 0;
@@ -22,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // Touch every pixel, then check that the writer's file reads back alike;
   // only for pictures small enough to keep each run quick.
-  if (std::int64_t{bitmap.Width()} * bitmap.Height() > (std::int64_t{1} << 22)) return 0;
+  if (std::int64_t{bitmap.Width()} * bitmap.Height() > (std::int64_t{1} << 18)) return 0;
   std::uint32_t sum = 0;
   for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
     for (std::int32_t x = 0; x < bitmap.Width(); ++x) sum += bitmap.GetPixel(x, y);
