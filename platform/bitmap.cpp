@@ -133,7 +133,8 @@ void TBitmap::Reallocate(std::int32_t width, std::int32_t height, TColor fill) {
   const std::int32_t keepWidth = std::min(oldWidth, width), keepHeight = std::min(oldHeight, height);
   const std::size_t keepBits = static_cast<std::size_t>(keepWidth) * layout_.BitsPerPixel;
   for (std::int32_t y = 0; y < keepHeight; ++y) {
-    std::memcpy(Row(y), old.data() + static_cast<std::size_t>(y) * oldStride, keepBits / 8);
+    // A row without whole bytes to keep may have no storage at all.
+    if (keepBits >= 8) std::memcpy(Row(y), old.data() + static_cast<std::size_t>(y) * oldStride, keepBits / 8);
     for (std::size_t bit = keepBits / 8 * 8; bit < keepBits; bit += layout_.BitsPerPixel) {
       const auto x = static_cast<std::int32_t>(bit / layout_.BitsPerPixel);
       const std::uint8_t* src = old.data() + static_cast<std::size_t>(y) * oldStride;

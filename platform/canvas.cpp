@@ -73,12 +73,20 @@ void TCanvas::LineTo(std::int32_t x, std::int32_t y) {
   PenPos = {x, y};
   if (line.Count() == 0) return;
   const TRasterOp op = PenOp(bitmap_, Pen.Mode, Pen.Color);
-  TChangedArea area;
-  line.ForEach([&](std::int32_t px, std::int32_t py) {
-    ApplyPixel(bitmap_, px, py, op);
-    area.AddPixel(px, py);
-  });
-  area.Report(bitmap_);
+  if (bitmap_.BitsPerPixel() == 32) {
+    // The common layout, straight on the stored words.
+    const bool store = op.kind == TRasterOp::Kind::Store;
+    line.ForEach([&](std::int32_t px, std::int32_t py) {
+      std::uint8_t* p = bitmap_.Row(py) + 4 * static_cast<std::size_t>(px);
+      std::uint32_t v;
+      std::memcpy(&v, p, 4);
+      v = store ? op.Value : v ^ op.Value;
+      std::memcpy(p, &v, 4);
+    });
+  } else {
+    line.ForEach([&](std::int32_t px, std::int32_t py) { ApplyPixel(bitmap_, px, py, op); });
+  }
+  bitmap_.Changed(line.Box());
 }
 
 void TCanvas::FillRect(const TRect& rect) {

@@ -101,11 +101,19 @@ void Span24(std::uint8_t* p, std::int32_t n, const TRasterOp& op) {
       std::memset(p, b0, bytes);
       return;
     }
-    // Four pixels are three whole 32-bit words of one repeating pattern.
-    const std::uint8_t pattern[12] = {b0, b1, b2, b0, b1, b2, b0, b1, b2, b0, b1, b2};
-    std::size_t i = 0;
-    for (; i + 12 <= bytes; i += 12) std::memcpy(p + i, pattern, 12);
-    for (; i < bytes; ++i) p[i] = pattern[i % 3];
+    // The first pixels, then copies of what is written, in blocks that
+    // double up to a size that stays in the cache: always whole pixels.
+    const std::size_t start = std::min<std::size_t>(bytes, 48);
+    for (std::size_t i = 0; i < start; i += 3) {
+      p[i] = b0;
+      p[i + 1] = b1;
+      p[i + 2] = b2;
+    }
+    for (std::size_t done = start; done < bytes;) {
+      const std::size_t block = std::min({done, bytes - done, std::size_t{3072}});
+      std::memcpy(p + done, p, block);
+      done += block;
+    }
     return;
   }
   for (std::size_t i = 0; i < bytes; i += 3) {

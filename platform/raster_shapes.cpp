@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "platform/bitmap.h"
@@ -75,8 +76,14 @@ TLinePixels::TLinePixels(std::int32_t x0, std::int32_t y0, std::int32_t x1, std:
     return minorStart + minorStep_ * static_cast<std::int64_t>(numerator(i) / denominator);
   };
   // The minor coordinate is monotone in i, so the steps inside form one range.
-  std::int64_t first, last;
-  if (minorStep_ > 0) {
+  std::int64_t first = lo, last = hi;
+  const auto inside = [&](std::int64_t i) {
+    const std::int64_t m = minorAt(i);
+    return m >= 0 && m < minorLimit;
+  };
+  if (inside(lo) && inside(hi)) {
+    // Both ends inside: no search.
+  } else if (minorStep_ > 0) {
     first = FirstWhere(lo, hi, [&](std::int64_t i) { return minorAt(i) >= 0; });
     last = FirstWhere(lo, hi, [&](std::int64_t i) { return minorAt(i) >= minorLimit; }) - 1;
   } else {
@@ -88,6 +95,12 @@ TLinePixels::TLinePixels(std::int32_t x0, std::int32_t y0, std::int32_t x1, std:
   major0_ = majorStart + majorStep_ * first;
   minor0_ = minorAt(first);
   rest0_ = static_cast<std::int64_t>(numerator(first) % denominator);
+  const std::int64_t majorLast = majorStart + majorStep_ * last, minorLast = minorAt(last);
+  const std::int64_t x0First = xMajor_ ? major0_ : minor0_, y0First = xMajor_ ? minor0_ : major0_;
+  const std::int64_t xLast = xMajor_ ? majorLast : minorLast, yLast = xMajor_ ? minorLast : majorLast;
+  box_ = TRect{static_cast<std::int32_t>(std::min(x0First, xLast)), static_cast<std::int32_t>(std::min(y0First, yLast)),
+               static_cast<std::int32_t>(std::max(x0First, xLast) + 1),
+               static_cast<std::int32_t>(std::max(y0First, yLast) + 1)};
 }
 
 TEllipseRows::TEllipseRows(const TRect& rect) : rect_(rect) {
@@ -139,7 +152,35 @@ std::uint32_t ReadRaw(const std::uint8_t* row, std::int64_t x) {
 
 struct MaskedEquals {
   std::uint32_t mask, target;
+  std::uint8_t eight[24];  // eight 24-bit pixels of the target colour
+  MaskedEquals(std::uint32_t m, std::uint32_t t) : mask(m), target(t) {
+    for (int i = 0; i < 24; ++i) eight[i] = static_cast<std::uint8_t>(t >> (8 * (i % 3)));
+  }
   bool operator()(std::uint32_t raw) const { return (raw & mask) == target; }
+};
+
+// The end of the run of accepted pixels from x, at most limit.
+template <class Match>
+std::int64_t ScanRun(const Match& match, std::int64_t x, std::int64_t limit) {
+  while (x < limit && match(x)) ++x;
+  return x;
+}
+
+// A row of a surface fill: accepts by the stored value.
+template <int Bits, class Compare>
+struct RowMatch {
+  const std::uint8_t* row;
+  const Compare& compare;
+  bool operator()(std::int64_t x) const { return compare(ReadRaw<Bits>(row, x)); }
+  std::int64_t RunEnd(std::int64_t x, std::int64_t limit) const {
+    if constexpr (Bits == 24 && std::is_same_v<Compare, MaskedEquals>) {
+      // Whole 24-bit pixels: eight at a time while they all match.
+      if (compare.mask == 0xFFFFFF) {
+        while (x + 8 <= limit && std::memcmp(row + 3 * x, compare.eight, 24) == 0) x += 8;
+      }
+    }
+    return ScanRun(*this, x, limit);
+  }
 };
 
 struct TableMatch {
@@ -196,7 +237,7 @@ TRect SpanFill(std::int64_t width, std::int64_t height, std::int32_t x, std::int
     }
     while (x1 <= x2) {
       const std::int64_t runStart = x1;
-      while (x1 < width && match(x1)) ++x1;
+      x1 = match.RunEnd(x1, width);
       if (x1 > runStart) paint(s.y, runStart, x1);
       if (x1 > start) push(start, x1 - 1, std::int64_t{s.y} + s.dy, s.dy);
       if (x1 - 1 > x2) push(x2 + 1, x1 - 1, std::int64_t{s.y} - s.dy, -s.dy);
@@ -216,7 +257,7 @@ struct SurfaceRegion {
   const Compare& compare;
   const TRasterOp& fill;
   auto Row(std::int32_t y) const {
-    return [row = bitmap.Row(y), this](std::int64_t x) { return compare(ReadRaw<Bits>(row, x)); };
+    return RowMatch<Bits, Compare>{bitmap.Row(y), compare};
   }
   void Paint(std::int32_t y, std::int32_t x0, std::int32_t x1) { ApplySpan(bitmap, y, x0, x1, fill); }
 };
@@ -243,11 +284,18 @@ struct BorderRegion {
   TColor border;
   const TRasterOp& fill;
   std::vector<bool> painted;
-  auto Row(std::int32_t y) const {
-    const std::size_t base = static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap.Width());
-    return [this, y, base](std::int64_t x) {
-      return !painted[base + static_cast<std::size_t>(x)] && bitmap.GetPixel(static_cast<std::int32_t>(x), y) != border;
-    };
+  struct Match {
+    const BorderRegion& region;
+    std::int32_t y;
+    std::size_t base;
+    bool operator()(std::int64_t x) const {
+      return !region.painted[base + static_cast<std::size_t>(x)] &&
+             region.bitmap.GetPixel(static_cast<std::int32_t>(x), y) != region.border;
+    }
+    std::int64_t RunEnd(std::int64_t x, std::int64_t limit) const { return ScanRun(*this, x, limit); }
+  };
+  Match Row(std::int32_t y) const {
+    return {*this, y, static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap.Width())};
   }
   void Paint(std::int32_t y, std::int32_t x0, std::int32_t x1) {
     const std::size_t base = static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap.Width());

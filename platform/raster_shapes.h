@@ -19,6 +19,8 @@ class TLinePixels {
   TLinePixels(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::int32_t width,
               std::int32_t height);
   std::int64_t Count() const { return count_; }
+  // The box of the pixels: a line runs from one corner to the other.
+  const TRect& Box() const { return box_; }
   template <class Plot>
   void ForEach(Plot&& plot) const {
     std::int64_t major = major0_, minor = minor0_, rest = rest0_;
@@ -43,6 +45,7 @@ class TLinePixels {
   std::int64_t major0_ = 0, minor0_ = 0, rest0_ = 0;
   std::int64_t majorStep_ = 1, minorStep_ = 1;
   std::int64_t majorLength_ = 1, minorLength_ = 0;
+  TRect box_;
 };
 
 // The ellipse inscribed in a non-empty rectangle: the pixels whose centres
