@@ -1,0 +1,21 @@
+// The Open, Save and Undo commands of the main window's menu.
+#pragma once
+
+#include <QList>
+
+#include "platform/bitmap.h"
+#include "platform/dialogs.h"
+#include "platform/picture.h"
+
+// The file-type list both picture dialogs offer, "All" first.
+QList<TFileType> PictureDialogFileTypes();
+
+// Open: the chosen file is loaded into the picture, then a snapshot is taken
+// (which fails for an icon or a metafile, after it is shown).
+void OpenPicture(TOpenPictureDialog& dialog, TPicture& picture, TBitmap& snapshot);
+
+// Save: a snapshot is taken once a name is confirmed, then written.
+void SavePicture(TSavePictureDialog& dialog, const TPicture& picture, TBitmap& snapshot);
+
+// Undo: the picture becomes a copy of the snapshot, with a fresh surface.
+void UndoPicture(TPicture& picture, const TBitmap& snapshot);

@@ -1,0 +1,203 @@
+// The tool group, the pointer dispatch and the freehand pen, through real
+// Qt events on the real window.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTimer>
+
+#include "picture/snapshot.h"
+#include "tests/support/window_fixture.h"
+#include "tools/interaction_state.h"
+
+namespace {
+
+// A graphic that is not a bitmap, as an opened icon is.
+class StandInIcon final : public TGraphic {
+ public:
+  TGraphicKind Kind() const override { return TGraphicKind::Icon; }
+  std::int32_t Width() const override { return 16; }
+  std::int32_t Height() const override { return 16; }
+  void Draw(QImage&, const QRect&, std::int64_t, std::int64_t, bool) const override {}
+};
+
+class ToolGroupTest : public WindowTest {
+ protected:
+  QList<TSpeedButton*> Group() const {
+    return {form->SBLine, form->SBRectangle, form->SBEllipse, form->SBPen, form->SBErase,
+            form->SBRect, form->SBFillRec,   form->SBBrush,   form->SBText};
+  }
+  QList<TSpeedButton*> DownButtons() const {
+    QList<TSpeedButton*> down;
+    for (TSpeedButton* b : Group()) {
+      if (b->Down()) down << b;
+    }
+    return down;
+  }
+};
+
+TEST_F(ToolGroupTest, LeftClicksPutOneButtonDownAtMostAndAllowAllUp) {
+  Click(form->SBRectangle);
+  EXPECT_EQ(DownButtons(), QList<TSpeedButton*>{form->SBRectangle});
+  Click(form->SBPen);  // puts SBRectangle up
+  EXPECT_EQ(DownButtons(), QList<TSpeedButton*>{form->SBPen});
+  Click(form->SBPen);  // the down button goes up: no tool
+  EXPECT_TRUE(DownButtons().isEmpty());
+}
+
+TEST_F(ToolGroupTest, OtherButtonsAndReleasesElsewhereDoNothing) {
+  Click(form->SBPen, Qt::RightButton);
+  Click(form->SBPen, Qt::MiddleButton);
+  EXPECT_TRUE(DownButtons().isEmpty());
+  Press(form->SBPen, Qt::LeftButton, QPoint(5, 5));
+  Move(form->SBPen, QPoint(60, 5));
+  Release(form->SBPen, Qt::LeftButton, QPoint(60, 5));
+  Settle();
+  EXPECT_TRUE(DownButtons().isEmpty());
+  // A plain button outside the group never stays down; its click opens the
+  // colour dialog, which is cancelled here.
+  QTimer canceller;
+  QObject::connect(&canceller, &QTimer::timeout, [] {
+    if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+  });
+  canceller.start(10);
+  Click(form->SBColor);
+  canceller.stop();
+  EXPECT_FALSE(form->SBColor->Down());
+  EXPECT_TRUE(DownButtons().isEmpty());
+}
+
+TEST_F(ToolGroupTest, FillButtonsClickSeesTheStateTheClickLeft) {
+  Dragging = Moving = Selected = true;
+  Click(form->SBBrush);  // down: a snapshot of the picture is taken
+  EXPECT_EQ(UndoBitmap->Width(), 722);
+  EXPECT_EQ(UndoBitmap->Height(), 527);
+  EXPECT_FALSE(Dragging || Moving || Selected);
+  UndoBitmap->SetSize(0, 0);
+  Dragging = Moving = Selected = true;
+  Click(form->SBBrush);  // up: no snapshot, the flags are still cleared
+  EXPECT_EQ(UndoBitmap->Width(), 0);
+  EXPECT_FALSE(Dragging || Moving || Selected);
+}
+
+TEST_F(WindowTest, PressWithNoToolSetsTheStartPointAndReleaseClearsTheDragFlags) {
+  Dragging = Moving = Selected = true;
+  Click(form->Image1, Qt::RightButton, QPoint(33, 44));
+  EXPECT_EQ(StartX, 33);
+  EXPECT_EQ(StartY, 44);
+  EXPECT_FALSE(Dragging);
+  EXPECT_FALSE(Moving);
+  EXPECT_TRUE(Selected);
+  EXPECT_EQ(Pixel(33, 44), clWhite);
+}
+
+TEST_F(WindowTest, ReleaseOfAnotherButtonOutsideTheAreaIsNotReported) {
+  Dragging = Moving = true;
+  Press(form->Image1, Qt::RightButton, QPoint(10, 10));
+  Move(form->Image1, QPoint(-40, 10));
+  Release(form->Image1, Qt::RightButton, QPoint(-40, 10));
+  Settle();
+  EXPECT_TRUE(Dragging);
+  EXPECT_TRUE(Moving);
+  Click(form->Image1, Qt::LeftButton, QPoint(10, 10));
+  EXPECT_FALSE(Dragging);
+}
+
+TEST_F(WindowTest, SecondPressOfADoubleClickIsAPress) {
+  QList<TShiftState> presses;
+  auto original = form->Image1->OnMouseDown;
+  form->Image1->OnMouseDown = [&](QObject* s, TMouseButton b, TShiftState sh, std::int32_t x, std::int32_t y) {
+    presses << sh;
+    original(s, b, sh, x, y);
+  };
+  // As the window system reports it: press, release, then the second
+  // press as a double-click event only, and its release.
+  Click(form->Image1, Qt::LeftButton, QPoint(30, 30));
+  QTest::mouseDClick(form->Image1, Qt::LeftButton, Qt::NoModifier, QPoint(40, 50));
+  Release(form->Image1, Qt::LeftButton, QPoint(40, 50));
+  Settle();
+  ASSERT_EQ(presses.size(), 2);
+  EXPECT_FALSE(presses[0] & ssDouble);
+  EXPECT_TRUE(presses[1] & ssDouble);
+  EXPECT_EQ(StartX, 40);
+}
+
+class PenTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    Click(form->SBPen);
+    ASSERT_TRUE(form->SBPen->Down());
+  }
+  int ColouredPixels() {
+    int n = 0;
+    for (int y = 0; y < Picture().Height(); ++y) {
+      for (int x = 0; x < Picture().Width(); ++x) n += Pixel(x, y) != clWhite;
+    }
+    return n;
+  }
+};
+
+TEST_F(PenTest, AClickDrawsNothing) {
+  Click(form->Image1, Qt::LeftButton, QPoint(10, 10));
+  EXPECT_EQ(ColouredPixels(), 0);
+}
+
+TEST_F(PenTest, StrokeLeavesOutItsLastPoint) {
+  Drag(form->Image1, Qt::LeftButton, {QPoint(10, 10), QPoint(20, 10)});
+  for (int x = 10; x <= 19; ++x) EXPECT_EQ(Pixel(x, 10), clBlack) << x;
+  EXPECT_EQ(Pixel(20, 10), clWhite);
+  EXPECT_EQ(ColouredPixels(), 10);
+  Drag(form->Image1, Qt::LeftButton, {QPoint(30, 30), QPoint(30, 35), QPoint(35, 35)});
+  EXPECT_EQ(Pixel(30, 35), clBlack);  // where the next segment begins
+  EXPECT_EQ(Pixel(35, 35), clWhite);
+}
+
+TEST_F(PenTest, RightAndMiddleDragsDrawNothing) {
+  for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+    Drag(form->Image1, button, {QPoint(10, 10), QPoint(50, 10), QPoint(50, 60)});
+  }
+  EXPECT_EQ(ColouredPixels(), 0);
+}
+
+TEST_F(PenTest, MovesWithoutTheLeftButtonDrawNothing) {
+  Click(form->Image1, Qt::LeftButton, QPoint(10, 10));
+  Move(form->Image1, QPoint(60, 10));
+  Settle();
+  EXPECT_EQ(ColouredPixels(), 0);
+}
+
+TEST_F(PenTest, StrokeLeavingTheAreaGoesOnWhereItCrossesThePicture) {
+  // Out to the right beyond the scroll box, down, and back in.
+  Drag(form->Image1, Qt::LeftButton, {QPoint(700, 100), QPoint(800, 100), QPoint(800, 200), QPoint(700, 200)});
+  for (int x = 700; x <= 721; ++x) {
+    EXPECT_EQ(Pixel(x, 100), clBlack) << x;
+    EXPECT_EQ(Pixel(x, 200), x == 700 ? clWhite : clBlack) << x;
+  }
+  Drag(form->Image1, Qt::LeftButton, {QPoint(5, 300), QPoint(-3000, 300), QPoint(-3000, 310), QPoint(5, 310)});
+  for (int x = 0; x <= 5; ++x) {
+    EXPECT_EQ(Pixel(x, 300), clBlack) << x;
+    EXPECT_EQ(Pixel(x, 310), x == 5 ? clWhite : clBlack) << x;
+  }
+}
+
+TEST_F(PenTest, ThousandsOfMovesMakeOneChainOfSegments) {
+  Press(form->Image1, Qt::LeftButton, QPoint(0, 0));
+  for (int i = 1; i <= 3000; ++i) Move(form->Image1, QPoint(i % 700, (i / 700) * 2));
+  Release(form->Image1, Qt::LeftButton, QPoint(3000 % 700, 8));
+  Settle();
+  EXPECT_EQ(Pixel(350, 0), clBlack);
+  EXPECT_EQ(Pixel(350, 6), clBlack);
+}
+
+TEST_F(PenTest, PictureWithoutABitmapFailsEveryPressAndRelease) {
+  form->Image1->Picture().SetGraphic(std::make_unique<StandInIcon>());
+  StartX = 7;
+  Dragging = true;
+  Drag(form->Image1, Qt::LeftButton, {QPoint(10, 10), QPoint(20, 20)});
+  EXPECT_EQ(StartX, 7);
+  EXPECT_TRUE(Dragging);
+  const QString message = QStringLiteral("Can only modify an image if it contains a bitmap.");
+  EXPECT_EQ(errors, (QStringList{message, message, message}));  // press, the move step, release
+}
+
+}  // namespace

@@ -1,0 +1,12 @@
+#include "transforms/rotate_command.h"
+
+#include "transforms/rotate.h"
+
+void RotatePicture(TImage& area, std::int32_t angle) {
+  TBitmap& bitmap = area.Picture().Bitmap();
+  struct Redraw {
+    TImage& area;
+    ~Redraw() { area.update(); }  // rows written directly schedule no redraw of their own
+  } redraw{area};
+  RotateBitmap(bitmap, clWhite, angle);
+}
