@@ -3,11 +3,15 @@
 #include <QScrollArea>
 #include <QShowEvent>
 
+#include "colours/colours.h"
+#include "files/commands.h"
 #include "picture/snapshot.h"
+#include "platform/color_grid.h"
 #include "platform/application.h"
 #include "platform/numbers.h"
 #include "tools/dispatch.h"
 #include "tools/interaction_state.h"
+#include "transforms/rotate_command.h"
 #include "transforms/scale.h"
 
 TForm1* Form1 = nullptr;
@@ -52,7 +56,12 @@ TForm1::TForm1() {
   FormCreate(this);  // after every component has been made
 }
 
-TForm1::~TForm1() { FormDestroy(this); }
+TForm1::~TForm1() {
+  FormDestroy(this);
+  delete OpenPictureDialog1;  // the dialog components are not widgets of their own
+  delete SavePictureDialog1;
+  delete ColorDialog1;
+}
 
 void TForm1::BuildLayout() {
   setWindowTitle(QString::fromUtf8("Графический редактор"));
@@ -96,8 +105,12 @@ void TForm1::BuildLayout() {
 
   OpenPictureDialog1 = new TOpenPictureDialog(this);
   SavePictureDialog1 = new TSavePictureDialog(this);
+  OpenPictureDialog1->FileTypes = PictureDialogFileTypes();
+  SavePictureDialog1->FileTypes = PictureDialogFileTypes();
   ColorDialog1 = new TColorDialog(this);
-  ColorGrid1 = nullptr;
+
+  ColorGrid1 = new TColorGrid(client);
+  ColorGrid1->setGeometry(8, 416, 76, 140);
 
   Zoom = new TButton(QString(), client);
   Zoom->setGeometry(48, 184, 33, 25);
@@ -148,6 +161,9 @@ void TForm1::BuildLayout() {
   SBColor->OnClick = [this](QObject* sender) { SBColorClick(sender); };
   Button1->OnClick = [this](QObject* sender) { Button1Click(sender); };
   Button2->OnClick = [this](QObject* sender) { Button2Click(sender); };
+  ColorGrid1->OnMouseDown = [this](QObject* s, TMouseButton b, TShiftState sh, std::int32_t x, std::int32_t y) {
+    Image1MouseDown(s, b, sh, x, y);
+  };
   Image1->OnMouseDown = [this](QObject* s, TMouseButton b, TShiftState sh, std::int32_t x, std::int32_t y) {
     Image1MouseDown(s, b, sh, x, y);
   };
@@ -197,7 +213,7 @@ void TForm1::FormCreate(QObject*) {
   Image1->Canvas().Brush.Color = clWhite;  // the first fetch makes the 722 x 527 white picture
   Image2->Canvas().Brush.Color = clBlack;
   Image3->Canvas().Brush.Color = clWhite;
-  Image2->Canvas().FillRect(Rect(0, 0, Width(), Height()));
+  Image2->Canvas().FillRect(Rect(0, 0, Width(), Height()));  // larger than the indicator: all of it
   Image3->Canvas().FillRect(Rect(0, 0, Width(), Height()));
 }
 
@@ -205,7 +221,8 @@ void TForm1::FormDestroy(QObject*) { UndoBitmap.reset(); }
 
 void TForm1::Image1MouseDown(QObject* Sender, TMouseButton Button, TShiftState Shift, std::int32_t X,
                              std::int32_t Y) {
-  if (Sender == reinterpret_cast<QObject*>(ColorGrid1) && ColorGrid1) {
+  if (Sender == ColorGrid1) {  // the grid has set its marks already
+    TakeGridColours(*ColorGrid1, *Image2, *Image3, {Width(), Height()});
     return;
   }
   PointerPress(Tools(), Button, Shift, X, Y);
@@ -226,10 +243,12 @@ void TForm1::SBBrushClick(QObject*) {
   Selected = false;
 }
 
-void TForm1::UndoClick(QObject*) { RestoreSnapshot(Image1->Picture(), *UndoBitmap); }
+void TForm1::UndoClick(QObject*) { UndoPicture(Image1->Picture(), *UndoBitmap); }
 
-void TForm1::MOpenClick(QObject*) {}
-void TForm1::MSaveClick(QObject*) {}
-void TForm1::SBColorClick(QObject*) {}
+void TForm1::MOpenClick(QObject*) { OpenPicture(*OpenPictureDialog1, Image1->Picture(), *UndoBitmap); }
+void TForm1::MSaveClick(QObject*) { SavePicture(*SavePictureDialog1, Image1->Picture(), *UndoBitmap); }
+void TForm1::SBColorClick(QObject*) {
+  ChooseForegroundColour(*ColorDialog1, Image1->Canvas(), *Image2, {Width(), Height()});
+}
 void TForm1::Button2Click(QObject*) { ScaleImageArea(*Image1, StrToInt(Edit3->Text())); }
-void TForm1::Button1Click(QObject*) {}
+void TForm1::Button1Click(QObject*) { RotatePicture(*Image1, StrToInt(Edit4->Text())); }

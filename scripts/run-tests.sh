@@ -8,7 +8,6 @@ runtime_dir=$(mktemp -d)
 chmod 700 "$runtime_dir"
 trap 'rm -rf "$config_home" "$runtime_dir"' EXIT
 export QT_QPA_PLATFORM=offscreen
-export QTEST_QPA_MOUSE_HANDLING=1
 export XDG_CONFIG_HOME="$config_home"
 export XDG_RUNTIME_DIR="$runtime_dir"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}

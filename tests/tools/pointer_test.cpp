@@ -109,11 +109,9 @@ TEST_F(WindowTest, SecondPressOfADoubleClickIsAPress) {
     presses << sh;
     original(s, b, sh, x, y);
   };
-  // As the window system reports it: press, release, then the second
-  // press as a double-click event only, and its release.
-  Click(form->Image1, Qt::LeftButton, QPoint(30, 30));
+  // Two quick clicks: the window system reports the second press as a
+  // double-click event only.
   QTest::mouseDClick(form->Image1, Qt::LeftButton, Qt::NoModifier, QPoint(40, 50));
-  Release(form->Image1, Qt::LeftButton, QPoint(40, 50));
   Settle();
   ASSERT_EQ(presses.size(), 2);
   EXPECT_FALSE(presses[0] & ssDouble);
