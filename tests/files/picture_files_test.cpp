@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "files/picture_files.h"
 #include "platform/bitmap.h"
@@ -38,6 +40,17 @@ QByteArray SmallBitmapFile() {
   TBitmap bitmap(3, 2, PixelLayout::Indexed(4, {clBlack, RGB(255, 0, 0), clWhite}), clWhite);
   bitmap.SetPixel(1, 0, RGB(250, 0, 0));
   return WriteBmp(bitmap);
+}
+
+// Runs action, which must fail with an exception of type E and message.
+template <typename E>
+void ExpectFailure(const std::function<void()>& action, const QString& message) {
+  try {
+    action();
+    ADD_FAILURE() << "no failure";
+  } catch (const E& e) {
+    EXPECT_EQ(e.Message().toStdString(), message.toStdString());
+  }
 }
 
 TEST(PictureFileNames, TheExtensionIsTakenFromTheFilesOwnName) {
@@ -108,12 +121,7 @@ TEST_F(PictureFilesTest, OpenFailuresLeaveThePictureAsItWas) {
     TPicture picture;
     picture.SetGraphic(std::make_unique<TBitmap>(4, 4));
     const TGraphic* before = picture.Graphic();
-    try {
-      LoadPictureFromFile(picture, Path(c.name));
-      ADD_FAILURE() << "no failure";
-    } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), c.message);
-    }
+    ExpectFailure<Exception>([&] { LoadPictureFromFile(picture, Path(c.name)); }, c.message);
     EXPECT_EQ(picture.Graphic(), before);
   }
 }
@@ -171,14 +179,30 @@ TEST_F(PictureFilesTest, SaveFailsToCreateWhereTheFolderCannotBeWritten) {
   TBitmap bitmap(2, 2);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.chosen.toStdString());
-    try {
-      SaveBitmapToFile(bitmap, c.chosen);
-      ADD_FAILURE() << "no failure";
-    } catch (const EFCreateError& e) {
-      EXPECT_EQ(e.Message(), c.message);
-    }
+    ExpectFailure<EFCreateError>([&] { SaveBitmapToFile(bitmap, c.chosen); }, c.message);
   }
   EXPECT_EQ(Entries(), (QStringList{"blocker", "folder.bmp"}));
+}
+
+TEST_F(PictureFilesTest, SaveRespectsWriteProtection) {
+  if (geteuid() == 0) GTEST_SKIP() << "write protection does not hold for the superuser";
+  Write("locked.bmp", "old");
+  ASSERT_TRUE(QFile::setPermissions(Path("locked.bmp"), QFile::ReadOwner));
+  ASSERT_TRUE(QDir(folder_.path()).mkdir("shut"));
+  ASSERT_TRUE(QFile::setPermissions(Path("shut"), QFile::ReadOwner | QFile::ExeOwner));
+  const struct {
+    QString chosen;
+    QString message;
+  } cases[] = {
+      {Path("locked.bmp"), "Cannot create file \"" + Path("locked.bmp") + "\". Permission denied"},
+      {Path("shut/pic.bmp"), "Cannot create file \"" + Path("shut/pic.bmp") + "\". Permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen.toStdString());
+    ExpectFailure<EFCreateError>([&] { SaveBitmapToFile(TBitmap(2, 2), c.chosen); }, c.message);
+  }
+  EXPECT_EQ(Read(Path("locked.bmp")), QByteArray("old"));
+  QFile::setPermissions(Path("shut"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // A file-size limit makes writing stop part-way, as a full disk does.
@@ -205,13 +229,12 @@ TEST_F(PictureFilesTest, AWriteThatStopsPartWayKeepsTheOldFile) {
   const QByteArray old = SmallBitmapFile();
   Write("pic.bmp", old);
   TBitmap large(200, 200, PixelLayout::Rgb24());
-  try {
-    FileSizeLimit limit(4096);
-    SaveBitmapToFile(large, Path("pic.bmp"));
-    ADD_FAILURE() << "no failure";
-  } catch (const EWriteError& e) {
-    EXPECT_EQ(e.Message(), QStringLiteral("Stream write error"));
-  }
+  ExpectFailure<EWriteError>(
+      [&] {
+        FileSizeLimit limit(4096);
+        SaveBitmapToFile(large, Path("pic.bmp"));
+      },
+      "Stream write error");
   EXPECT_EQ(Read(Path("pic.bmp")), old);
   EXPECT_EQ(Entries(), QStringList{"pic.bmp"});  // no temporary file left behind
 }

@@ -64,7 +64,9 @@ QString Difference(const TBitmap& bitmap, const QString& referencePath) {
       const TColor got = bitmap.GetPixel(x, y);
       if (RedOf(got) != qRed(want) || GreenOf(got) != qGreen(want) || BlueOf(got) != qBlue(want)) {
         return QStringLiteral("pixel (%1, %2) is %3, reference %4")
-            .arg(x).arg(y).arg(got, 6, 16, QChar(u'0')).arg(want & 0xFFFFFF, 6, 16, QChar(u'0'));
+            .arg(x).arg(y)
+            .arg(qRgb(RedOf(got), GreenOf(got), BlueOf(got)) & 0xFFFFFF, 6, 16, QChar(u'0'))
+            .arg(want & 0xFFFFFF, 6, 16, QChar(u'0'));
       }
     }
   }
@@ -113,7 +115,7 @@ TEST(BmpCorpus, SuiteGoodFilesOpenWithTheReferencePixels) {
     ASSERT_EQ(ReadFile(CorpusDir() + QStringLiteral("/bmpsuite/g/") + name, bitmap, message), Outcome::Opened)
         << message.toStdString();
     const auto it = references.find(QStringLiteral("g/") + name);
-    EXPECT_EQ(DifferenceFromAny(bitmap, it == references.end() ? QStringList{} : it->second), QString());
+    EXPECT_EQ(DifferenceFromAny(bitmap, it == references.end() ? QStringList{} : it->second).toStdString(), "");
   }
   // The comparison tells two pictures of one size apart.
   TBitmap pal1;
@@ -161,11 +163,13 @@ TEST(BmpCorpus, SuiteBadFilesFailWithAMessageUnlessARuleOpensThem) {
 // Questionable files the reader opens with one of the suite's pictures.
 const std::set<QString>& QuestionableFilesThatMatch() {
   static const std::set<QString> files = {
-      "pal1p1.bmp",        "pal2.bmp",          "pal2color.bmp",       "pal4rletrns.bmp",  "pal8rletrns.bmp",
-      "pal8offs.bmp",      "pal8oversizepal.bmp", "pal8os2-sz.bmp",    "pal8os2-hs.bmp",   "pal8os2sp.bmp",
-      "pal8os2v2.bmp",     "pal8os2v2-16.bmp",  "pal8os2v2-sz.bmp",    "pal8os2v2-40sz.bmp", "rgb16faketrns.bmp",
-      "rgb24largepal.bmp", "rgb24prof.bmp",     "rgb24lprof.bmp",      "rgb32-xbgr.bmp",   "rgb32fakealpha.bmp",
-      "rgb32h52.bmp",      "rgba32-1.bmp",      "rgba32-2.bmp",        "rgba32abf.bmp",    "rgba32h56.bmp",
+      "pal1p1.bmp", "pal2.bmp", "pal2color.bmp", "pal4rletrns.bmp", "pal8rletrns.bmp", "pal8offs.bmp",
+      "pal8oversizepal.bmp", "pal8os2-sz.bmp", "pal8os2-hs.bmp", "pal8os2sp.bmp", "pal8os2v2.bmp",
+      "pal8os2v2-16.bmp", "pal8os2v2-sz.bmp", "pal8os2v2-40sz.bmp", "rgb16faketrns.bmp", "rgb24largepal.bmp",
+      "rgb24prof.bmp", "rgb24lprof.bmp", "rgb32-xbgr.bmp", "rgb32fakealpha.bmp", "rgb32h52.bmp",
+      "rgba32-1.bmp", "rgba32-2.bmp", "rgba32abf.bmp", "rgba32h56.bmp", "pal4rlecut.bmp", "pal8rlecut.bmp",
+      "rgb16-231.bmp", "rgb16-3103.bmp", "rgba16-4444.bmp", "rgba16-5551.bmp", "rgba16-1924.bmp",
+      "rgb32-7187.bmp", "rgba32-1010102.bmp", "rgba32-81284.bmp", "rgba32-61754.bmp",
   };
   return files;
 }
@@ -184,7 +188,7 @@ TEST(BmpCorpus, SuiteQuestionableFilesOpenOrFailWithAMessage) {
     if (QuestionableFilesThatMatch().count(name)) {
       ASSERT_EQ(outcome, Outcome::Opened) << message.toStdString();
       const auto it = references.find(QStringLiteral("q/") + name);
-      EXPECT_EQ(DifferenceFromAny(bitmap, it == references.end() ? QStringList{} : it->second), QString());
+      EXPECT_EQ(DifferenceFromAny(bitmap, it == references.end() ? QStringList{} : it->second).toStdString(), "");
     }
   }
 }
@@ -199,7 +203,7 @@ TEST(BmpCorpus, ImageLibraryFilesOpenAsTheirFoldersSay) {
         << message.toStdString();
     const QString reference = CorpusDir() + QStringLiteral("/image-rs/reference/") + name + QStringLiteral(".png");
     if (QFile::exists(reference)) {
-      EXPECT_EQ(Difference(bitmap, reference), QString());
+      EXPECT_EQ(Difference(bitmap, reference).toStdString(), "");
     }
   }
   for (const QString& name : Files(QStringLiteral("image-rs/bad"))) {
