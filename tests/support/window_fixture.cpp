@@ -1,5 +1,7 @@
 #include "tests/support/window_fixture.h"
 
+#include <QFileDialog>
+
 #include "platform/application.h"
 #include "tools/interaction_state.h"
 
@@ -15,6 +17,7 @@ void WindowTest::SetUp() {
 
 void WindowTest::TearDown() {
   Settle();
+  answerer_.reset();
   Form1 = nullptr;
   form.reset();
   TApplication::SetErrorPresenter({});
@@ -60,4 +63,29 @@ TBitmap& WindowTest::Picture() {
     return none;
   }
   return *bitmap;
+}
+
+void WindowTest::AnswerNextDialog(std::function<void(QWidget* dialog)> answer) {
+  // Polls, since the dialog opens only inside the handler that runs later.
+  answerer_ = std::make_unique<QTimer>();
+  QObject::connect(answerer_.get(), &QTimer::timeout, [this, answer] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (!dialog) return;
+    answerer_->stop();
+    answer(dialog);
+  });
+  answerer_->start(5);
+}
+
+void WindowTest::ChooseFileInNextDialog(const QString& fileName) {
+  AnswerNextDialog([fileName](QWidget* widget) {
+    auto* dialog = qobject_cast<QFileDialog*>(widget);
+    ASSERT_NE(dialog, nullptr);
+    if (fileName.isEmpty()) {
+      dialog->reject();
+      return;
+    }
+    dialog->selectFile(fileName);
+    static_cast<QDialog*>(dialog)->accept();  // the file dialog checks the name itself
+  });
 }

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "app/unit1.h"
@@ -30,10 +32,17 @@ class WindowTest : public ::testing::Test {
   // Press at the first point, move through the others, release at the last.
   static void Drag(QWidget* widget, Qt::MouseButton button, std::initializer_list<QPoint> points);
 
+  // Answers the next modal dialog that opens during the following calls:
+  // `answer` gets it once, and must accept, reject or close it.
+  void AnswerNextDialog(std::function<void(QWidget* dialog)> answer);
+  // Chooses a file in the next file dialog, or cancels it for an empty name.
+  void ChooseFileInNextDialog(const QString& fileName);
+
   // The picture's bitmap (the test fails when the picture holds another kind).
   TBitmap& Picture();
   TColor Pixel(int x, int y) { return Picture().GetPixel(x, y); }
 
   std::unique_ptr<TForm1> form;
   QStringList errors;  // the texts the error box would have shown
+  std::unique_ptr<QTimer> answerer_;
 };

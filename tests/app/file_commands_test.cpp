@@ -1,0 +1,204 @@
+// The Open, Save and Undo menu commands and the rotate command, through the
+// real window and its dialogs.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QTemporaryDir>
+
+#include "picture/snapshot.h"
+#include "platform/bmp_codec.h"
+#include "tests/support/window_fixture.h"
+
+namespace {
+
+class FileCommandsTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    ASSERT_TRUE(folder.isValid());
+  }
+  QString Path(const QString& name) const { return folder.filePath(name); }
+  void WriteFile(const QString& name, const QByteArray& bytes) {
+    QFile file(Path(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  // A 3 x 2 24-bit picture with a red top-left pixel.
+  QByteArray SmallBitmap() {
+    TBitmap bitmap(3, 2, PixelLayout::Rgb24(), clWhite);
+    bitmap.SetPixel(0, 0, RGB(255, 0, 0));
+    return WriteBmp(bitmap);
+  }
+  void Open(const QString& path) {
+    ChooseFileInNextDialog(path);
+    form->MOpen->trigger();
+    Settle();
+  }
+  void Save(const QString& path) {
+    ChooseFileInNextDialog(path);
+    form->MSave->trigger();
+    Settle();
+  }
+  void Undo() {
+    form->Undo->trigger();
+    Settle();
+  }
+  std::unique_ptr<TBitmap> ReadBack(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    auto bitmap = std::make_unique<TBitmap>();
+    ReadBmp(file.readAll(), *bitmap);
+    return bitmap;
+  }
+  QTemporaryDir folder;
+};
+
+TEST_F(FileCommandsTest, OpenReplacesThePictureAndTakesASnapshot) {
+  WriteFile("small.BMP", SmallBitmap());  // the extension in capitals
+  Open(Path("small.BMP"));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+  EXPECT_EQ(Picture().Width(), 3);
+  EXPECT_EQ(Picture().Height(), 2);
+  EXPECT_EQ(Pixel(0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(UndoBitmap->Width(), 3);
+  EXPECT_EQ(UndoBitmap->GetPixel(0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(form->Image1->Width(), 722);  // the area keeps its size
+}
+
+struct OpenFailure {
+  const char* name;     // written into the folder unless `missing`
+  QByteArray content;
+  bool missing;
+  const char* message;  // %1 is the file's full path
+};
+
+class OpenFailureTest : public FileCommandsTest, public ::testing::WithParamInterface<OpenFailure> {};
+
+TEST_P(OpenFailureTest, ShowsTheMessageAndLeavesPictureAndSnapshot) {
+  const OpenFailure& f = GetParam();
+  if (!f.missing) WriteFile(f.name, f.content);
+  Picture().SetPixel(5, 5, clBlack);
+  Open(Path(f.name));
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_EQ(errors[0], QString::fromUtf8(f.message).replace(QStringLiteral("%1"), Path(f.name)));
+  EXPECT_EQ(Picture().Width(), 722);
+  EXPECT_EQ(Pixel(5, 5), clBlack);
+  EXPECT_EQ(UndoBitmap->Width(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OpenFailureTest,
+    ::testing::Values(OpenFailure{"picture.png", "x", false, "Unknown picture file extension (.png)"},
+                      OpenFailure{"noextension", "x", false, "Unknown picture file extension (.)"},
+                      OpenFailure{"absent.bmp", "", true, "Cannot open file \"%1\". No such file or directory."},
+                      OpenFailure{"text.bmp", "this is not a picture at all", false, "Bitmap image is not valid."},
+                      OpenFailure{"short.bmp", QByteArray("BM\x46\0\0\0", 6), false, "Stream read error."}));
+
+TEST_F(FileCommandsTest, ZeroLengthBitmapOpensAsAnEmptyPicture) {
+  WriteFile("empty.bmp", QByteArray());
+  Open(Path("empty.bmp"));
+  EXPECT_TRUE(errors.isEmpty());
+  EXPECT_EQ(Picture().Width(), 0);
+  EXPECT_EQ(UndoBitmap->Width(), 0);
+  Click(form->SBPen);
+  Drag(form->Image1, Qt::LeftButton, {QPoint(1, 1), QPoint(20, 20)});  // draws nothing, reports nothing
+  EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(FileCommandsTest, CancelledDialogsDoNothing) {
+  Open(QString());
+  Save(QString());
+  EXPECT_TRUE(errors.isEmpty());
+  EXPECT_EQ(UndoBitmap->Width(), 0);  // a cancelled Save takes no snapshot
+  EXPECT_EQ(Picture().Width(), 722);
+}
+
+TEST_F(FileCommandsTest, SaveWritesTheStartPictureUnderTheNameWithBmpAdded) {
+  Save(Path("first"));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+  EXPECT_FALSE(QFile::exists(Path("first")));
+  const auto saved = ReadBack(Path("first.bmp"));
+  EXPECT_EQ(saved->Width(), 722);
+  EXPECT_EQ(saved->Height(), 527);
+  EXPECT_EQ(saved->BitsPerPixel(), 32);
+  EXPECT_EQ(saved->GetPixel(400, 300), clWhite);
+  EXPECT_EQ(UndoBitmap->Width(), 722);  // the snapshot is taken before the write
+  Save(Path("second.BMP"));
+  EXPECT_TRUE(QFile::exists(Path("second.BMP")));
+  EXPECT_FALSE(QFile::exists(Path("second.BMP.bmp")));
+}
+
+TEST_F(FileCommandsTest, SaveAfterATurnByZeroWrites24Bits) {
+  form->Edit4->setText("0");
+  Click(form->Button1);
+  Save(Path("turned.bmp"));
+  EXPECT_EQ(ReadBack(Path("turned.bmp"))->BitsPerPixel(), 24);
+}
+
+TEST_F(FileCommandsTest, UndoBeforeAnySnapshotEmptiesThePictureAndSavesNothing) {
+  Undo();
+  EXPECT_TRUE(errors.isEmpty());
+  EXPECT_EQ(Picture().Width(), 0);
+  Save(Path("nothing.bmp"));
+  EXPECT_TRUE(errors.isEmpty());
+  QFile file(Path("nothing.bmp"));
+  ASSERT_TRUE(file.exists());
+  EXPECT_EQ(file.size(), 0);
+}
+
+TEST_F(FileCommandsTest, UndoRestoresTheSnapshotWithAFreshSurfaceEveryTime) {
+  Save(Path("kept.bmp"));  // snapshot of the white picture
+  TCanvas& before = form->Image1->Canvas();
+  before.Pen.Color = RGB(255, 0, 0);
+  before.Brush.Color = RGB(0, 0, 255);
+  before.MoveTo(10, 10);
+  before.LineTo(100, 10);
+  Undo();
+  EXPECT_EQ(Pixel(50, 10), clWhite);
+  TCanvas& after = form->Image1->Canvas();
+  EXPECT_EQ(after.Pen.Color, clBlack);
+  EXPECT_EQ(after.Pen.Mode, TPenMode::pmCopy);
+  EXPECT_EQ(after.Brush.Color, clWhite);
+  EXPECT_EQ(after.Font.Size, 8);
+  EXPECT_EQ(after.PenPos, (TPoint{0, 0}));
+  Undo();
+  EXPECT_EQ(Picture().Width(), 722);
+  EXPECT_EQ(Pixel(50, 10), clWhite);
+}
+
+TEST_F(FileCommandsTest, FileDialogsOfferTheFileTypesInOrderAndMatchThem) {
+  WriteFile("a.bmp", SmallBitmap());
+  WriteFile("b.txt", "x");
+  QStringList labels, selected, patterns;
+  AnswerNextDialog([&](QWidget* widget) {
+    auto* dialog = qobject_cast<QFileDialog*>(widget);
+    ASSERT_NE(dialog, nullptr);
+    labels = dialog->nameFilters();
+    selected << dialog->selectedNameFilter();
+    if (auto* model = dialog->findChild<QFileSystemModel*>()) patterns = model->nameFilters();
+    dialog->reject();
+  });
+  form->MOpen->trigger();
+  Settle();
+  EXPECT_EQ(labels, (QStringList{"All (*.bmp;*.ico;*.emf;*.wmf)", "Bitmaps (*.bmp)", "Icons (*.ico)",
+                                 "Enhanced Metafiles (*.emf)", "Metafiles (*.wmf)"}));
+  EXPECT_EQ(selected, QStringList{"All (*.bmp;*.ico;*.emf;*.wmf)"});
+  EXPECT_EQ(patterns, (QStringList{"*.bmp", "*.ico", "*.emf", "*.wmf"}));
+}
+
+TEST_F(WindowTest, RotateCommandTurnsThePictureAndFailsOnAnEmptyField) {
+  Click(form->Button1);
+  EXPECT_EQ(errors, QStringList{"'' is not a valid integer value."});
+  EXPECT_EQ(Picture().BitsPerPixel(), 32);  // not even converted
+  form->Edit4->setText("90");
+  Picture().SetPixel(0, 0, clBlack);
+  Click(form->Button1);
+  EXPECT_EQ(Picture().Width(), 527);
+  EXPECT_EQ(Picture().Height(), 722);
+  EXPECT_EQ(Pixel(526, 0), clBlack);  // the top-left pixel lands at the top right
+  EXPECT_EQ(form->Image1->Width(), 722);
+}
+
+}  // namespace
