@@ -35,10 +35,6 @@ int BandOf(int p, int extent, int band, int bands) {
   return std::min(p / band, bands - 1);
 }
 
-QPoint PixelAt(const QMouseEvent& event) {
-  const QPointF p = event.position();
-  return QPoint(static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y())));
-}
 }  // namespace
 
 TColorGrid::TColorGrid(QWidget* parent) : QWidget(parent) {

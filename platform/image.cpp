@@ -14,12 +14,6 @@ constexpr std::int32_t kLargestWidget = 16777215;  // Qt's limit for a widget's 
 
 int WidgetExtent(std::int32_t logical) { return std::clamp<std::int32_t>(logical, 0, kLargestWidget); }
 
-// The pixel under the pointer; positions left of or above the area are
-// negative, so they are floored rather than rounded.
-QPoint PixelAt(const QMouseEvent& event) {
-  const QPointF p = event.position();
-  return QPoint(static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y())));
-}
 }  // namespace
 
 TImage::TImage(QWidget* parent) : QWidget(parent) {

@@ -3,6 +3,7 @@
 
 #include <QMouseEvent>
 #include <QObject>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 
@@ -37,6 +38,13 @@ inline TShiftState ShiftStateOf(const QMouseEvent& event, bool doubleClick = fal
   if (held & Qt::MiddleButton) s |= ssMiddle;
   if (doubleClick) s |= ssDouble;
   return s;
+}
+
+// The pixel under the pointer; positions left of or above a control are
+// negative, so they are floored rather than rounded.
+inline QPoint PixelAt(const QMouseEvent& event) {
+  const QPointF p = event.position();
+  return QPoint(static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y())));
 }
 
 // The button of a press or release; false for buttons the program ignores.
