@@ -239,8 +239,11 @@ TEST(RotateBitmap, PixelsOfEachWay) {
 // The tiled and incremental loops against the definition, across tile
 // edges, thin pictures, halfway-rich angles and the ends of the angle field.
 TEST(RotateBitmap, FastLoopsMatchThePlainDefinition) {
-  const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1},  {2, 3},   {17, 5},  {64, 64},
-                                                         {65, 129}, {200, 3}, {3, 200}, {257, 190}};
+  // Squares turn in place, odd ones about a fixed centre; 64 wide rows
+  // have no padding, so the last pixel of the picture ends its memory.
+  const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1},   {2, 2},   {3, 3},    {64, 64},  {65, 65},
+                                                         {130, 130}, {257, 257}, {2, 3}, {17, 5}, {65, 129},
+                                                         {200, 3},  {3, 200}, {257, 190}};
   const double angles[] = {90,  270, 180, 30,  45,   -90,      -180,     -270,        450,  540,       1,
                            89,  60,  120, 135, 150,  330,      359,      -1234567,    0.5,  123.4,     1080,
                            -720, double{INT32_MIN}, double{INT32_MAX}};
@@ -255,6 +258,39 @@ TEST(RotateBitmap, FastLoopsMatchThePlainDefinition) {
       ASSERT_EQ(Difference(PlainRotation(source, angle), PixelsOf(b)), "");
     }
   }
+}
+
+// Where a double lands exactly halfway but the extended value lies just
+// above it, the two round apart: with C the double nearest 5/6, 3 x C is
+// 2.5 in doubles and 2.50000000000000011 in extended precision, so the
+// pixel at u = 3 on the row v = 0 must take source column 3, not 2.
+TEST(RotateBitmap, ExtendedPrecisionDecidesWhereDoublesLandHalfway) {
+  const double wanted = 5.0 / 6.0;
+  ASSERT_EQ(3 * wanted, 2.5);
+  // An angle whose turn back has exactly this cosine, near -33.56 degrees.
+  double angle = -std::acos(wanted) * 180 / 3.14159265358979323846;
+  double up = angle, down = angle;
+  bool found = false;
+  for (int i = 0; i < 100000 && !found; ++i) {
+    for (double candidate : {up, down}) {
+      if (!found && SinAndCos(TurnBackRadians(candidate)).Cos == wanted) {
+        angle = candidate;
+        found = true;
+      }
+    }
+    up = std::nextafter(up, 0.0);
+    down = std::nextafter(down, -90.0);
+  }
+  if (!found) GTEST_SKIP() << "this sine and cosine give no angle with that cosine";
+  TBitmap source;
+  MakeLabelled(source, 10, 10);
+  TBitmap b;
+  b.Assign(source);
+  RotateBitmap(b, kMargin, angle);
+  const TRect bounds = CornerBounds(RotateCorners(TRect{0, 0, 10, 10}, TPoint{0, 0}, angle));
+  const auto sy = static_cast<std::int32_t>(std::nearbyint(3 * SinAndCos(TurnBackRadians(angle)).Sin));
+  EXPECT_EQ(b.GetPixel(3 - bounds.Left, -bounds.Top), Label(3, sy, 10)) << "angle " << angle;
+  EXPECT_EQ(Difference(PlainRotation(source, angle), PixelsOf(b)), "");
 }
 
 TEST(RotateBitmap, PictureWithoutPixelsStaysWithoutPixels) {
