@@ -61,12 +61,16 @@ int SquaredDistance(TColor a, TColor b) {
 
 }  // namespace
 
+void ThrowPictureTooLarge(std::int64_t width, std::int64_t height) {
+  throw EOutOfMemory(QStringLiteral("Not enough memory for a picture of %1 x %2 pixels").arg(width).arg(height));
+}
+
 void CheckBitmapSize(std::int64_t width, std::int64_t height, int bitsPerPixel) {
   if (width < 0 || height < 0) throw EOutOfMemory(QStringLiteral("A picture cannot have a negative size"));
   const std::int64_t stride = ((width * bitsPerPixel + 31) / 32) * 4;
   // Checked in steps so that the product cannot overflow.
   if (width > kMaxBitmapBytes || height > kMaxBitmapBytes || (height > 0 && stride > kMaxBitmapBytes / height)) {
-    throw EOutOfMemory(QStringLiteral("Not enough memory for a picture of %1 x %2 pixels").arg(width).arg(height));
+    ThrowPictureTooLarge(width, height);
   }
 }
 
@@ -89,8 +93,7 @@ void TBitmap::Assign(const TBitmap& source) {
   try {
     pixels_ = source.pixels_;
   } catch (const std::bad_alloc&) {
-    throw EOutOfMemory(
-        QStringLiteral("Not enough memory for a picture of %1 x %2 pixels").arg(source.width_).arg(source.height_));
+    ThrowPictureTooLarge(source.width_, source.height_);
   }
   width_ = source.width_;
   height_ = source.height_;
@@ -119,7 +122,7 @@ void TBitmap::Reallocate(std::int32_t width, std::int32_t height, TColor fill) {
   try {
     fresh.assign(newStride * static_cast<std::size_t>(height), 0);
   } catch (const std::bad_alloc&) {
-    throw EOutOfMemory(QStringLiteral("Not enough memory for a picture of %1 x %2 pixels").arg(width).arg(height));
+    ThrowPictureTooLarge(width, height);
   }
   const std::int32_t oldWidth = width_, oldHeight = height_;
   const std::size_t oldStride = stride_;

@@ -150,3 +150,5 @@ class TBitmap final : public TGraphic {
 
 // Throws EOutOfMemory when a bitmap of this size and depth is too large.
 void CheckBitmapSize(std::int64_t width, std::int64_t height, int bitsPerPixel);
+// The failure of a picture that cannot be held.
+[[noreturn]] void ThrowPictureTooLarge(std::int64_t width, std::int64_t height);

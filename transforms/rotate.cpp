@@ -130,7 +130,7 @@ std::vector<std::uint8_t> NewPixels(std::int64_t w, std::int64_t h) {
   try {
     return std::vector<std::uint8_t>(TBitmap::StrideFor(static_cast<std::int32_t>(w), 24) * std::size_t(h));
   } catch (const std::bad_alloc&) {
-    throw EOutOfMemory(QStringLiteral("Not enough memory for a picture of %1 x %2 pixels").arg(w).arg(h));
+    ThrowPictureTooLarge(w, h);
   }
 }
 
