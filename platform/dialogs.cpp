@@ -44,12 +44,49 @@ bool TOpenPictureDialog::Run(bool save) {
 bool TOpenPictureDialog::Execute() { return Run(false); }
 bool TSavePictureDialog::Execute() { return Run(true); }
 
+TColorDialog::TColorDialog(QWidget* owner) : owner_(owner), customColours_(kCustomColours, clWhite) {}
+
+namespace {
+QColor ToQColor(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+TColor FromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
+
+// Qt keeps custom colours for the whole process, reads them from the user's
+// settings at first use and writes them there when a colour dialog is
+// destroyed. A loan puts this dialog's own list in their place for the time
+// it is open and gives Qt's back before the dialog goes, so nothing of this
+// run is saved and nothing saved is ever shown.
+class CustomColoursLoan {
+ public:
+  explicit CustomColoursLoan(const QList<TColor>& own) {
+    for (int i = 0; i < TColorDialog::kCustomColours; ++i) {
+      saved_[i] = QColorDialog::customColor(i);
+      QColorDialog::setCustomColor(i, ToQColor(own[i]));
+    }
+  }
+  ~CustomColoursLoan() {
+    for (int i = 0; i < TColorDialog::kCustomColours; ++i) QColorDialog::setCustomColor(i, saved_[i]);
+  }
+  CustomColoursLoan(const CustomColoursLoan&) = delete;
+  CustomColoursLoan& operator=(const CustomColoursLoan&) = delete;
+
+  static QList<TColor> Current() {
+    QList<TColor> colours;
+    for (int i = 0; i < TColorDialog::kCustomColours; ++i) colours << FromQColor(QColorDialog::customColor(i));
+    return colours;
+  }
+
+ private:
+  QColor saved_[TColorDialog::kCustomColours];
+};
+}  // namespace
+
 bool TColorDialog::Execute() {
   QColorDialog dialog(owner_);
+  const CustomColoursLoan loan(customColours_);  // ends first, while the dialog still exists
   dialog.setOption(QColorDialog::DontUseNativeDialog, true);
-  dialog.setCurrentColor(QColor(RedOf(Color), GreenOf(Color), BlueOf(Color)));
+  dialog.setCurrentColor(ToQColor(Color));
   if (dialog.exec() != QDialog::Accepted) return false;
-  const QColor chosen = dialog.selectedColor();
-  Color = RGB(chosen.red(), chosen.green(), chosen.blue());
+  Color = FromQColor(dialog.selectedColor());
+  customColours_ = CustomColoursLoan::Current();
   return true;
 }

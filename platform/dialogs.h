@@ -36,12 +36,18 @@ class TSavePictureDialog : public TOpenPictureDialog {
 };
 
 // The system's colour chooser. Custom colours the user defines are kept for
-// the rest of the run, and taken over only when the user confirms.
+// the rest of the run, and taken over only when the user confirms; none are
+// kept between runs.
 class TColorDialog {
  public:
-  explicit TColorDialog(QWidget* owner) : owner_(owner) {}
+  static constexpr int kCustomColours = 16;
+
+  explicit TColorDialog(QWidget* owner);
   TColor Color = clBlack;  // preset before Execute; the chosen colour after OK
+  // Shows the dialog modally; true when the user confirmed. A cancel leaves
+  // Color as it was.
   bool Execute();
+  const QList<TColor>& CustomColours() const { return customColours_; }
 
  private:
   QWidget* owner_;
