@@ -36,15 +36,6 @@ QList<TColor> SavedCustomColours() {
   return colours;
 }
 
-// A graphic that is not a bitmap, as an opened icon is.
-class StandInIcon final : public TGraphic {
- public:
-  TGraphicKind Kind() const override { return TGraphicKind::Icon; }
-  std::int32_t Width() const override { return 16; }
-  std::int32_t Height() const override { return 16; }
-  void Draw(QImage&, const QRect&, std::int64_t, std::int64_t, bool) const override {}
-};
-
 // How the user answers the colour dialog, and what it showed.
 struct Answer {
   explicit Answer(bool confirm, TColor choose = kNoColour, QList<TColor> define = {})

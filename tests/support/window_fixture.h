@@ -14,6 +14,16 @@
 #include "app/unit1.h"
 #include "platform/bitmap.h"
 
+// A graphic that is not a bitmap, as an opened icon is: the picture then has
+// no drawing surface.
+class StandInIcon final : public TGraphic {
+ public:
+  TGraphicKind Kind() const override { return TGraphicKind::Icon; }
+  std::int32_t Width() const override { return 16; }
+  std::int32_t Height() const override { return 16; }
+  void Draw(QImage&, const QRect&, std::int64_t, std::int64_t, bool) const override {}
+};
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override;

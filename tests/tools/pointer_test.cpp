@@ -11,15 +11,6 @@
 
 namespace {
 
-// A graphic that is not a bitmap, as an opened icon is.
-class StandInIcon final : public TGraphic {
- public:
-  TGraphicKind Kind() const override { return TGraphicKind::Icon; }
-  std::int32_t Width() const override { return 16; }
-  std::int32_t Height() const override { return 16; }
-  void Draw(QImage&, const QRect&, std::int64_t, std::int64_t, bool) const override {}
-};
-
 class ToolGroupTest : public WindowTest {
  protected:
   QList<TSpeedButton*> Group() const {
