@@ -107,6 +107,8 @@ void TForm1::BuildLayout() {
   SavePictureDialog1 = new TSavePictureDialog(this);
   OpenPictureDialog1->FileTypes = PictureDialogFileTypes();
   SavePictureDialog1->FileTypes = PictureDialogFileTypes();
+  OpenPictureDialog1->Preview = PicturePreview;
+  SavePictureDialog1->Preview = PicturePreview;
   ColorDialog1 = new TColorDialog(this);
 
   ColorGrid1 = new TColorGrid(client);

@@ -1,5 +1,8 @@
 #include "files/commands.h"
 
+#include <QFileInfo>
+#include <memory>
+
 #include "files/picture_files.h"
 #include "picture/snapshot.h"
 
@@ -9,6 +12,25 @@ QList<TFileType> PictureDialogFileTypes() {
     types.append(TFileType{type.Label(), type.Pattern.split(u';')});
   }
   return types;
+}
+
+QImage PicturePreview(const QString& fileName, QSize box) {
+  // Large files would make moving through the list slow; they get none.
+  constexpr qint64 kLargestPreviewedFile = 64 << 20;
+  const QFileInfo info(fileName);
+  if (!info.isFile() || info.size() > kLargestPreviewedFile || box.isEmpty()) return QImage();
+  std::unique_ptr<TGraphic> graphic;
+  try {
+    graphic = LoadGraphicFromFile(fileName);
+  } catch (const std::exception&) {
+    return QImage();  // not a picture: no preview, and no message while browsing
+  }
+  if (!graphic || graphic->Width() <= 0 || graphic->Height() <= 0) return QImage();
+  const QSize shown = QSize(graphic->Width(), graphic->Height()).scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+  QImage image(shown, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  graphic->Draw(image, QRect(QPoint(0, 0), shown), shown.width(), shown.height(), true);
+  return image;
 }
 
 void OpenPicture(TOpenPictureDialog& dialog, TPicture& picture, TBitmap& snapshot) {

@@ -1,7 +1,9 @@
 // The Open, Save and Undo commands of the main window's menu.
 #pragma once
 
+#include <QImage>
 #include <QList>
+#include <QSize>
 
 #include "platform/bitmap.h"
 #include "platform/dialogs.h"
@@ -9,6 +11,10 @@
 
 // The file-type list both picture dialogs offer, "All" first.
 QList<TFileType> PictureDialogFileTypes();
+
+// The picture in a file, fitted into box with its proportions kept, for the
+// dialogs' preview; a null image for anything that is not a readable picture.
+QImage PicturePreview(const QString& fileName, QSize box);
 
 // Open: the chosen file is loaded into the picture, then a snapshot is taken
 // (which fails for an icon or a metafile, after it is shown).

@@ -3,6 +3,9 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPixmap>
 
 namespace {
 // Qt reads a label's parentheses as patterns; the labels keep their own
@@ -36,6 +39,19 @@ bool TOpenPictureDialog::Run(bool save) {
     dialog.selectNameFilter(FileTypes.first().Label);
     usePatterns(FileTypes.first().Label);
   }
+  // The preview of the selected picture, beside the file list.
+  auto* preview = new QLabel(&dialog);
+  preview->setObjectName(QStringLiteral("picturePreview"));
+  preview->setFixedSize(160, 160);
+  preview->setAlignment(Qt::AlignCenter);
+  preview->setFrameShape(QFrame::StyledPanel);
+  if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+    grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
+  }
+  QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [this, preview](const QString& path) {
+    const QImage image = Preview ? Preview(path, preview->size() - QSize(4, 4)) : QImage();
+    preview->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+  });
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   FileName = dialog.selectedFiles().first();
   return true;

@@ -1,7 +1,10 @@
 // The modal dialogs: open and save a picture file, choose a colour.
 #pragma once
 
+#include <QImage>
 #include <QList>
+#include <QSize>
+#include <functional>
 #include <QString>
 #include <QWidget>
 
@@ -19,6 +22,9 @@ class TOpenPictureDialog {
   explicit TOpenPictureDialog(QWidget* owner) : owner_(owner) {}
   QList<TFileType> FileTypes;
   QString FileName;  // after a confirmed Execute: the chosen file's full path
+  // Makes the preview of the selected file, fitted into the given size; a
+  // null image shows none.
+  std::function<QImage(const QString& fileName, QSize box)> Preview;
   // Shows the dialog; true when the user confirmed a file name.
   bool Execute();
 

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QAbstractItemView>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include "picture/snapshot.h"
@@ -172,12 +174,24 @@ TEST_F(FileCommandsTest, FileDialogsOfferTheFileTypesInOrderAndMatchThem) {
   WriteFile("a.bmp", SmallBitmap());
   WriteFile("b.txt", "x");
   QStringList labels, selected, patterns;
+  bool previewed = false;
   AnswerNextDialog([&](QWidget* widget) {
     auto* dialog = qobject_cast<QFileDialog*>(widget);
     ASSERT_NE(dialog, nullptr);
     labels = dialog->nameFilters();
     selected << dialog->selectedNameFilter();
-    if (auto* model = dialog->findChild<QFileSystemModel*>()) patterns = model->nameFilters();
+    if (auto* files = dialog->findChild<QFileSystemModel*>()) patterns = files->nameFilters();
+    auto* preview = dialog->findChild<QLabel*>("picturePreview");
+    ASSERT_NE(preview, nullptr);
+    dialog->setDirectory(folder.path());
+    // The folder is listed in the background: select once it is there.
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    auto* list = dialog->findChild<QAbstractItemView*>("listView");
+    ASSERT_TRUE(model && list);
+    previewed = QTest::qWaitFor([&] {  // as a user's click on the file does
+      list->setCurrentIndex(model->index(Path("a.bmp")));
+      return !preview->pixmap().isNull();
+    }, 3000);
     dialog->reject();
   });
   form->MOpen->trigger();
@@ -186,6 +200,7 @@ TEST_F(FileCommandsTest, FileDialogsOfferTheFileTypesInOrderAndMatchThem) {
                                  "Enhanced Metafiles (*.emf)", "Metafiles (*.wmf)"}));
   EXPECT_EQ(selected, QStringList{"All (*.bmp;*.ico;*.emf;*.wmf)"});
   EXPECT_EQ(patterns, (QStringList{"*.bmp", "*.ico", "*.emf", "*.wmf"}));
+  EXPECT_TRUE(previewed);
 }
 
 TEST_F(WindowTest, RotateCommandTurnsThePictureAndFailsOnAnEmptyField) {
