@@ -69,8 +69,9 @@ bool MasksAreValid(const ChannelMasks& m, int bitsPerPixel) {
     if (!IsSingleRun(mask) || mask > inside || (mask & seen) != 0) return false;
     seen |= mask;
   }
-  // A pixel with no colour bits at all shows nothing; that is no picture.
-  return (m.Red | m.Green | m.Blue) != 0;
+  // Each of red, green and blue needs bits of its own: a pixel without one
+  // of them cannot hold the colours of a picture.
+  return m.Red != 0 && m.Green != 0 && m.Blue != 0;
 }
 
 bool SameColourMasks(const ChannelMasks& a, const ChannelMasks& b) {
@@ -105,9 +106,12 @@ std::vector<std::uint8_t> ReadPlainRows(std::span<const std::uint8_t> bytes, con
   return rows;
 }
 
-// Run-length codes, bottom-up. A run or a delta that leaves the rows is cut
-// at the edge; pixels the stream never reaches keep colour index 0.
-void DecodeRunLength(std::span<const std::uint8_t> data, const BmpHeader& header, std::size_t stride,
+// Run-length codes, bottom-up. Whatever leaves the rows is stopped at the
+// edge, so nothing is written outside them. A run past the row's end is cut
+// there, as some encoders write them; a literal or a delta that leaves the
+// picture comes only from a broken stream, which is reported. Pixels the
+// stream never reaches keep colour index 0.
+bool DecodeRunLength(std::span<const std::uint8_t> data, const BmpHeader& header, std::size_t stride,
                      std::uint8_t* rows) {
   const std::int64_t width = header.Width, height = header.Height;
   const bool fourBits = header.Compression == BmpCompression::Rle4;
@@ -123,6 +127,7 @@ void DecodeRunLength(std::span<const std::uint8_t> data, const BmpHeader& header
   };
   const std::size_t n = data.size();
   std::size_t i = 0;
+  bool overran = false;
   while (i + 1 < n && y < height) {
     const std::uint32_t count = data[i], value = data[i + 1];
     i += 2;
@@ -142,10 +147,11 @@ void DecodeRunLength(std::span<const std::uint8_t> data, const BmpHeader& header
         moveDown(1);
         break;
       case 1:  // end of bitmap
-        return;
+        return overran;
       case 2:  // delta: right and down
-        if (i + 2 > n) return;
+        if (i + 2 > n) return overran;
         x += data[i];
+        overran |= x > width || y + data[i + 1] >= height;
         moveDown(data[i + 1]);
         i += 2;
         break;
@@ -156,6 +162,7 @@ void DecodeRunLength(std::span<const std::uint8_t> data, const BmpHeader& header
         const std::int64_t pixels = fourBits ? std::min<std::int64_t>(value, 2 * static_cast<std::int64_t>(present))
                                              : static_cast<std::int64_t>(present);
         const std::int64_t end = std::min<std::int64_t>(x + pixels, width);
+        overran |= x + static_cast<std::int64_t>(value) > width;
         if (!fourBits) {
           if (x < end) std::memcpy(row + x, literal, static_cast<std::size_t>(end - x));
         } else {
@@ -171,6 +178,23 @@ void DecodeRunLength(std::span<const std::uint8_t> data, const BmpHeader& header
       }
     }
   }
+  return overran;
+}
+
+// Whether any pixel of the rows names an entry past the colour table.
+bool UsesIndexPastTable(const std::vector<std::uint8_t>& rows, const BmpHeader& header, std::size_t stride) {
+  const int bits = header.BitsPerPixel;
+  if (header.TableEntries >= (std::size_t{1} << bits)) return false;
+  const std::uint32_t mask = (1u << bits) - 1;
+  for (std::int64_t y = 0; y < header.Height; ++y) {
+    const std::uint8_t* row = rows.data() + static_cast<std::size_t>(y) * stride;
+    for (std::int64_t x = 0; x < header.Width; ++x) {
+      const std::int64_t bit = x * bits;
+      const std::uint32_t index = (row[bit >> 3] >> (8 - bits - (bit & 7))) & mask;
+      if (index >= header.TableEntries) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -208,6 +232,10 @@ BmpHeader ReadBmpHeader(std::span<const std::uint8_t> bytes) {
       compression = U32(h + 16);
       sizeImage = U32(h + 20);
       coloursUsed = U32(h + 32);
+      // Densities beyond 25,400 dots per inch belong to no real picture: such
+      // a header is broken, whatever its pixels say.
+      constexpr std::int32_t kMaxPixelsPerMetre = 1000000;
+      if (S32(h + 24) > kMaxPixelsPerMetre || S32(h + 28) > kMaxPixelsPerMetre) NotValid();
     }
   }
   if (planes != 1) NotValid();
@@ -281,6 +309,8 @@ BmpHeader ReadBmpHeader(std::span<const std::uint8_t> bytes) {
   header.TableEntries = static_cast<std::size_t>(indexed ? std::min({declared, fits, fullTable}) : 0);
   if (tableOffset + header.TableEntries * header.TableEntrySize > size) EndsEarly();
   header.PixelOffset = static_cast<std::size_t>(pixelOffset);
+  header.FileSizeField = U32(p + 2);
+  header.SizeImageField = sizeImage;
 
   if (IsRunLength(header.Compression)) {
     if (pixelOffset > size) EndsEarly();
@@ -312,6 +342,14 @@ void ReadBmp(std::span<const std::uint8_t> bytes, TBitmap& bitmap) {
       EndsEarly();
     }
   }
+  // A file or a pixel block announced larger than the file is, and larger
+  // than the picture needs, ends before its content does. (A last row short
+  // of its padding is no such file: it needs no more than it has.)
+  const std::uint64_t needed =
+      runLength ? header.PixelBytes : static_cast<std::uint64_t>(stride) * static_cast<std::uint64_t>(header.Height);
+  const std::uint64_t present = bytes.size() - std::min(bytes.size(), header.PixelOffset);
+  if (header.SizeImageField > std::max(present, needed)) EndsEarly();
+  if (header.FileSizeField > std::max<std::uint64_t>(bytes.size(), header.PixelOffset + needed)) EndsEarly();
   CheckBitmapSize(header.Width, header.Height, bits);
 
   PixelLayout layout = bits <= 8 ? PixelLayout::Indexed(bits, ReadColourTable(bytes, header))
@@ -322,7 +360,9 @@ void ReadBmp(std::span<const std::uint8_t> bytes, TBitmap& bitmap) {
   try {
     if (runLength) {
       rows.assign(stride * static_cast<std::size_t>(header.Height), 0);
-      DecodeRunLength(bytes.subspan(header.PixelOffset, header.PixelBytes), header, stride, rows.data());
+      if (DecodeRunLength(bytes.subspan(header.PixelOffset, header.PixelBytes), header, stride, rows.data())) {
+        NotValid();
+      }
       traits.UnchangedFile = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
     } else {
       rows = ReadPlainRows(bytes, header, stride);
@@ -331,6 +371,8 @@ void ReadBmp(std::span<const std::uint8_t> bytes, TBitmap& bitmap) {
     throw EOutOfMemory(
         QStringLiteral("Not enough memory for a picture of %1 x %2 pixels").arg(header.Width).arg(header.Height));
   }
+  // An index past the table names no colour: the file is broken.
+  if (bits <= 8 && UsesIndexPastTable(rows, header, stride)) NotValid();
   bitmap.Reset(header.Width, header.Height, std::move(layout), std::move(rows));
   bitmap.Traits() = std::move(traits);
 }

@@ -34,6 +34,8 @@ struct BmpHeader {
   std::size_t TableEntrySize = 4;
   std::size_t PixelOffset = 0;   // where the pixel rows or the run-length stream start
   std::size_t PixelBytes = 0;    // the run-length stream's length; 0 for plain rows
+  std::uint32_t FileSizeField = 0;   // the file size the file header gives
+  std::uint32_t SizeImageField = 0;  // the pixel block size the information header gives, or 0
 };
 
 // Reads and checks the headers. Throws EInvalidGraphic "Bitmap image is not

@@ -140,9 +140,9 @@ const std::vector<FamilyCase>& FamilyCases() {
        2, {clWhite, kBlue, kRed, kGreen}},
       {"4 bits", [] { auto b = TwoByTwo(4, {0x21, 0, 0, 0}, {0x03, 0, 0, 0}); b.palette = {kRed, kGreen, kBlue, clWhite}; return b; },
        4, {kRed, clWhite, kBlue, kGreen}},
-      {"8 bits, table shorter than the depth; index 7 past it reads black",
-       [] { auto b = TwoByTwo(8, {1, 2, 0, 0}, {0, 7, 0, 0}); b.palette = {kRed, kGreen, kBlue}; b.coloursUsed = 3; return b; },
-       8, {kRed, clBlack, kGreen, kBlue}},
+      {"8 bits, table shorter than the depth",
+       [] { auto b = TwoByTwo(8, {1, 2, 0, 0}, {0, 2, 0, 0}); b.palette = {kRed, kGreen, kBlue}; b.coloursUsed = 3; return b; },
+       8, {kRed, kBlue, kGreen, kBlue}},
       {"8 bits, core header with 3-byte entries",
        [] { auto b = TwoByTwo(8, {1, 2, 0, 0}, {0, 1, 0, 0}); b.headerSize = 12; b.palette.assign(256, clWhite);
             b.palette[0] = kRed; b.palette[1] = kGreen; b.palette[2] = kBlue; return b; },
@@ -228,14 +228,11 @@ TEST(BmpRead, RunLengthStreamsWithRunsLiteralsAndDeltas) {
       {"8 bits: a run past the row's end is cut there, the next line starts afresh",
        RunLength(8, {9, 3, 0, 0, 2, 2, 0, 1}),
        {R, R, R, R, B, B, R, R, W, W, W, W}},
-      {"8 bits: a delta below the last row ends the picture; no end code needed",
-       RunLength(8, {4, 1, 0, 2, 0, 9, 4, 3}),
-       {R, R, R, R, R, R, R, R, G, G, G, G}},
       {"4 bits: runs alternate the two nibbles, a literal of 3 is padded to a word",
        RunLength(4, {4, 0x12, 0, 0, 0, 3, 0x32, 0x10, 1, 0x33, 0, 1}),
        {R, R, R, R, W, B, G, W, G, B, G, B}},
       {"4 bits: a literal cut short by the end of the data",
-       RunLength(4, {0, 6, 0x31}),
+       RunLength(4, {0, 3, 0x31}),
        {R, R, R, R, R, R, R, R, W, G, R, R}},
   };
   for (const Case& c : cases) {
@@ -299,6 +296,24 @@ TEST(BmpRead, FailuresGiveTheEditorsMessages) {
       {"no colour bits at all", [] { return Spoilt([](BmpBuilder& b) { b.bits = 32; b.compression = 3; b.masks = {0, 0, 0}; }); }, Failure::NotValid},
       {"an absurd colour count", [] { return Spoilt([](BmpBuilder& b) { b.bits = 8; b.coloursUsed = 0xFF000006; }); }, Failure::NotValid},
       {"rows that start inside the header", [] { return Spoilt([](BmpBuilder& b) { b.pixelOffset = 30; }); }, Failure::NotValid},
+      {"a mask without blue bits",
+       [] { return Spoilt([](BmpBuilder& b) { b.bits = 16; b.compression = 3; b.masks = {0xFF00, 0x00FF, 0}; }); }, Failure::NotValid},
+      {"a pixel naming an entry past the colour table",
+       [] { return Spoilt([](BmpBuilder& b) { b.bits = 8; b.palette = {kRed, kGreen}; b.coloursUsed = 2; b.pixels[1] = 2; }); },
+       Failure::NotValid},
+      {"a density of 30,000,000 pixels per metre",
+       [] { Bytes f = Spoilt([](BmpBuilder&) {}); f[38] = 0x80; f[39] = 0xC3; f[40] = 0xC9; f[41] = 0x01; return f; },
+       Failure::NotValid},
+      {"a run-length literal past the row's end", [] { return RunLength(8, {0, 5, 1, 1, 1, 1, 1, 0, 0, 1}).Build(); },
+       Failure::NotValid},
+      {"a run-length delta right past the row's end", [] { return RunLength(8, {2, 1, 0, 2, 3, 0, 0, 1}).Build(); },
+       Failure::NotValid},
+      {"a run-length delta below the last row", [] { return RunLength(8, {4, 1, 0, 2, 0, 9, 4, 3}).Build(); },
+       Failure::NotValid},
+      {"a file size field beyond the file and its content",
+       [] { Bytes f = Spoilt([](BmpBuilder&) {}); f[5] = 0x7F; return f; }, Failure::EndsEarly},
+      {"a pixel block size beyond the file and its content",
+       [] { return Spoilt([](BmpBuilder& b) { b.sizeImage = 2129587950u; }); }, Failure::EndsEarly},
       {"one byte B", [] { return Bytes{'B'}; }, Failure::EndsEarly},
       {"file header only", [] { Bytes f = Spoilt([](BmpBuilder&) {}); f.resize(14); return f; }, Failure::EndsEarly},
       {"header cut short", [] { Bytes f = Spoilt([](BmpBuilder&) {}); f.resize(30); return f; }, Failure::EndsEarly},
@@ -354,12 +369,14 @@ TEST(BmpRead, AnOffsetInsideTheTableShortensIt) {
   b.pixels = {};
   Bytes file = b.Build();
   file.resize(*b.pixelOffset);
-  const Bytes rows = {1, 2, 0, 0};
+  const Bytes rows = {1, 0, 0, 0};
   file.insert(file.end(), rows.begin(), rows.end());
+  const auto size = static_cast<std::uint32_t>(file.size());
+  for (int i = 0; i < 4; ++i) file[2 + i] = static_cast<std::uint8_t>(size >> (8 * i));
   TBitmap bitmap;
   ReadBmp(file, bitmap);
   EXPECT_EQ(bitmap.Layout().Palette, (std::vector<TColor>{kRed, kGreen}));
-  EXPECT_EQ(PixelsOf(bitmap), (std::vector<TColor>{kGreen, clBlack}));
+  EXPECT_EQ(PixelsOf(bitmap), (std::vector<TColor>{kGreen, kRed}));
 }
 
 TEST(BmpWrite, EachFamilyReadsBackUnchanged) {

@@ -124,26 +124,7 @@ TEST(BmpCorpus, SuiteGoodFilesOpenWithTheReferencePixels) {
   EXPECT_NE(Difference(pal1, CorpusDir() + QStringLiteral("/bmpsuite/reference-png/pal1bg.png")), QString());
 }
 
-// Bad files that open all the same, each for a rule of the reader.
-const std::map<QString, const char*>& BadFilesThatOpen() {
-  static const std::map<QString, const char*> files = {
-      {"baddens1.bmp", "the pixel density is not used"},
-      {"baddens2.bmp", "the pixel density is not used"},
-      {"badbitssize.bmp", "plain rows take their size from width and depth, not from the size field"},
-      {"badfilesize.bmp", "the file size field is not used"},
-      {"pal8badindex.bmp", "an index past the colour table reads black"},
-      {"rgb16-880.bmp", "a channel without bits reads 0"},
-      {"badrle.bmp", "a run past the rows stops at the edge"},
-      {"badrlebis.bmp", "a run past the rows stops at the edge"},
-      {"badrleter.bmp", "a run past the rows stops at the edge"},
-      {"badrle4.bmp", "a run past the rows stops at the edge"},
-      {"badrle4bis.bmp", "a run past the rows stops at the edge"},
-      {"badrle4ter.bmp", "a run past the rows stops at the edge"},
-  };
-  return files;
-}
-
-TEST(BmpCorpus, SuiteBadFilesFailWithAMessageUnlessARuleOpensThem) {
+TEST(BmpCorpus, SuiteBadFilesFailWithAnEditorsMessage) {
   SKIP_WITHOUT_CORPUS();
   const QStringList files = Files(QStringLiteral("bmpsuite/b"));
   ASSERT_FALSE(files.isEmpty());
@@ -152,11 +133,10 @@ TEST(BmpCorpus, SuiteBadFilesFailWithAMessageUnlessARuleOpensThem) {
     TBitmap bitmap;
     QString message;
     const Outcome outcome = ReadFile(CorpusDir() + QStringLiteral("/bmpsuite/b/") + name, bitmap, message);
-    const bool opens = BadFilesThatOpen().count(name) > 0;
-    EXPECT_EQ(outcome, opens ? Outcome::Opened : Outcome::Failed) << message.toStdString();
-    if (outcome == Outcome::Failed) {
-      EXPECT_FALSE(message.isEmpty());
-    }
+    EXPECT_EQ(outcome, Outcome::Failed);
+    EXPECT_TRUE(message == QStringLiteral("Bitmap image is not valid") || message == QStringLiteral("Stream read error") ||
+                message.startsWith(QStringLiteral("Not enough memory")))
+        << message.toStdString();
   }
 }
 
