@@ -132,6 +132,16 @@ TEST_F(FileCommandsTest, SaveWritesTheStartPictureUnderTheNameWithBmpAdded) {
   EXPECT_FALSE(QFile::exists(Path("second.BMP.bmp")));
 }
 
+TEST_F(FileCommandsTest, PictureWithoutABitmapIsNeitherSavedNorSnapshotted) {
+  form->Image1->Picture().SetGraphic(std::make_unique<StandInIcon>());
+  Save(Path("icon.bmp"));
+  EXPECT_EQ(errors, QStringList{"Cannot assign a TPicture to a TBitmap."});
+  EXPECT_FALSE(QFile::exists(Path("icon.bmp")));
+  EXPECT_EQ(UndoBitmap->Width(), 0);
+  Undo();  // brings back the bitmap of the last snapshot
+  EXPECT_NE(form->Image1->Picture().BitmapOrNull(), nullptr);
+}
+
 TEST_F(FileCommandsTest, SaveAfterATurnByZeroWrites24Bits) {
   form->Edit4->setText("0");
   Click(form->Button1);
