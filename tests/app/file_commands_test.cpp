@@ -224,6 +224,11 @@ TEST_F(WindowTest, RotateCommandTurnsThePictureAndFailsOnAnEmptyField) {
   EXPECT_EQ(Picture().Height(), 722);
   EXPECT_EQ(Pixel(526, 0), clBlack);  // the top-left pixel lands at the top right
   EXPECT_EQ(form->Image1->Width(), 722);
+  form->Image1->Picture().SetGraphic(std::make_unique<StandInIcon>());
+  Click(form->Button1);  // an icon becomes an empty bitmap, and stays empty
+  EXPECT_EQ(errors.size(), 1);
+  EXPECT_EQ(Picture().Width(), 0);
+  EXPECT_EQ(Picture().Height(), 0);
 }
 
 }  // namespace
