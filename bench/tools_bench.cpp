@@ -21,9 +21,9 @@ void BM_LineRubberMove(benchmark::State& state) {
 }
 BENCHMARK(BM_LineRubberMove)->Arg(722)->Arg(8192)->Unit(benchmark::kMicrosecond);
 
-// A stroke of 1,000 moves, each moving the marker and painting a square.
-void BM_EraserStroke(benchmark::State& state) {
-  ToolBench bench(static_cast<int>(state.range(0)), &ToolControls::SBErase);
+// A left-button stroke of 1,000 moves zigzagging over the area.
+void RunStroke(benchmark::State& state, TSpeedButton* ToolControls::*tool) {
+  ToolBench bench(static_cast<int>(state.range(0)), tool);
   for (auto _ : state) {
     PointerPress(bench.controls, TMouseButton::mbLeft, ssLeft, 10, 10);
     for (int i = 0; i < 1000; ++i) PointerMove(bench.controls, ssLeft, 10 + (i * 37) % 700, 10 + (i * 53) % 500);
@@ -31,6 +31,13 @@ void BM_EraserStroke(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 1000);
 }
+
+// Each move draws one pen segment.
+void BM_PenStroke(benchmark::State& state) { RunStroke(state, &ToolControls::SBPen); }
+BENCHMARK(BM_PenStroke)->Arg(722)->Arg(8192)->Unit(benchmark::kMicrosecond);
+
+// Each move moves the eraser marker and paints a square.
+void BM_EraserStroke(benchmark::State& state) { RunStroke(state, &ToolControls::SBErase); }
 BENCHMARK(BM_EraserStroke)->Arg(722)->Arg(8192)->Unit(benchmark::kMicrosecond);
 
 // One text stamp at the given font size, the sizes a user may type that

@@ -368,8 +368,7 @@ void ReadBmp(std::span<const std::uint8_t> bytes, TBitmap& bitmap) {
       rows = ReadPlainRows(bytes, header, stride);
     }
   } catch (const std::bad_alloc&) {
-    throw EOutOfMemory(
-        QStringLiteral("Not enough memory for a picture of %1 x %2 pixels").arg(header.Width).arg(header.Height));
+    ThrowPictureTooLarge(header.Width, header.Height);
   }
   // An index past the table names no colour: the file is broken.
   if (bits <= 8 && UsesIndexPastTable(rows, header, stride)) NotValid();
