@@ -1,6 +1,6 @@
 // The program's entry: the application object, the main window, the event loop.
 #include "app/unit1.h"
-#include "platform/application.h"
+#include "widgets/application.h"
 
 int main(int argc, char** argv) {
   TApplication Application(argc, argv);

@@ -7,10 +7,10 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "platform/controls.h"
-#include "platform/dialogs.h"
-#include "platform/image.h"
-#include "platform/mouse.h"
+#include "widgets/controls.h"
+#include "widgets/dialogs.h"
+#include "widgets/image.h"
+#include "widgets/mouse.h"
 #include "tools/tool_controls.h"
 
 class TColorGrid;

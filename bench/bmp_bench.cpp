@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "platform/bitmap.h"
-#include "platform/bmp_codec.h"
+#include "raster/bitmap.h"
+#include "formats/bmp_codec.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/bitmap.h"
-#include "platform/canvas.h"
+#include "raster/bitmap.h"
+#include "raster/canvas.h"
 
 namespace {
 

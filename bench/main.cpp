@@ -2,7 +2,7 @@
 // that text and widgets can be measured too, then the benchmarks.
 #include <benchmark/benchmark.h>
 
-#include "platform/application.h"
+#include "widgets/application.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

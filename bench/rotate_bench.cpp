@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/bitmap.h"
+#include "raster/bitmap.h"
 #include "transforms/rotate.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <array>
 #include <memory>
 
-#include "platform/bitmap.h"
-#include "platform/controls.h"
-#include "platform/image.h"
+#include "raster/bitmap.h"
+#include "widgets/controls.h"
+#include "widgets/image.h"
 #include "tools/tool_controls.h"
 
 // The controls the tools read, outside any window, with one tool chosen.

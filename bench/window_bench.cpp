@@ -5,8 +5,8 @@
 #include <QImage>
 #include <QPainter>
 
-#include "platform/bitmap.h"
-#include "platform/image.h"
+#include "raster/bitmap.h"
+#include "widgets/image.h"
 
 namespace {
 

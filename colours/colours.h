@@ -3,9 +3,9 @@
 // colour dialog.
 #pragma once
 
-#include "platform/color_grid.h"
-#include "platform/dialogs.h"
-#include "platform/image.h"
+#include "widgets/color_grid.h"
+#include "widgets/dialogs.h"
+#include "widgets/image.h"
 
 // The rectangle an indicator is filled over: the window's current outer
 // size, larger than the indicator, so the whole indicator takes the colour.

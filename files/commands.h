@@ -5,9 +5,9 @@
 #include <QList>
 #include <QSize>
 
-#include "platform/bitmap.h"
-#include "platform/dialogs.h"
-#include "platform/picture.h"
+#include "raster/bitmap.h"
+#include "widgets/dialogs.h"
+#include "raster/picture.h"
 
 // The file-type list both picture dialogs offer, "All" first.
 QList<TFileType> PictureDialogFileTypes();

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/bmp_codec.h"
-#include "platform/exceptions.h"
+#include "formats/bmp_codec.h"
+#include "raster/exceptions.h"
 
 namespace {
 

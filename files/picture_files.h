@@ -9,9 +9,9 @@
 #include <span>
 #include <vector>
 
-#include "platform/bitmap.h"
-#include "platform/graphic.h"
-#include "platform/picture.h"
+#include "raster/bitmap.h"
+#include "raster/graphic.h"
+#include "raster/picture.h"
 
 // One registered picture format: the files of one extension and the reader
 // that makes a graphic of them.

@@ -13,11 +13,10 @@
 
 #include "files/picture_files.h"
 #include "picture/snapshot.h"
-#include "platform/application.h"
-#include "platform/bitmap.h"
-#include "platform/bmp_codec.h"
-#include "platform/exceptions.h"
-#include "platform/picture.h"
+#include "raster/bitmap.h"
+#include "formats/bmp_codec.h"
+#include "raster/exceptions.h"
+#include "raster/picture.h"
 
 namespace {
 

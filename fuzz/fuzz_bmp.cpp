@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <span>
 
-#include "platform/bitmap.h"
-#include "platform/bmp_codec.h"
-#include "platform/exceptions.h"
+#include "raster/bitmap.h"
+#include "formats/bmp_codec.h"
+#include "raster/exceptions.h"
 
 // Run-length pictures are the only ones whose size the input does not
 // bound; past this many pixel bytes a run would spend its time clearing

@@ -1,6 +1,6 @@
 #include "picture/snapshot.h"
 
-#include "platform/exceptions.h"
+#include "raster/exceptions.h"
 
 std::unique_ptr<TBitmap> UndoBitmap;
 

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "platform/bitmap.h"
-#include "platform/picture.h"
+#include "raster/bitmap.h"
+#include "raster/picture.h"
 
 // Made empty when the main window is created, freed when it is destroyed.
 extern std::unique_ptr<TBitmap> UndoBitmap;

@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
-# Fails when a folder includes a header of a folder it may not use:
-#   platform <- picture <- tools, colours, transforms, files <- app
+# Fails when a folder includes a header of a folder it may not use. From the
+# bottom: raster <- formats <- widgets <- picture <- tools, colours,
+# transforms, files <- app; each folder may use itself and those below it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 allowed() {
   case "$1" in
-    platform) echo "platform" ;;
-    picture) echo "platform picture" ;;
-    tools | colours | transforms | files) echo "platform picture $1" ;;
+    raster) echo "raster" ;;
+    formats) echo "raster formats" ;;
+    widgets) echo "raster formats widgets" ;;
+    picture) echo "raster formats widgets picture" ;;
+    tools | colours | transforms | files) echo "raster formats widgets picture $1" ;;
+    app) echo "raster formats widgets picture tools colours transforms files app" ;;
   esac
 }
 status=0
-for folder in platform picture tools colours transforms files; do
+for folder in raster formats widgets picture tools colours transforms files app; do
   ok=$(allowed "$folder")
   while IFS= read -r line; do
     used=$(sed -E 's/.*#include "([a-z]+)\/.*/\1/' <<<"${line#*:*:}")
     if [[ " $ok " != *" $used "* ]]; then
-      echo "layer violation: $line"
+      echo "layer violation: $line" >&2
       status=1
     fi
   done < <(grep -nE '^#include "[a-z]+/' "$folder"/*.h "$folder"/*.cpp 2>/dev/null || true)

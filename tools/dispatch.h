@@ -2,7 +2,7 @@
 // area to the step of the chosen tool, in a fixed order of tests.
 #pragma once
 
-#include "platform/mouse.h"
+#include "widgets/mouse.h"
 #include "tools/tool_controls.h"
 
 // A press on the image area (the palette grid's presses never come here).

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/types.h"
+#include "raster/types.h"
 
 extern std::int32_t StartX;     // the last press point; while a selection moves, its last point
 extern std::int32_t StartY;

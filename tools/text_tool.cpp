@@ -1,6 +1,6 @@
 #include "tools/text_tool.h"
 
-#include "platform/numbers.h"
+#include "raster/numbers.h"
 
 QString FirstCharacters(const QString& text, qsizetype count) {
   qsizetype end = 0;

@@ -1,9 +1,9 @@
 // The controls of the main window that the tools read at each event.
 #pragma once
 
-#include "platform/canvas.h"
-#include "platform/controls.h"
-#include "platform/image.h"
+#include "raster/canvas.h"
+#include "widgets/controls.h"
+#include "widgets/image.h"
 
 struct ToolControls {
   TImage* Image1 = nullptr;  // the picture and its drawing surface

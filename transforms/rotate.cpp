@@ -7,8 +7,8 @@
 #include <new>
 #include <vector>
 
-#include "platform/canvas.h"
-#include "platform/exceptions.h"
+#include "raster/canvas.h"
+#include "raster/exceptions.h"
 
 // Halfway values decide pixels, so the arithmetic must be the 80-bit
 // extended format with its 64-bit significand.

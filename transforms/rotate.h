@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/bitmap.h"
-#include "platform/types.h"
+#include "raster/bitmap.h"
+#include "raster/types.h"
 
 struct TSinCos {
   double Sin = 0;

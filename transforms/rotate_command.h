@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/image.h"
+#include "widgets/image.h"
 
 // An icon or metafile picture becomes an empty bitmap first. The margin of
 // a general-angle turn is white. The area is shown anew afterwards, also

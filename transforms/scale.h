@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/image.h"
+#include "widgets/image.h"
 
 // The new size of one side: (percent x size) div 100, with the product
 // wrapping in 32 bits and the division truncating toward zero.

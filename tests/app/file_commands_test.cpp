@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 
 #include "picture/snapshot.h"
-#include "platform/bmp_codec.h"
+#include "formats/bmp_codec.h"
 #include "tests/support/window_fixture.h"
 
 namespace {

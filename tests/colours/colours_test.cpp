@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <utility>
 
-#include "platform/color_grid.h"
+#include "widgets/color_grid.h"
 #include "tests/support/window_fixture.h"
 #include "tools/interaction_state.h"
 

@@ -3,7 +3,7 @@
 
 #include <QTemporaryDir>
 
-#include "platform/application.h"
+#include "widgets/application.h"
 
 namespace {
 // The offscreen window system says this of every window it cannot size; it

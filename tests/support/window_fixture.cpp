@@ -2,7 +2,7 @@
 
 #include <QFileDialog>
 
-#include "platform/application.h"
+#include "widgets/application.h"
 #include "tools/interaction_state.h"
 
 void WindowTest::SetUp() {

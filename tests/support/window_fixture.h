@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "app/unit1.h"
-#include "platform/bitmap.h"
+#include "raster/bitmap.h"
 
 // A graphic that is not a bitmap, as an opened icon is: the picture then has
 // no drawing surface.

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/bitmap.h"
-#include "platform/canvas.h"
+#include "raster/bitmap.h"
+#include "raster/canvas.h"
 
 // A white bitmap of the start picture's size.
 inline std::unique_ptr<TBitmap> StartPicture() { return std::make_unique<TBitmap>(722, 527); }

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/bitmap.h"
-#include "platform/canvas.h"
-#include "platform/exceptions.h"
+#include "raster/bitmap.h"
+#include "raster/canvas.h"
+#include "raster/exceptions.h"
 #include "transforms/rotate.h"
 
 namespace {

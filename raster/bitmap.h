@@ -1,0 +1,154 @@
+// A raster bitmap in any layout a Windows bitmap file can hold: 1, 2, 4 and
+// 8 bits per pixel with a colour table, 16 and 32 bits with channel masks,
+// and 24 bits. Rows are kept top-down, each padded to a multiple of 4 bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "raster/graphic.h"
+#include "raster/types.h"
+
+enum class TPixelFormat { pf1bit, pf2bit, pf4bit, pf8bit, pf16bit, pf24bit, pf32bit };
+
+// Bit masks of the colour channels inside a 16-, 24- or 32-bit pixel value.
+// Each mask is one run of set bits, or zero.
+struct ChannelMasks {
+  std::uint32_t Red = 0;
+  std::uint32_t Green = 0;
+  std::uint32_t Blue = 0;
+  std::uint32_t Alpha = 0;
+  friend bool operator==(const ChannelMasks&, const ChannelMasks&) = default;
+};
+
+// How the pixels of a bitmap are stored.
+struct PixelLayout {
+  int BitsPerPixel = 32;
+  std::vector<TColor> Palette;  // 1, 2, 4 and 8 bits; may be shorter than 2^bits
+  ChannelMasks Masks;           // 16, 24 and 32 bits
+
+  static PixelLayout Device();  // 32 bits, 0x00RRGGBB: the start picture's format
+  static PixelLayout Rgb24();   // 3 bytes blue, green, red
+  static PixelLayout Rgb555();  // the plain 16-bit format
+  static PixelLayout Rgb565();
+  static PixelLayout Indexed(int bits, std::vector<TColor> palette);
+  static PixelLayout BitFields(int bits, ChannelMasks masks);
+
+  bool IsIndexed() const { return BitsPerPixel <= 8; }
+  friend bool operator==(const PixelLayout&, const PixelLayout&) = default;
+};
+
+// Bitmaps larger than this many bytes are refused with EOutOfMemory, so that
+// a file header, a rotation or a resize cannot exhaust the machine's memory.
+constexpr std::int64_t kMaxBitmapBytes = std::int64_t{1} << 30;
+
+// What a bitmap read from a file needs so that saving writes it back alike.
+struct FileTraits {
+  bool CoreHeader = false;  // the file had the 12-byte information header
+  // The whole file, while no pixel, size or format has changed since it was
+  // read: saving then writes these bytes again (run-length files).
+  std::shared_ptr<const std::vector<std::uint8_t>> UnchangedFile;
+};
+
+class TCanvas;
+
+class TBitmap final : public TGraphic {
+ public:
+  TBitmap();  // empty, 0 x 0, in the device format
+  TBitmap(std::int32_t width, std::int32_t height, PixelLayout layout = PixelLayout::Device(),
+          TColor fill = clWhite);
+  ~TBitmap() override;
+  TBitmap(const TBitmap&) = delete;
+  TBitmap& operator=(const TBitmap&) = delete;
+
+  // Becomes a copy of source: size, layout, pixels and file traits. The
+  // surface, if one was made, keeps its settings.
+  void Assign(const TBitmap& source);
+
+  TGraphicKind Kind() const override { return TGraphicKind::Bitmap; }
+  std::int32_t Width() const override { return width_; }
+  std::int32_t Height() const override { return height_; }
+  bool Empty() const { return width_ == 0 || height_ == 0; }
+  void Draw(QImage& target, const QRect& exposed, std::int64_t areaWidth, std::int64_t areaHeight,
+            bool stretch) const override;
+
+  // Grows or shrinks at the right (bottom) edge; pixels inside both sizes
+  // keep their colour, new ones take the surface's brush colour, or white
+  // when no surface was made. A negative value counts as 0.
+  void SetWidth(std::int32_t width);
+  void SetHeight(std::int32_t height);
+  void SetSize(std::int32_t width, std::int32_t height);
+
+  TPixelFormat PixelFormat() const;
+  // Converts every pixel to the new format; only 24 and 32 bits are targets.
+  void SetPixelFormat(TPixelFormat format);
+  const PixelLayout& Layout() const { return layout_; }
+  int BitsPerPixel() const { return layout_.BitsPerPixel; }
+
+  std::size_t Stride() const { return stride_; }
+  static std::size_t StrideFor(std::int32_t width, int bitsPerPixel);
+  // Row access, row 0 at the top. Throws EInvalidOperation "Scan line index
+  // out of range" outside 0 .. Height - 1. Writing through it drops the
+  // unchanged-file bytes and schedules no redraw.
+  std::uint8_t* ScanLine(std::int32_t row);
+  const std::uint8_t* ScanLine(std::int32_t row) const;
+  // Unchecked row access for the drawing primitives.
+  std::uint8_t* Row(std::int32_t row) { return pixels_.data() + static_cast<std::size_t>(row) * stride_; }
+  const std::uint8_t* Row(std::int32_t row) const {
+    return pixels_.data() + static_cast<std::size_t>(row) * stride_;
+  }
+
+  bool Contains(std::int32_t x, std::int32_t y) const {
+    return x >= 0 && y >= 0 && x < width_ && y < height_;
+  }
+  // The colour of a pixel; kNoColour outside the bitmap. An index past the
+  // colour table reads as black.
+  TColor GetPixel(std::int32_t x, std::int32_t y) const;
+  // Stores the nearest colour the layout can hold; nothing outside. Does not
+  // notify: callers report the changed area with Changed().
+  void SetPixel(std::int32_t x, std::int32_t y, TColor colour);
+
+  // Raw stored values: the index for 1 to 8 bits, the pixel value otherwise
+  // (24 bits as 0x00RRGGBB).
+  std::uint32_t Encode(TColor colour) const;  // the nearest storable colour
+  TColor Decode(std::uint32_t raw) const;
+  std::uint32_t RawPixel(std::int32_t x, std::int32_t y) const;
+  void SetRawPixel(std::int32_t x, std::int32_t y, std::uint32_t raw);
+
+  // The drawing surface, made in the fresh state at the first request.
+  TCanvas& Canvas();
+  bool HasCanvas() const { return canvas_ != nullptr; }
+
+  // Reports that pixels inside area changed: drops the unchanged-file bytes
+  // and tells the observer (the picture that shows this bitmap).
+  void Changed(const TRect& area);
+  std::function<void(const TRect&)> OnChange;
+
+  FileTraits& Traits() { return traits_; }
+  const FileTraits& Traits() const { return traits_; }
+
+  // Replaces size, layout and pixels in one step (the readers use it).
+  // rows must hold height rows of StrideFor(width, bits) bytes, top-down.
+  void Reset(std::int32_t width, std::int32_t height, PixelLayout layout, std::vector<std::uint8_t> rows);
+
+ private:
+  void Reallocate(std::int32_t width, std::int32_t height, TColor fill);
+  TColor NewPixelColour() const;
+  TColor DecodeMasked(std::uint32_t raw) const;
+
+  std::int32_t width_ = 0;
+  std::int32_t height_ = 0;
+  PixelLayout layout_;
+  std::size_t stride_ = 0;
+  std::vector<std::uint8_t> pixels_;
+  std::unique_ptr<TCanvas> canvas_;
+  FileTraits traits_;
+};
+
+// Throws EOutOfMemory when a bitmap of this size and depth is too large.
+void CheckBitmapSize(std::int64_t width, std::int64_t height, int bitsPerPixel);
+// The failure of a picture that cannot be held.
+[[noreturn]] void ThrowPictureTooLarge(std::int64_t width, std::int64_t height);

@@ -1,0 +1,178 @@
+// Bitmaps: nearest storable colours, resizing, raw pixel access.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "raster/bitmap.h"
+#include "raster/canvas.h"
+#include "raster/exceptions.h"
+
+namespace {
+
+std::vector<TColor> Vga16() {
+  return {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0,
+          0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+}
+
+std::vector<TColor> Ramp(int count) {
+  std::vector<TColor> p;
+  for (int i = 0; i < count; ++i) p.push_back(RGB(i * 255 / (count - 1), (i * 97) % 256, 255 - i * 255 / (count - 1)));
+  return p;
+}
+
+int Channel(TColor c, int which) { return which == 0 ? RedOf(c) : which == 1 ? GreenOf(c) : BlueOf(c); }
+
+// Each channel of a 16-bit layout stores the value nearest to the 8-bit one.
+TEST(Bitmap, SixteenBitsStoreTheNearestChannelValues) {
+  for (const PixelLayout& layout : {PixelLayout::Rgb555(), PixelLayout::Rgb565()}) {
+    TBitmap b(1, 1, layout);
+    for (int which = 0; which < 3; ++which) {
+      std::vector<int> storable;
+      for (std::uint32_t raw = 0; raw < 0x10000; ++raw) {
+        const TColor c = b.Decode(raw);
+        if ((which == 0 || RedOf(c) == 0) && (which == 1 || GreenOf(c) == 0) && (which == 2 || BlueOf(c) == 0))
+          storable.push_back(Channel(c, which));
+      }
+      for (int v = 0; v < 256; ++v) {
+        const TColor c = which == 0 ? RGB(v, 0, 0) : which == 1 ? RGB(0, v, 0) : RGB(0, 0, v);
+        const int got = Channel(b.Decode(b.Encode(c)), which);
+        for (const int s : storable) ASSERT_LE(std::abs(got - v), std::abs(s - v)) << which << " " << v;
+      }
+    }
+  }
+  TBitmap b565(1, 1, PixelLayout::Rgb565());
+  b565.SetPixel(0, 0, 0x0A0B0C);
+  EXPECT_EQ(b565.GetPixel(0, 0), RGB(8, 12, 8));
+}
+
+// A colour table stores its nearest entry; of equally near ones the first.
+TEST(Bitmap, ColourTablesStoreTheNearestEntry) {
+  struct Case {
+    int bits;
+    std::vector<TColor> palette;
+  };
+  const Case cases[] = {{4, Vga16()}, {8, Ramp(256)}, {8, {0x102030, 0x102030, 0xFFFFFF}}, {1, {0x000000, 0xFFFFFF}},
+                        {2, {0xFF0000, 0x0000FF, 0x00FF00}}};
+  std::mt19937 rng(3);
+  for (const Case& k : cases) {
+    TBitmap b(2, 2, PixelLayout::Indexed(k.bits, k.palette));
+    for (int i = 0; i < 500; ++i) {
+      const TColor c = rng() & 0xFFFFFF;
+      std::size_t best = 0;
+      int bestDistance = 1 << 30;
+      for (std::size_t e = 0; e < k.palette.size(); ++e) {
+        const int dr = RedOf(c) - RedOf(k.palette[e]), dg = GreenOf(c) - GreenOf(k.palette[e]),
+                  db = BlueOf(c) - BlueOf(k.palette[e]);
+        if (dr * dr + dg * dg + db * db < bestDistance) {
+          bestDistance = dr * dr + dg * dg + db * db;
+          best = e;
+        }
+      }
+      ASSERT_EQ(b.Encode(c), best) << k.bits << " " << c;
+      b.SetPixel(1, 1, c);
+      ASSERT_EQ(b.GetPixel(1, 1), k.palette[best]);
+    }
+  }
+  // An index past the table reads as black.
+  TBitmap shortTable(2, 1, PixelLayout::Indexed(4, {clWhite, 0x123456}));
+  shortTable.SetRawPixel(1, 0, 9);
+  EXPECT_EQ(shortTable.GetPixel(1, 0), clBlack);
+}
+
+struct SizeCase {
+  const char* name;
+  PixelLayout layout;
+};
+
+class BitmapLayouts : public ::testing::TestWithParam<SizeCase> {};
+
+INSTANTIATE_TEST_SUITE_P(All, BitmapLayouts,
+                         ::testing::Values(SizeCase{"Device32", PixelLayout::Device()},
+                                           SizeCase{"Rgb24", PixelLayout::Rgb24()},
+                                           SizeCase{"Rgb565", PixelLayout::Rgb565()},
+                                           SizeCase{"Indexed8", PixelLayout::Indexed(8, Ramp(256))},
+                                           SizeCase{"Indexed4", PixelLayout::Indexed(4, Vga16())},
+                                           SizeCase{"Indexed2", PixelLayout::Indexed(2, {0, 0xFF, 0xFF00, 0xFFFFFF})},
+                                           SizeCase{"Indexed1", PixelLayout::Indexed(1, {0, 0xFFFFFF})}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Growing and shrinking at the right and bottom keeps the pixels inside
+// both sizes; new ones take the surface's brush colour, white without one.
+TEST_P(BitmapLayouts, ResizingKeepsPixelsAndPaintsNewOnes) {
+  struct Step {
+    std::int32_t width, height;
+    bool surface;
+  };
+  const Step steps[] = {{15, 10, true}, {15, 10, false}, {10, 17, true}, {3, 4, true}, {21, 9, false}, {0, 5, true},
+                        {9, 9, true}};
+  for (const Step& s : steps) {
+    TBitmap b(10, 10, GetParam().layout);
+    std::mt19937 rng(s.width * 31 + s.height);
+    const std::size_t entries = b.Layout().IsIndexed() ? b.Layout().Palette.size() : 0;
+    for (std::int32_t y = 0; y < 10; ++y)
+      for (std::int32_t x = 0; x < 10; ++x)
+        b.SetRawPixel(x, y, entries ? static_cast<std::uint32_t>(rng() % entries) : b.Encode(rng() & 0xFFFFFF));
+    std::vector<TColor> before;
+    for (std::int32_t y = 0; y < 10; ++y)
+      for (std::int32_t x = 0; x < 10; ++x) before.push_back(b.GetPixel(x, y));
+    const TColor brush = 0x0000FF;
+    if (s.surface) b.Canvas().Brush.Color = brush;
+    const TColor fresh = s.surface ? b.Decode(b.Encode(brush)) : b.Decode(b.Encode(clWhite));
+    int reports = 0;
+    b.OnChange = [&](const TRect&) { ++reports; };
+    b.SetWidth(s.width);
+    b.SetHeight(s.height);
+    EXPECT_EQ(b.Width(), s.width);
+    EXPECT_EQ(b.Height(), s.height);
+    EXPECT_EQ(reports, (s.width != 10) + (s.height != 10));
+    for (std::int32_t y = 0; y < b.Height(); ++y)
+      for (std::int32_t x = 0; x < b.Width(); ++x)
+        ASSERT_EQ(b.GetPixel(x, y), x < 10 && y < 10 ? before[static_cast<std::size_t>(y * 10 + x)] : fresh)
+            << s.width << "x" << s.height << " at " << x << "," << y;
+  }
+}
+
+// Writing one raw pixel leaves its neighbours in the same byte alone.
+TEST_P(BitmapLayouts, RawPixelsAreIndependent) {
+  TBitmap b(13, 2, GetParam().layout);
+  const std::uint32_t limit = b.Layout().IsIndexed() ? 1u << b.BitsPerPixel() : 0xFFFFFFu;
+  std::vector<std::uint32_t> want(13);
+  std::mt19937 rng(1);
+  for (std::int32_t x = 0; x < 13; ++x) {
+    want[x] = rng() % limit & (b.BitsPerPixel() == 16 ? 0xFFFFu : 0xFFFFFFFFu);
+    b.SetRawPixel(x, 1, want[x]);
+  }
+  for (std::int32_t x = 0; x < 13; ++x) {
+    EXPECT_EQ(b.RawPixel(x, 1), want[x]) << x;
+    EXPECT_EQ(b.GetPixel(x, 0), b.Decode(b.Encode(clWhite))) << x;
+  }
+}
+
+TEST(Bitmap, ScanLineOutsideFails) {
+  TBitmap b(4, 3);
+  EXPECT_NO_THROW(b.ScanLine(2));
+  for (const std::int32_t row : {-1, 3, INT32_MIN, INT32_MAX}) {
+    try {
+      b.ScanLine(row);
+      ADD_FAILURE() << row;
+    } catch (const EInvalidOperation& e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("Scan line index out of range"));
+    }
+  }
+}
+
+TEST(Bitmap, TwentyFourBitsKeepEveryColour) {
+  for (const PixelLayout& layout : {PixelLayout::Indexed(4, Vga16()), PixelLayout::Rgb565(), PixelLayout::Device()}) {
+    TBitmap b(16, 3, layout);
+    for (std::int32_t x = 0; x < 16; ++x) b.SetPixel(x, 1, Vga16()[x] ^ 0x030303);
+    std::vector<TColor> before;
+    for (std::int32_t x = 0; x < 16; ++x) before.push_back(b.GetPixel(x, 1));
+    b.SetPixelFormat(TPixelFormat::pf24bit);
+    EXPECT_EQ(b.BitsPerPixel(), 24);
+    for (std::int32_t x = 0; x < 16; ++x) EXPECT_EQ(b.GetPixel(x, 1), before[x]);
+  }
+}
+
+}  // namespace

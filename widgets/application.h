@@ -1,0 +1,33 @@
+// The application object: runs the event loop and turns every failure that
+// leaves an event handler into the error box, shown after the event.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <functional>
+
+class TApplication : public QApplication {
+  Q_OBJECT
+
+ public:
+  TApplication(int& argc, char** argv);
+  ~TApplication() override;
+
+  static TApplication* Instance();
+  // The caption of the error box.
+  static QString Title() { return QStringLiteral("Project1"); }
+
+  // Runs an event handler; a failure ends it and is shown in the error box.
+  static void CallHandler(const std::function<void()>& handler);
+  // Records a failure; the error box shows it once the current event is over.
+  void HandleException(const QString& message);
+
+  // Tests replace the error box with a recorder; an empty function restores it.
+  using ErrorPresenter = std::function<void(const QString& boxText)>;
+  static void SetErrorPresenter(ErrorPresenter presenter);
+
+  bool notify(QObject* receiver, QEvent* event) override;
+
+ private:
+  void ShowError(const QString& message);
+};

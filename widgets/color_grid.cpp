@@ -1,0 +1,127 @@
+#include "widgets/color_grid.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "widgets/application.h"
+
+namespace {
+// The system's 20-colour palette without its four middle entries.
+constexpr std::array<TColor, TColorGrid::kCells> kPalette = {
+    0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0,
+    0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF,
+};
+
+bool IsCell(int cell) { return cell >= 0 && cell < TColorGrid::kCells; }
+
+QColor QtColorOf(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+
+// Black text on light cells, white on dark ones, by perceived brightness.
+QColor LabelColourOn(TColor c) {
+  const int brightness = (299 * RedOf(c) + 587 * GreenOf(c) + 114 * BlueOf(c)) / 1000;
+  return brightness >= 128 ? Qt::black : Qt::white;
+}
+
+// The index of the cell band holding pixel p, for bands of the given size.
+// The clamp covers a grid whose size is not a whole multiple of its cells
+// (the last pixels belong to the last band) and one too small for a band.
+int BandOf(int p, int extent, int band, int bands) {
+  p = std::clamp(p, 0, std::max(extent - 1, 0));
+  if (band <= 0) return 0;
+  return std::min(p / band, bands - 1);
+}
+
+}  // namespace
+
+TColorGrid::TColorGrid(QWidget* parent) : QWidget(parent) {
+  setFocusPolicy(Qt::NoFocus);
+  // Set explicitly: the window's cross cursor would otherwise show here.
+  setCursor(Qt::ArrowCursor);
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+TColor TColorGrid::CellColor(int cell) { return IsCell(cell) ? kPalette[static_cast<std::size_t>(cell)] : clBlack; }
+
+void TColorGrid::SetForegroundIndex(int cell) {
+  if (!IsCell(cell) || cell == foreground_) return;
+  foreground_ = cell;
+  update();
+}
+
+void TColorGrid::SetBackgroundIndex(int cell) {
+  if (!IsCell(cell) || cell == background_) return;
+  background_ = cell;
+  update();
+}
+
+int TColorGrid::CellAt(int x, int y) const {
+  return BandOf(y, height(), CellHeight(), kRows) * kColumns + BandOf(x, width(), CellWidth(), kColumns);
+}
+
+QRect TColorGrid::CellRect(int cell) const {
+  if (!IsCell(cell)) return QRect();
+  return QRect((cell % kColumns) * CellWidth(), (cell / kColumns) * CellHeight(), CellWidth(), CellHeight());
+}
+
+QString TColorGrid::LabelOf(int cell) const {
+  const bool fg = cell == foreground_;
+  const bool bg = cell == background_;
+  if (fg && bg) return QStringLiteral("FB");
+  if (fg) return QStringLiteral("FG");
+  if (bg) return QStringLiteral("BG");
+  return QString();
+}
+
+void TColorGrid::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setFont(font());
+  for (int cell = 0; cell < kCells; ++cell) {
+    const QRect r = CellRect(cell);
+    painter.fillRect(r, QtColorOf(CellColor(cell)));
+    const QString label = LabelOf(cell);
+    if (label.isEmpty()) continue;
+    painter.setPen(LabelColourOn(CellColor(cell)));
+    painter.drawText(r, Qt::AlignCenter, label);
+  }
+}
+
+void TColorGrid::MarkWith(Qt::MouseButton button, int cell) {
+  if (button == Qt::LeftButton) SetForegroundIndex(cell);
+  if (button == Qt::RightButton) SetBackgroundIndex(cell);
+}
+
+void TColorGrid::Press(QMouseEvent* event, bool doubleClick) {
+  TMouseButton button;
+  if (!MouseButtonOf(event->button(), button)) return;
+  const QPoint p = PixelAt(*event);
+  // Every button holds the pointer while it is down (Qt's implicit grab), so
+  // the moves and the release of a drag come here wherever they happen.
+  dragging_ = event->button();
+  MarkWith(dragging_, CellAt(p.x(), p.y()));
+  const TShiftState shift = ShiftStateOf(*event, doubleClick);
+  if (OnMouseDown) TApplication::CallHandler([&] { OnMouseDown(this, button, shift, p.x(), p.y()); });
+}
+
+void TColorGrid::mousePressEvent(QMouseEvent* event) { Press(event, false); }
+
+// The second press of a fast double click arrives only as this event.
+void TColorGrid::mouseDoubleClickEvent(QMouseEvent* event) { Press(event, true); }
+
+void TColorGrid::mouseMoveEvent(QMouseEvent* event) {
+  if (dragging_ == Qt::NoButton) return;
+  // A release that went elsewhere (a modal box took the pointer) ends the drag.
+  if (!(event->buttons() & dragging_)) {
+    dragging_ = Qt::NoButton;
+    return;
+  }
+  const QPoint p = PixelAt(*event);
+  MarkWith(dragging_, CellAt(p.x(), p.y()));
+}
+
+void TColorGrid::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == dragging_) dragging_ = Qt::NoButton;
+}

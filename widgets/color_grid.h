@@ -1,0 +1,64 @@
+// The 16-colour palette grid: a left press marks the foreground cell, a right
+// press the background cell, and only the press is reported to a handler.
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include "widgets/mouse.h"
+#include "raster/types.h"
+
+class TColorGrid : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kColumns = 4;
+  static constexpr int kRows = 4;
+  static constexpr int kCells = kColumns * kRows;
+
+  explicit TColorGrid(QWidget* parent = nullptr);
+
+  // The colour of cell 0 .. 15, numbered row by row from the top left.
+  static TColor CellColor(int cell);
+
+  int ForegroundIndex() const { return foreground_; }
+  int BackgroundIndex() const { return background_; }
+  // A number outside 0 .. 15 names no cell and is ignored.
+  void SetForegroundIndex(int cell);
+  void SetBackgroundIndex(int cell);
+  TColor ForegroundColor() const { return CellColor(foreground_); }
+  TColor BackgroundColor() const { return CellColor(background_); }
+
+  // The cell a press at (x, y) picks; points outside pick the nearest edge cell.
+  int CellAt(int x, int y) const;
+  QRect CellRect(int cell) const;
+  // "FG", "BG", "FB" for a cell carrying both marks, or empty.
+  QString LabelOf(int cell) const;
+
+  // Kept for the program's layout; the marks are always enabled.
+  bool ClickEnablesColor = true;
+  bool ForegroundEnabled = true;
+  bool BackgroundEnabled = true;
+
+  TMouseEvent OnMouseDown;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  int CellWidth() const { return width() / kColumns; }
+  int CellHeight() const { return height() / kRows; }
+  void Press(QMouseEvent* event, bool doubleClick);
+  // Moves the mark that the given button sets; the middle button sets none.
+  void MarkWith(Qt::MouseButton button, int cell);
+
+  int foreground_ = 0;
+  int background_ = 0;
+  // The button of the last press while it stays down; its mark follows the pointer.
+  Qt::MouseButton dragging_ = Qt::NoButton;
+};

@@ -1,0 +1,116 @@
+#include "widgets/controls.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
+
+#include "widgets/application.h"
+
+TSpeedButton::TSpeedButton(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
+
+void TSpeedButton::SetDown(bool down) {
+  if (down == down_) return;
+  down_ = down;
+  if (down_ && GroupIndex > 0 && parentWidget()) {
+    for (TSpeedButton* other : parentWidget()->findChildren<TSpeedButton*>(Qt::FindDirectChildrenOnly)) {
+      if (other != this && other->GroupIndex == GroupIndex && other->down_) {
+        other->down_ = false;  // a button put up by another gets no click event
+        other->update();
+      }
+    }
+  }
+  update();
+}
+
+void TSpeedButton::SetGlyph(const QImage& glyph) {
+  glyph_ = glyph.convertToFormat(QImage::Format_ARGB32);
+  if (!glyph_.isNull()) {
+    const QRgb ground = glyph_.pixel(0, glyph_.height() - 1);
+    for (int y = 0; y < glyph_.height(); ++y) {
+      for (int x = 0; x < glyph_.width(); ++x) {
+        if (glyph_.pixel(x, y) == ground) glyph_.setPixel(x, y, qRgba(0, 0, 0, 0));
+      }
+    }
+  }
+  update();
+}
+
+void TSpeedButton::Click() {
+  // The down flag changes first; the click event then sees the new state.
+  if (GroupIndex > 0) {
+    if (!down_) {
+      SetDown(true);
+    } else if (AllowAllUp) {
+      SetDown(false);
+    }
+  }
+  if (OnClick) TApplication::CallHandler([this] { OnClick(this); });
+}
+
+void TSpeedButton::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;  // only the left button clicks
+  pressed_ = true;
+  hovered_ = true;
+  update();
+}
+
+void TSpeedButton::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+void TSpeedButton::mouseMoveEvent(QMouseEvent* event) {
+  if (!pressed_) return;
+  const bool over = rect().contains(event->position().toPoint());
+  if (over != hovered_) {
+    hovered_ = over;
+    update();
+  }
+}
+
+void TSpeedButton::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !pressed_) return;
+  pressed_ = false;
+  const bool over = rect().contains(event->position().toPoint());
+  hovered_ = false;
+  update();
+  if (over) Click();
+}
+
+void TSpeedButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  QStyleOptionButton option;
+  option.initFrom(this);
+  option.state = QStyle::State_Enabled | ((down_ || (pressed_ && hovered_)) ? QStyle::State_Sunken : QStyle::State_Raised);
+  if (down_) option.state |= QStyle::State_On;
+  style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
+  const QPoint shift = (down_ || (pressed_ && hovered_)) ? QPoint(1, 1) : QPoint(0, 0);
+  if (!glyph_.isNull()) {
+    const QPoint at((width() - glyph_.width()) / 2, (height() - glyph_.height()) / 2);
+    painter.drawImage(at + shift, glyph_);
+  } else if (!Caption.isEmpty()) {
+    painter.setPen(palette().color(QPalette::ButtonText));
+    painter.drawText(rect().translated(shift), Qt::AlignCenter, Caption);
+  }
+}
+
+TButton::TButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
+  setAutoDefault(false);
+  setDefault(false);
+  setCursor(Qt::ArrowCursor);
+  connect(this, &QPushButton::clicked, this, [this] {
+    if (OnClick) TApplication::CallHandler([this] { OnClick(this); });
+  });
+}
+
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
+
+TLabel::TLabel(const QString& caption, QWidget* parent) : QLabel(caption, parent) {
+  adjustSize();
+}
+
+TScrollBox::TScrollBox(QWidget* parent) : QScrollArea(parent) {
+  setFrameStyle(QFrame::Box | QFrame::Plain);
+  setLineWidth(1);
+  setFocusPolicy(Qt::NoFocus);
+  setWidgetResizable(false);
+  setCursor(Qt::ArrowCursor);
+  setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}

@@ -1,0 +1,61 @@
+// The modal dialogs: open and save a picture file, choose a colour.
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <functional>
+#include <QString>
+#include <QWidget>
+
+#include "raster/types.h"
+
+// One entry of a file dialog's type list: its label and the patterns that match.
+struct TFileType {
+  QString Label;     // shown, e.g. "Bitmaps (*.bmp)"
+  QStringList Patterns;  // matched, e.g. {"*.bmp"}
+};
+
+// The system's open-file dialog with a preview of the selected picture.
+class TOpenPictureDialog {
+ public:
+  explicit TOpenPictureDialog(QWidget* owner) : owner_(owner) {}
+  QList<TFileType> FileTypes;
+  QString FileName;  // after a confirmed Execute: the chosen file's full path
+  // Makes the preview of the selected file, fitted into the given size; a
+  // null image shows none.
+  std::function<QImage(const QString& fileName, QSize box)> Preview;
+  // Shows the dialog; true when the user confirmed a file name.
+  bool Execute();
+
+ protected:
+  bool Run(bool save);
+  QWidget* owner_;
+};
+
+// The same as a save-file dialog: no default extension, no question before
+// a file is replaced.
+class TSavePictureDialog : public TOpenPictureDialog {
+ public:
+  using TOpenPictureDialog::TOpenPictureDialog;
+  bool Execute();
+};
+
+// The system's colour chooser. Custom colours the user defines are kept for
+// the rest of the run, and taken over only when the user confirms; none are
+// kept between runs.
+class TColorDialog {
+ public:
+  static constexpr int kCustomColours = 16;
+
+  explicit TColorDialog(QWidget* owner);
+  TColor Color = clBlack;  // preset before Execute; the chosen colour after OK
+  // Shows the dialog modally; true when the user confirmed. A cancel leaves
+  // Color as it was.
+  bool Execute();
+  const QList<TColor>& CustomColours() const { return customColours_; }
+
+ private:
+  QWidget* owner_;
+  QList<TColor> customColours_;
+};
