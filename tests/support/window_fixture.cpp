@@ -31,27 +31,32 @@ void WindowTest::Press(QWidget* widget, Qt::MouseButton button, QPoint at, Qt::K
   QTest::mousePress(widget, button, keys, at);
 }
 
-void WindowTest::Move(QWidget* widget, QPoint to) { QTest::mouseMove(widget, to); }
+// QTest::mouseMove carries no modifiers; the general event function does,
+// through the window system like the other gestures.
+void WindowTest::Move(QWidget* widget, QPoint to, Qt::KeyboardModifiers keys) {
+  QTest::mouseEvent(QTest::MouseMove, widget, Qt::NoButton, keys, to);
+}
 
 void WindowTest::Release(QWidget* widget, Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers keys) {
   QTest::mouseRelease(widget, button, keys, at);
 }
 
-void WindowTest::Click(QWidget* widget, Qt::MouseButton button, QPoint at) {
-  Press(widget, button, at);
-  Release(widget, button, at);
+void WindowTest::Click(QWidget* widget, Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers keys) {
+  Press(widget, button, at, keys);
+  Release(widget, button, at, keys);
   Settle();
 }
 
-void WindowTest::Drag(QWidget* widget, Qt::MouseButton button, std::initializer_list<QPoint> points) {
+void WindowTest::Drag(QWidget* widget, Qt::MouseButton button, std::initializer_list<QPoint> points,
+                      Qt::KeyboardModifiers keys) {
   auto it = points.begin();
   QPoint last = *it;
-  Press(widget, button, *it);
+  Press(widget, button, *it, keys);
   for (++it; it != points.end(); ++it) {
-    Move(widget, *it);
+    Move(widget, *it, keys);
     last = *it;
   }
-  Release(widget, button, last);
+  Release(widget, button, last, keys);
   Settle();
 }
 

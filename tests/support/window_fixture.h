@@ -32,15 +32,19 @@ class WindowTest : public ::testing::Test {
   // Lets queued work (error boxes, repaints) run.
   static void Settle();
 
-  // Pointer gestures on a widget, in its own coordinates.
+  // Pointer gestures on a widget, in its own coordinates; `keys` are the
+  // keyboard modifiers held at that one event.
   static void Press(QWidget* widget, Qt::MouseButton button, QPoint at,
                     Qt::KeyboardModifiers keys = Qt::NoModifier);
-  static void Move(QWidget* widget, QPoint to);
+  static void Move(QWidget* widget, QPoint to, Qt::KeyboardModifiers keys = Qt::NoModifier);
   static void Release(QWidget* widget, Qt::MouseButton button, QPoint at,
                       Qt::KeyboardModifiers keys = Qt::NoModifier);
-  static void Click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton, QPoint at = QPoint(5, 5));
-  // Press at the first point, move through the others, release at the last.
-  static void Drag(QWidget* widget, Qt::MouseButton button, std::initializer_list<QPoint> points);
+  static void Click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton, QPoint at = QPoint(5, 5),
+                    Qt::KeyboardModifiers keys = Qt::NoModifier);
+  // Press at the first point, move through the others, release at the last,
+  // with the same modifiers held at every event.
+  static void Drag(QWidget* widget, Qt::MouseButton button, std::initializer_list<QPoint> points,
+                   Qt::KeyboardModifiers keys = Qt::NoModifier);
 
   // Answers the next modal dialog that opens during the following calls:
   // `answer` gets it once, and must accept, reject or close it.

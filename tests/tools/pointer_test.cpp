@@ -110,6 +110,25 @@ TEST_F(WindowTest, SecondPressOfADoubleClickIsAPress) {
   EXPECT_EQ(StartX, 40);
 }
 
+TEST_F(WindowTest, KeysHeldAtEachEventReachItsHandler) {
+  QList<TShiftState> moves;
+  auto original = form->Image1->OnMouseMove;
+  form->Image1->OnMouseMove = [&](QObject* s, TShiftState sh, std::int32_t x, std::int32_t y) {
+    if (sh & ssLeft) moves << sh;  // the pointer's arrival at the press point is a move too
+    original(s, sh, x, y);
+  };
+  Press(form->Image1, Qt::LeftButton, QPoint(10, 10));
+  Move(form->Image1, QPoint(20, 10), Qt::ControlModifier);
+  Move(form->Image1, QPoint(30, 10));
+  Move(form->Image1, QPoint(40, 10), Qt::ControlModifier | Qt::ShiftModifier);
+  Release(form->Image1, Qt::LeftButton, QPoint(40, 10));
+  Settle();
+  ASSERT_EQ(moves.size(), 3);
+  EXPECT_EQ(moves[0], ssLeft | ssCtrl);
+  EXPECT_EQ(moves[1], ssLeft);
+  EXPECT_EQ(moves[2], ssLeft | ssCtrl | ssShift);
+}
+
 class PenTest : public WindowTest {
  protected:
   void SetUp() override {
