@@ -2,6 +2,7 @@
 
 #include "tools/eraser_tool.h"
 #include "tools/fill_tool.h"
+#include "tools/frame_tools.h"
 #include "tools/interaction_state.h"
 #include "tools/line_tool.h"
 #include "tools/pen_tool.h"
@@ -21,6 +22,8 @@ void PointerPress(const ToolControls& c, TMouseButton Button, TShiftState, std::
     FillPress(canvas, c, Button, X, Y);
   } else if (c.SBErase->Down()) {
     EraserPress(canvas, c, X, Y);
+  } else if (c.SBRect->Down() || c.SBRectangle->Down() || c.SBFillRec->Down() || c.SBEllipse->Down()) {
+    FramePress(canvas, c, X, Y);
   }
 }
 
@@ -32,6 +35,9 @@ void PointerMove(const ToolControls& c, TShiftState Shift, std::int32_t X, std::
     PenMove(c.Image1->Canvas(), X, Y);
   } else if (c.SBErase->Down()) {
     EraserMove(c.Image1->Canvas(), X, Y);
+  } else if ((c.SBRect->Down() && (Dragging || Moving)) || c.SBRectangle->Down() || c.SBFillRec->Down() ||
+             c.SBEllipse->Down()) {
+    FrameMove(c.Image1->Canvas(), c, Shift, X, Y);
   }
 }
 
@@ -39,6 +45,14 @@ void PointerRelease(const ToolControls& c, TMouseButton, TShiftState, std::int32
   TCanvas& canvas = c.Image1->Canvas();  // fetched whatever the tool; a failure leaves the flags as they are
   if (c.SBLine->Down()) {
     LineRelease(canvas, X, Y);
+  } else if (c.SBRect->Down()) {
+    SelectionRelease(canvas);
+  } else if (c.SBRectangle->Down()) {
+    RectangleRelease(canvas, c);
+  } else if (c.SBEllipse->Down()) {
+    EllipseRelease(canvas, c);
+  } else if (c.SBFillRec->Down()) {
+    FilledRectangleRelease(canvas, c);
   } else if (c.SBErase->Down()) {
     EraserRelease(canvas);
   }

@@ -3,10 +3,16 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "raster/bitmap.h"
 #include "raster/canvas.h"
+
+// Rectangles in test messages as (Left, Top, Right, Bottom).
+inline void PrintTo(const TRect& r, std::ostream* out) {
+  *out << "(" << r.Left << ", " << r.Top << ", " << r.Right << ", " << r.Bottom << ")";
+}
 
 // A white bitmap of the start picture's size.
 inline std::unique_ptr<TBitmap> StartPicture() { return std::make_unique<TBitmap>(722, 527); }
