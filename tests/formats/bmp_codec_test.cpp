@@ -8,20 +8,11 @@
 #include <vector>
 
 #include "raster/bitmap.h"
+#include "tests/support/bytes.h"
 #include "formats/bmp_codec.h"
 #include "raster/exceptions.h"
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-void append_u16(Bytes& b, std::uint32_t v) {
-  b.push_back(static_cast<std::uint8_t>(v));
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void append_u32(Bytes& b, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
 
 constexpr TColor kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255);
 

@@ -1,0 +1,352 @@
+#include "formats/dib.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "raster/exceptions.h"
+
+namespace {
+
+constexpr std::uint32_t kInfoHeaderSize = 40;
+// No real writer declares more colours than this; a larger count is a
+// broken header, not a big table.
+constexpr std::uint64_t kMaxDeclaredColours = 65536;
+
+[[noreturn]] void Fail(ReadFault fault) { throw ReadFailure{fault}; }
+
+bool IsKnownHeaderSize(std::uint32_t size) {
+  switch (size) {
+    case 12:   // core
+    case 16:   // the two-dimensional variant with only its first fields
+    case 40:   // information header
+    case 52:   // V2: with the colour masks
+    case 56:   // V3: with the alpha mask
+    case 64:   // the two-dimensional variant's full header
+    case 108:  // V4
+    case 124:  // V5
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A channel mask must be one run of set bits (or nothing) inside the pixel.
+bool IsSingleRun(std::uint32_t mask) {
+  if (mask == 0) return true;
+  const std::uint32_t shifted = mask >> std::countr_zero(mask);
+  return (shifted & (shifted + 1)) == 0;
+}
+
+bool MasksAreValid(const ChannelMasks& m, int bitsPerPixel) {
+  const std::uint64_t inside = (std::uint64_t{1} << bitsPerPixel) - 1;
+  const std::uint32_t all[] = {m.Red, m.Green, m.Blue, m.Alpha};
+  std::uint32_t seen = 0;
+  for (std::uint32_t mask : all) {
+    if (!IsSingleRun(mask) || mask > inside || (mask & seen) != 0) return false;
+    seen |= mask;
+  }
+  // Each of red, green and blue needs bits of its own: a pixel without one
+  // of them cannot hold the colours of a picture.
+  return m.Red != 0 && m.Green != 0 && m.Blue != 0;
+}
+
+std::vector<TColor> ReadColourTable(std::span<const std::uint8_t> info, const DibHeader& header) {
+  std::vector<TColor> table(header.TableEntries);
+  const std::uint8_t* p = info.data() + header.TableOffset;
+  for (std::size_t i = 0; i < table.size(); ++i, p += header.TableEntrySize) table[i] = RGB(p[2], p[1], p[0]);
+  return table;
+}
+
+// Plain rows: one copy per row, turned top-down; the last row of the bits
+// may lack its padding, which some writers leave out.
+std::vector<std::uint8_t> ReadPlainRows(std::span<const std::uint8_t> bits, const DibHeader& header) {
+  const std::size_t height = static_cast<std::size_t>(header.Height);
+  const std::size_t stride = header.Stride();
+  std::vector<std::uint8_t> rows;
+  rows.reserve(stride * height);
+  for (std::size_t y = 0; y < height; ++y) {
+    const std::size_t storedRow = header.TopDown ? y : height - 1 - y;
+    const std::size_t offset = storedRow * stride;
+    const std::size_t length = std::min(stride, bits.size() - offset);
+    rows.insert(rows.end(), bits.data() + offset, bits.data() + offset + length);
+    if (length < stride) rows.resize(rows.size() + (stride - length), 0);
+  }
+  return rows;
+}
+
+// Run-length codes, bottom-up. Whatever leaves the rows is stopped at the
+// edge, so nothing is written outside them. A run past the row's end is cut
+// there, as some encoders write them; a literal or a delta that leaves the
+// picture comes only from a broken stream, which is reported. Pixels the
+// stream never reaches keep colour index 0.
+bool DecodeRunLength(std::span<const std::uint8_t> data, const DibHeader& header, std::uint8_t* rows) {
+  const std::int64_t width = header.Width, height = header.Height;
+  const std::size_t stride = header.Stride();
+  const bool fourBits = header.Compression == BmpCompression::Rle4;
+  std::int64_t x = 0, y = 0;
+  std::uint8_t* row = rows + static_cast<std::size_t>(height - 1) * stride;
+  auto put4 = [&](std::int64_t column, std::uint32_t index) {
+    std::uint8_t& b = row[column >> 1];
+    b = (column & 1) ? static_cast<std::uint8_t>((b & 0xF0) | index) : static_cast<std::uint8_t>((b & 0x0F) | (index << 4));
+  };
+  auto moveDown = [&](std::int64_t rowsDown) {
+    y += rowsDown;
+    if (y < height) row = rows + static_cast<std::size_t>(height - 1 - y) * stride;
+  };
+  const std::size_t n = data.size();
+  std::size_t i = 0;
+  bool overran = false;
+  while (i + 1 < n && y < height) {
+    const std::uint32_t count = data[i], value = data[i + 1];
+    i += 2;
+    if (count > 0) {
+      const std::int64_t end = std::min<std::int64_t>(x + count, width);
+      if (!fourBits) {
+        if (x < end) std::memset(row + x, static_cast<int>(value), static_cast<std::size_t>(end - x));
+      } else {
+        for (std::int64_t c = x; c < end; ++c) put4(c, ((c - x) & 1) ? (value & 0xF) : (value >> 4));
+      }
+      x += count;
+      continue;
+    }
+    switch (value) {
+      case 0:  // end of line
+        x = 0;
+        moveDown(1);
+        break;
+      case 1:  // end of bitmap
+        return overran;
+      case 2:  // delta: right and down
+        if (i + 2 > n) return overran;
+        x += data[i];
+        overran |= x > width || y + data[i + 1] >= height;
+        moveDown(data[i + 1]);
+        i += 2;
+        break;
+      default: {  // absolute: value literal pixels, padded to a 16-bit boundary
+        const std::size_t literalBytes = fourBits ? (value + 1) / 2 : value;
+        const std::size_t present = std::min(literalBytes, n - i);
+        const std::uint8_t* literal = data.data() + i;
+        const std::int64_t pixels = fourBits ? std::min<std::int64_t>(value, 2 * static_cast<std::int64_t>(present))
+                                             : static_cast<std::int64_t>(present);
+        const std::int64_t end = std::min<std::int64_t>(x + pixels, width);
+        overran |= x + static_cast<std::int64_t>(value) > width;
+        if (!fourBits) {
+          if (x < end) std::memcpy(row + x, literal, static_cast<std::size_t>(end - x));
+        } else {
+          for (std::int64_t c = x; c < end; ++c) {
+            const std::int64_t k = c - x;
+            const std::uint8_t b = literal[k >> 1];
+            put4(c, (k & 1) ? (b & 0xF) : (b >> 4));
+          }
+        }
+        x += value;
+        i += (literalBytes + 1) & ~std::size_t{1};
+        break;
+      }
+    }
+  }
+  return overran;
+}
+
+// Whether any pixel of the rows names an entry past the colour table.
+bool UsesIndexPastTable(const std::vector<std::uint8_t>& rows, const DibHeader& header) {
+  const int bits = header.BitsPerPixel;
+  if (header.TableEntries >= (std::size_t{1} << bits)) return false;
+  const std::size_t stride = header.Stride();
+  const std::uint32_t mask = (1u << bits) - 1;
+  for (std::int64_t y = 0; y < header.Height; ++y) {
+    const std::uint8_t* row = rows.data() + static_cast<std::size_t>(y) * stride;
+    for (std::int64_t x = 0; x < header.Width; ++x) {
+      const std::int64_t bit = x * bits;
+      const std::uint32_t index = (row[bit >> 3] >> (8 - bits - (bit & 7))) & mask;
+      if (index >= header.TableEntries) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+DibHeader ReadDibHeader(std::span<const std::uint8_t> info, std::optional<std::int64_t> bitsOffset) {
+  ByteReader reader(info);
+  DibHeader header;
+  header.HeaderSize = reader.U32();
+  if (!IsKnownHeaderSize(header.HeaderSize)) Fail(ReadFault::NotValid);
+  ByteReader fields = reader.Sub(4, header.HeaderSize - 4);
+  const bool core = header.IsCoreHeader();
+  // The two-dimensional variant gives compression 3 and 4 other meanings.
+  const bool twoDimensional = header.HeaderSize == 16 || header.HeaderSize == 64;
+
+  std::int64_t width, height;
+  std::uint32_t planes, compression = 0, sizeImage = 0, coloursUsed = 0;
+  if (core) {
+    width = fields.U16();
+    height = fields.U16();
+    planes = fields.U16();
+    header.BitsPerPixel = fields.U16();
+  } else {
+    width = fields.I32();
+    height = fields.I32();
+    planes = fields.U16();
+    header.BitsPerPixel = fields.U16();
+    if (header.HeaderSize >= kInfoHeaderSize) {
+      compression = fields.U32();
+      sizeImage = fields.U32();
+      const std::int32_t xDensity = fields.I32(), yDensity = fields.I32();
+      coloursUsed = fields.U32();
+      // Densities beyond 25,400 dots per inch belong to no real picture: such
+      // a header is broken, whatever its pixels say.
+      constexpr std::int32_t kMaxPixelsPerMetre = 1000000;
+      if (xDensity > kMaxPixelsPerMetre || yDensity > kMaxPixelsPerMetre) Fail(ReadFault::NotValid);
+    }
+  }
+  if (planes != 1) Fail(ReadFault::NotValid);
+  // Widened to 64 bits first, so that a height of INT32_MIN turns positive.
+  if (width <= 0 || height == 0) Fail(ReadFault::NotValid);
+  if (height < 0) {
+    header.TopDown = true;
+    height = -height;
+  }
+  if (height > INT32_MAX) Fail(ReadFault::NotValid);
+  header.Width = static_cast<std::int32_t>(width);
+  header.Height = static_cast<std::int32_t>(height);
+
+  const int bits = header.BitsPerPixel;
+  const bool knownDepth = core ? (bits == 1 || bits == 4 || bits == 8 || bits == 24)
+                               : (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 ||
+                                  bits == 32);
+  if (!knownDepth) Fail(ReadFault::NotValid);
+
+  // Huffman-coded (3) and 24-bit run-length (4) pictures of the
+  // two-dimensional variant are not read.
+  if (twoDimensional && compression > 2) Fail(ReadFault::NotValid);
+  header.Compression = static_cast<BmpCompression>(compression);
+  int maskCount = 0;
+  switch (header.Compression) {
+    case BmpCompression::Rgb: break;
+    case BmpCompression::Rle8:
+    case BmpCompression::Rle4:
+      if (bits != (header.Compression == BmpCompression::Rle8 ? 8 : 4)) Fail(ReadFault::NotValid);
+      if (header.TopDown) Fail(ReadFault::NotValid);  // run-length rows are bottom-up only
+      break;
+    case BmpCompression::BitFields:
+    case BmpCompression::AlphaBitFields:
+      if (bits != 16 && bits != 32) Fail(ReadFault::NotValid);
+      maskCount = header.Compression == BmpCompression::BitFields ? 3 : 4;
+      break;
+    default: Fail(ReadFault::NotValid);  // JPEG, PNG and the printer formats
+  }
+
+  // Masks sit right after the 40 bytes of the information header: inside a
+  // V2 and later header, after a 40-byte one.
+  std::uint64_t tableOffset = header.HeaderSize;
+  if (maskCount > 0) {
+    ByteReader masks = reader.Sub(kInfoHeaderSize, 4 * static_cast<std::uint64_t>(maskCount));
+    header.Masks.Red = masks.U32();
+    header.Masks.Green = masks.U32();
+    header.Masks.Blue = masks.U32();
+    if (maskCount == 4) {
+      header.Masks.Alpha = masks.U32();
+    } else if (header.HeaderSize >= 56) {
+      header.Masks.Alpha = reader.Sub(kInfoHeaderSize + 12, 4).U32();
+    }
+    if (!MasksAreValid(header.Masks, bits)) Fail(ReadFault::NotValid);
+    tableOffset = std::max<std::uint64_t>(tableOffset, kInfoHeaderSize + 4 * static_cast<std::uint64_t>(maskCount));
+  } else if (bits == 16) {
+    header.Masks = PixelLayout::Rgb555().Masks;
+  } else if (bits > 16) {
+    header.Masks = PixelLayout::Rgb24().Masks;
+  }
+
+  const bool indexed = bits <= 8;
+  header.TableEntrySize = core ? 3 : 4;
+  if (coloursUsed > kMaxDeclaredColours) Fail(ReadFault::NotValid);
+  const std::uint64_t fullTable = indexed ? (std::uint64_t{1} << bits) : 0;
+  const std::uint64_t declared = coloursUsed != 0 ? coloursUsed : fullTable;
+  const std::uint64_t declaredEnd = tableOffset + declared * header.TableEntrySize;
+  // An offset inside the table shortens it, as files with a short table and
+  // the core header have it.
+  std::uint64_t fits = declared;
+  std::uint64_t bitsStart = declaredEnd;
+  if (bitsOffset) {
+    if (*bitsOffset < 0 || static_cast<std::uint64_t>(*bitsOffset) < tableOffset) Fail(ReadFault::NotValid);
+    bitsStart = static_cast<std::uint64_t>(*bitsOffset);
+    fits = (bitsStart - tableOffset) / header.TableEntrySize;
+  }
+  header.TableOffset = static_cast<std::size_t>(tableOffset);
+  header.TableEntries = static_cast<std::size_t>(indexed ? std::min({declared, fits, fullTable}) : 0);
+  reader.Sub(tableOffset, header.TableEntries * header.TableEntrySize);  // the table must be there
+  // Without a given offset the bits follow the whole declared table; past
+  // the span's end they are simply absent, which the pixel reading reports.
+  header.BitsOffset = static_cast<std::size_t>(bitsStart);
+  header.SizeImageField = sizeImage;
+  return header;
+}
+
+std::uint64_t DibBitsSize(const DibHeader& header, std::span<const std::uint8_t> bits) {
+  if (header.IsRunLength()) {
+    // The stream's declared length must be there; without one it runs to the end.
+    if (header.SizeImageField > bits.size()) Fail(ReadFault::EndsEarly);
+    return header.SizeImageField != 0 ? header.SizeImageField : bits.size();
+  }
+  // Checked before any size cap: a header that claims a huge picture in a
+  // few bytes is short of bytes, not a lack of memory.
+  const std::size_t stride = header.Stride();
+  const std::size_t rowBytes = (static_cast<std::size_t>(header.Width) * header.BitsPerPixel + 7) / 8;
+  if (bits.size() < rowBytes || static_cast<std::size_t>(header.Height - 1) > (bits.size() - rowBytes) / stride) {
+    Fail(ReadFault::EndsEarly);
+  }
+  return static_cast<std::uint64_t>(stride) * static_cast<std::uint64_t>(header.Height);
+}
+
+void ReadDibPixels(const DibHeader& header, std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits,
+                   TBitmap& bitmap) {
+  const std::uint64_t used = DibBitsSize(header, bits);
+  const int depth = header.BitsPerPixel;
+  try {
+    CheckBitmapSize(header.Width, header.Height, depth);
+  } catch (const EOutOfMemory&) {
+    Fail(ReadFault::TooLarge);
+  }
+  PixelLayout layout = depth <= 8 ? PixelLayout::Indexed(depth, ReadColourTable(info, header))
+                                  : PixelLayout::BitFields(depth, header.Masks);
+  std::vector<std::uint8_t> rows;
+  try {
+    if (header.IsRunLength()) {
+      rows.assign(header.Stride() * static_cast<std::size_t>(header.Height), 0);
+      if (DecodeRunLength(bits.first(static_cast<std::size_t>(used)), header, rows.data())) Fail(ReadFault::NotValid);
+    } else {
+      rows = ReadPlainRows(bits, header);
+    }
+  } catch (const std::bad_alloc&) {
+    Fail(ReadFault::TooLarge);
+  }
+  // An index past the table names no colour: the bitmap is broken.
+  if (depth <= 8 && UsesIndexPastTable(rows, header)) Fail(ReadFault::NotValid);
+  bitmap.Reset(header.Width, header.Height, std::move(layout), std::move(rows));
+}
+
+DibHeader ReadDib(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits, TBitmap& bitmap) {
+  const DibHeader header = ReadDibHeader(info);
+  ReadDibPixels(header, info, bits, bitmap);
+  return header;
+}
+
+PackedDib ReadPackedDib(std::span<const std::uint8_t> packed, TBitmap& bitmap, bool heightCountsMask) {
+  DibHeader header = ReadDibHeader(packed);
+  if (heightCountsMask) {
+    // Colour rows and mask rows come in equal numbers; a run-length colour
+    // part would leave no way to find where the mask starts.
+    if (header.Height < 2 || header.IsRunLength()) Fail(ReadFault::NotValid);
+    header.Height /= 2;
+  }
+  if (header.BitsOffset > packed.size()) Fail(ReadFault::EndsEarly);
+  const std::span<const std::uint8_t> bits = packed.subspan(header.BitsOffset);
+  ReadDibPixels(header, packed, bits, bitmap);
+  const std::uint64_t used = std::min<std::uint64_t>(DibBitsSize(header, bits), bits.size());
+  return PackedDib{header, bits.subspan(static_cast<std::size_t>(used))};
+}

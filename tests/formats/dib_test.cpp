@@ -1,0 +1,99 @@
+// The device-independent bitmap reader in the two forms other readers hand
+// it: header and bits as separate spans, and a packed bitmap with a mask.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "formats/dib.h"
+#include "raster/bitmap.h"
+#include "tests/support/bytes.h"
+
+namespace {
+
+constexpr TColor kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255);
+
+
+// A 40-byte information header followed by its colour table.
+Bytes Info(std::int32_t width, std::int32_t height, int bits, const std::vector<TColor>& table = {}) {
+  Bytes b;
+  append_u32(b, 40);
+  append_u32(b, static_cast<std::uint32_t>(width));
+  append_u32(b, static_cast<std::uint32_t>(height));
+  append_u16(b, 1);
+  append_u16(b, static_cast<std::uint32_t>(bits));
+  for (int i = 0; i < 4; ++i) append_u32(b, 0);  // compression, image size, densities
+  append_u32(b, static_cast<std::uint32_t>(table.size()));
+  append_u32(b, 0);
+  for (TColor c : table) {
+    b.insert(b.end(), {static_cast<std::uint8_t>(BlueOf(c)), static_cast<std::uint8_t>(GreenOf(c)),
+                       static_cast<std::uint8_t>(RedOf(c)), 0});
+  }
+  return b;
+}
+
+ReadFault FaultOf(const std::function<void()>& read) {
+  try {
+    read();
+  } catch (const ReadFailure& failure) {
+    return failure.Fault;
+  }
+  ADD_FAILURE() << "no failure";
+  return ReadFault::NotValid;
+}
+
+TEST(Dib, HeaderAndBitsInSeparateSpans) {
+  const Bytes info = Info(2, 2, 8, {kRed, kGreen, kBlue});
+  const Bytes bits = {2, 1, 0, 0, /* top row */ 0, 2, 0, 0};
+  TBitmap bitmap;
+  const DibHeader header = ReadDib(info, bits, bitmap);
+  EXPECT_EQ(header.TableEntries, 3u);
+  ASSERT_EQ(bitmap.Width(), 2);
+  ASSERT_EQ(bitmap.Height(), 2);
+  EXPECT_EQ(bitmap.GetPixel(0, 0), kRed);
+  EXPECT_EQ(bitmap.GetPixel(1, 0), kBlue);
+  EXPECT_EQ(bitmap.GetPixel(0, 1), kBlue);
+  EXPECT_EQ(bitmap.GetPixel(1, 1), kGreen);
+}
+
+TEST(Dib, FailuresAreKinds) {
+  const Bytes info = Info(2, 2, 24);
+  TBitmap bitmap;
+  EXPECT_EQ(FaultOf([&] { ReadDib(info, Bytes(8, 0), bitmap); }), ReadFault::EndsEarly);  // one row only
+  Bytes noPlanes = info;
+  noPlanes[12] = 0;
+  EXPECT_EQ(FaultOf([&] { ReadDib(noPlanes, Bytes(16, 0), bitmap); }), ReadFault::NotValid);
+  EXPECT_EQ(FaultOf([&] { ReadDib(Bytes(info.begin(), info.begin() + 20), Bytes(16, 0), bitmap); }),
+            ReadFault::EndsEarly);
+  const Bytes huge = Info(1 << 20, 1 << 20, 24);
+  // A picture the bits could hold but memory could not is too large.
+  const Bytes rle = [] {
+    Bytes b = Info(1 << 16, 1 << 16, 8, {kRed});
+    b[16] = 1;  // run-length, 8 bits
+    return b;
+  }();
+  EXPECT_EQ(FaultOf([&] { ReadDib(huge, Bytes(16, 0), bitmap); }), ReadFault::EndsEarly);
+  EXPECT_EQ(FaultOf([&] { ReadDib(rle, Bytes{0, 1}, bitmap); }), ReadFault::TooLarge);
+  EXPECT_EQ(bitmap.Width(), 0);  // left as it was
+}
+
+TEST(Dib, PackedWithMaskHalvesTheHeightAndGivesTheMask) {
+  // 2 x 2, 1 bit: the header's height counts the colour rows and the mask rows.
+  Bytes packed = Info(2, 4, 1, {clBlack, clWhite});
+  const Bytes colour = {0x80, 0, 0, 0, /* top */ 0x40, 0, 0, 0};
+  const Bytes mask = {0x40, 0, 0, 0, /* top */ 0x80, 0, 0, 0};
+  packed.insert(packed.end(), colour.begin(), colour.end());
+  packed.insert(packed.end(), mask.begin(), mask.end());
+  TBitmap bitmap;
+  const PackedDib dib = ReadPackedDib(packed, bitmap, true);
+  EXPECT_EQ(dib.Header.Height, 2);
+  ASSERT_EQ(bitmap.Height(), 2);
+  EXPECT_EQ(bitmap.GetPixel(0, 0), clBlack);
+  EXPECT_EQ(bitmap.GetPixel(1, 0), clWhite);
+  EXPECT_EQ(bitmap.GetPixel(0, 1), clWhite);
+  EXPECT_EQ(bitmap.GetPixel(1, 1), clBlack);
+  EXPECT_EQ(Bytes(dib.After.begin(), dib.After.end()), mask);
+}
+
+}  // namespace
