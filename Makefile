@@ -5,7 +5,7 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps build run test test-sanitize bench fuzz clean
+.PHONY: deps build run test test-sanitize bench fuzz package check-install clean
 
 deps:
 	@scripts/install-deps.sh
@@ -36,6 +36,16 @@ fuzz:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAFEDIT_FUZZ=ON -DGRAFEDIT_BENCH=OFF -DGRAFEDIT_TESTS=OFF -DGRAFEDIT_APP=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	scripts/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# The Debian package, build/grafedit_VERSION_ARCH.deb, with CPack.
+package: build
+	@WITH_PACKAGING=1 scripts/install-deps.sh
+	cd $(BUILD) && cpack -G DEB
+
+# Install, desktop entry, metadata and package checked as CI does.
+check-install: build
+	@WITH_PACKAGING=1 scripts/install-deps.sh
+	scripts/check-install.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -9,6 +9,13 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
 )
+# The Debian package and the checks of what is installed.
+if [[ "${WITH_PACKAGING:-0}" == 1 ]]; then
+  packages+=(dpkg-dev file desktop-file-utils appstream lintian)
+fi
+if [[ "${WITH_ICONS:-0}" == 1 ]]; then
+  packages+=(librsvg2-bin)
+fi
 if [[ "${WITH_FUZZ:-0}" == 1 ]]; then
   packages+=(clang libclang-rt-dev)
 fi

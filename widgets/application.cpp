@@ -1,5 +1,6 @@
 #include "widgets/application.h"
 
+#include <QIcon>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <exception>
@@ -16,6 +17,17 @@ TApplication::ErrorPresenter& Presenter() {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(Title());
+  // The desktop matches the window to its installed entry by this name.
+  setDesktopFileName(QStringLiteral(GRAFEDIT_APP_ID));
+  setWindowIcon(AppIcon());
+}
+
+QIcon TApplication::AppIcon() {
+  QIcon icon;
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    icon.addFile(QStringLiteral(":/grafedit/%1x%1/apps/grafedit.png").arg(size), QSize(size, size));
+  }
+  return icon;
 }
 
 TApplication::~TApplication() = default;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QIcon>
 #include <QString>
 #include <functional>
 
@@ -14,6 +15,8 @@ class TApplication : public QApplication {
   ~TApplication() override;
 
   static TApplication* Instance();
+  // The application icon in every size that is installed, for the windows.
+  static QIcon AppIcon();
   // The caption of the error box.
   static QString Title() { return QStringLiteral("Project1"); }
 

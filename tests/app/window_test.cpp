@@ -78,6 +78,18 @@ TEST_F(WindowTest, WindowHasItsDesignedPlaceAndOuterSize) {
   EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(138, 96));
 }
 
+TEST_F(WindowTest, WindowShowsTheInstalledIconAndNamesItsDesktopEntry) {
+  // The desktop pairs the window with the installed entry by this name.
+  EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral(GRAFEDIT_APP_ID));
+  const QIcon icon = form->windowIcon();
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    const QString installed = QStringLiteral(GRAFEDIT_SOURCE_DIR "/data/icons/hicolor/%1x%1/apps/grafedit.png").arg(size);
+    const QImage expected = QImage(installed).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_FALSE(expected.isNull()) << installed.toStdString();
+    EXPECT_EQ(icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), expected) << size;
+  }
+}
+
 TEST_F(WindowTest, LineButtonShowsOnlyItsDiagonal) {
   const QImage& glyph = form->SBLine->Glyph();
   ASSERT_EQ(glyph.size(), QSize(25, 25));

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Checks what a build installs and packages: an install into any prefix and
+# under DESTDIR, the desktop entry and the AppStream metadata against their
+# validators, and the Debian package against the install, dpkg and lintian.
+set -euo pipefail
+build=${1:-build}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+id=$(cache GRAFEDIT_APP_ID)
+version=$(cache CMAKE_PROJECT_VERSION)
+fail() { echo "check-install: $*" >&2; exit 1; }
+
+expected=(bin/grafedit bin/picture-tool
+  "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml"
+  share/icons/hicolor/scalable/apps/grafedit.svg
+  share/man/man1/grafedit.1.gz share/man/man1/picture-tool.1.gz
+  share/doc/grafedit/copyright share/doc/grafedit/changelog.gz)
+for size in 16 22 24 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/grafedit.png"); done
+
+echo "== install into a prefix, and under DESTDIR"
+cmake --install "$build" --prefix "$work/prefix" > /dev/null
+DESTDIR="$work/root" cmake --install "$build" --prefix /usr > /dev/null
+for file in "${expected[@]}"; do
+  [[ -f "$work/prefix/$file" ]] || fail "$file is not installed into the prefix"
+  [[ -f "$work/root/usr/$file" ]] || fail "$file is not installed under DESTDIR"
+done
+[[ $(ls -A "$work/root") == usr ]] || fail "the install under DESTDIR wrote outside its prefix"
+installed=$(cd "$work/root" && find . ! -type d | sort)
+[[ $(wc -l <<< "$installed") -eq ${#expected[@]} ]] || fail "unexpected files installed: $installed"
+
+echo "== desktop entry and metadata"
+desktop-file-validate "$work/prefix/share/applications/$id.desktop"
+appstreamcli validate --no-net "$work/prefix/share/metainfo/$id.metainfo.xml"
+
+echo "== Debian package"
+(cd "$build" && cpack -G DEB > /dev/null)
+deb="$build/grafedit_${version}_$(dpkg --print-architecture).deb"
+[[ -f "$deb" ]] || fail "cpack made no $deb"
+packaged=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
+[[ "$packaged" == "$installed" ]] || { diff <(echo "$installed") <(echo "$packaged") >&2 || true; fail "the package holds other files than the install"; }
+depends=$(dpkg-deb -f "$deb" Depends)
+[[ "$depends" == *libqt6widgets6* ]] || fail "the package depends on no Qt Widgets: $depends"
+echo "Depends: $depends"
+apt-get install --simulate -qq "$(realpath "$deb")" > /dev/null || fail "the package does not install"
+
+echo "== the packaged programs start"
+dpkg-deb -x "$deb" "$work/package"
+# A 1 x 1 24-bit bitmap holding one red pixel.
+printf 'BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0\0\0\0\0\x04\0\0\0\x13\x0b\0\0\x13\x0b\0\0\0\0\0\0\0\0\0\0\0\0\xff\0' > "$work/red.bmp"
+info=$("$work/package/usr/bin/picture-tool" info "$work/red.bmp")
+echo "picture-tool info: $info"
+[[ "$info" == *'"width":1'* ]] || fail "the packaged picture-tool does not read a bitmap"
+status=0
+XDG_RUNTIME_DIR=$work QT_QPA_PLATFORM=offscreen timeout 3 "$work/package/usr/bin/grafedit" || status=$?
+[[ $status -eq 124 ]] || fail "the packaged editor ended by itself (status $status) instead of running"
+
+echo "== lintian"
+lintian --fail-on error,warning --display-info "$deb"
+echo "check-install: the install, the metadata and the package are in order"
