@@ -8,22 +8,12 @@
 
 #include "raster/bitmap.h"
 #include "formats/bmp_codec.h"
+#include "bench/bench_pictures.h"
 
 namespace {
 
 std::span<const std::uint8_t> AsBytes(const QByteArray& a) {
   return {reinterpret_cast<const std::uint8_t*>(a.constData()), static_cast<std::size_t>(a.size())};
-}
-
-// A side x side picture with varied pixels, written in the given layout.
-QByteArray PictureFile(std::int32_t side, const PixelLayout& layout) {
-  TBitmap bitmap(side, side, layout);
-  std::minstd_rand random(7);
-  for (std::int32_t y = 0; y < side; ++y) {
-    std::uint8_t* row = bitmap.Row(y);
-    for (std::size_t i = 0; i < bitmap.Stride(); ++i) row[i] = static_cast<std::uint8_t>(random());
-  }
-  return WriteBmp(bitmap);
 }
 
 std::vector<TColor> GreyTable() {
@@ -42,10 +32,10 @@ void Read(benchmark::State& state, const QByteArray& file) {
 }
 
 void BM_BmpRead24(benchmark::State& state) {
-  static const QByteArray file = PictureFile(static_cast<std::int32_t>(state.range(0)), PixelLayout::Rgb24());
+  const QByteArray file = PictureFile(static_cast<std::int32_t>(state.range(0)), PixelLayout::Rgb24());
   Read(state, file);
 }
-BENCHMARK(BM_BmpRead24)->Arg(8192)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BmpRead24)->Arg(4000)->Arg(8192)->Unit(benchmark::kMillisecond);
 
 void BM_BmpRead8(benchmark::State& state) {
   static const QByteArray file =

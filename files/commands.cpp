@@ -35,7 +35,11 @@ QImage PicturePreview(const QString& fileName, QSize box) {
 
 void OpenPicture(TOpenPictureDialog& dialog, TPicture& picture, TBitmap& snapshot) {
   if (!dialog.Execute()) return;
-  LoadPictureFromFile(picture, dialog.FileName);
+  OpenPictureFile(dialog.FileName, picture, snapshot);
+}
+
+void OpenPictureFile(const QString& fileName, TPicture& picture, TBitmap& snapshot) {
+  LoadPictureFromFile(picture, fileName);
   TakeSnapshot(snapshot, picture);
 }
 

@@ -19,6 +19,8 @@ QImage PicturePreview(const QString& fileName, QSize box);
 // Open: the chosen file is loaded into the picture, then a snapshot is taken
 // (which fails for an icon or a metafile, after it is shown).
 void OpenPicture(TOpenPictureDialog& dialog, TPicture& picture, TBitmap& snapshot);
+// What Open does once a name is chosen: load, then take the snapshot.
+void OpenPictureFile(const QString& fileName, TPicture& picture, TBitmap& snapshot);
 
 // Save: a snapshot is taken once a name is confirmed, then written.
 void SavePicture(TSavePictureDialog& dialog, const TPicture& picture, TBitmap& snapshot);

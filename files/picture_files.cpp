@@ -136,6 +136,12 @@ QString SaveBitmapToFile(const TBitmap& bitmap, const QString& chosenName) {
   file.setDirectWriteFallback(false);  // never write into the old file itself
   if (!file.open(QIODevice::WriteOnly)) throw cannotCreate(Reason(file.errorString()));
   // The temporary file is removed when the save file is destroyed uncommitted.
-  if (file.write(data) != data.size() || !file.commit()) throw EWriteError(QStringLiteral("Stream write error"));
+  if (file.write(data) != data.size()) throw EWriteError(QStringLiteral("Stream write error"));
+  // The file gets its name only now: a name the folder refuses (one too
+  // long, say) is a file that cannot be created, not a write that stopped.
+  if (!file.commit()) {
+    if (file.error() == QFileDevice::RenameError) throw cannotCreate(Reason(file.errorString()));
+    throw EWriteError(QStringLiteral("Stream write error"));
+  }
   return fileName;
 }

@@ -1,6 +1,8 @@
 #include "widgets/controls.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <limits>
 #include <QPainter>
 #include <QStyleOptionButton>
 
@@ -91,6 +93,18 @@ void TSpeedButton::paintEvent(QPaintEvent*) {
   }
 }
 
+void TButton::keyPressEvent(QKeyEvent* event) {
+  // Enter, on the main keys or the keypad, presses the focused button as
+  // Space does, and goes no further.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (!event->isAutoRepeat()) click();
+    event->accept();
+    return;
+  }
+  QPushButton::keyPressEvent(event);
+}
+
 TButton::TButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
   setAutoDefault(false);
   setDefault(false);
@@ -100,7 +114,8 @@ TButton::TButton(const QString& caption, QWidget* parent) : QPushButton(caption,
   });
 }
 
-TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
+// Qt's default limit of 32767 characters would cut longer texts off.
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent) { setMaxLength(std::numeric_limits<int>::max()); }
 
 TLabel::TLabel(const QString& caption, QWidget* parent) : QLabel(caption, parent) {
   adjustSize();

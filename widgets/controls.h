@@ -57,6 +57,9 @@ class TButton : public QPushButton {
  public:
   explicit TButton(const QString& caption, QWidget* parent = nullptr);
   TNotifyEvent OnClick;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 // A one-line text field.

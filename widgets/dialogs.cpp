@@ -1,11 +1,18 @@
 #include "widgets/dialogs.h"
 
 #include <QColorDialog>
+#include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QPixmap>
+#include <QTreeView>
 
 namespace {
 // Qt reads a label's parentheses as patterns; the labels keep their own
@@ -15,45 +22,130 @@ QStringList NameFilters(const QList<TFileType>& types) {
   for (const TFileType& type : types) filters << type.Label;
   return filters;
 }
+
+// Qt's own file dialog, with the behaviour a user of the editor expects.
+class PictureFileDialog final : public QFileDialog {
+ public:
+  explicit PictureFileDialog(QWidget* owner) : QFileDialog(owner) {
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setOption(QFileDialog::DontConfirmOverwrite, true);
+    // An open dialog also accepts the name of a file that does not exist.
+    setFileMode(QFileDialog::AnyFile);
+    // Qt brings back the folder, history and view of an earlier run; the
+    // editor keeps nothing between runs and starts where it was started.
+    setDirectory(QDir::currentPath());
+    setHistory({});
+    setViewMode(QFileDialog::Detail);
+    nameField_ = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    // Every column of the file list shows its whole text; the name column
+    // takes the rest of the width.
+    if (auto* details = findChild<QTreeView*>(QStringLiteral("treeView"))) {
+      QHeaderView* header = details->header();
+      header->setStretchLastSection(false);
+      header->setSectionResizeMode(QHeaderView::ResizeToContents);
+      header->setSectionResizeMode(0, QHeaderView::Stretch);
+      header->setMinimumSectionSize(40);
+    }
+    resize(760, 440);
+    // Qt rewrites the extension of the typed name to match the chosen file
+    // type; the name stays as the user typed it.
+    if (auto* types = findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+      connect(types, &QComboBox::currentIndexChanged, this, [this] { nameBeforeTypeChange_ = TypedName(); });
+      // Runs after Qt's own answer to the same signal, made earlier.
+      connect(types, &QComboBox::activated, this, [this] { SetTypedName(nameBeforeTypeChange_); });
+    }
+  }
+
+  // Offers the file types with the first one chosen, without touching the
+  // typed name.
+  void OfferTypes(const QStringList& labels) {
+    const QString typed = TypedName();
+    if (nameFilters() != labels) setNameFilters(labels);
+    if (!labels.isEmpty()) selectNameFilter(labels.first());
+    SetTypedName(typed);
+  }
+
+  void accept() override {
+    const QString typed = TypedName().trimmed();
+    if (!typed.isEmpty()) {
+      // The name field is what the user sees. The list's selection follows
+      // the typing and can hold every folder of a typed path: unless it is
+      // the one entry the field names, it may not stand in for the field.
+      if (auto* list = findChild<QListView*>(QStringLiteral("listView"))) {
+        const QStringList selected = selectedFiles();
+        const bool named = selected.size() == 1 && QFileInfo(selected.first()).fileName() == QFileInfo(typed).fileName();
+        if (!named) list->clearSelection();
+      }
+      // A folder's path typed in the name field opens that folder, and the
+      // field is cleared for the name to be typed next.
+      const QFileInfo info(QDir(directory()).absoluteFilePath(QDir::fromNativeSeparators(typed)));
+      if (info.isDir()) {
+        setDirectory(info.absoluteFilePath());
+        SetTypedName(QString());
+        return;
+      }
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  QString TypedName() const { return nameField_ ? nameField_->text() : QString(); }
+  void SetTypedName(const QString& name) {
+    if (nameField_ && nameField_->text() != name) nameField_->setText(name);
+  }
+
+  QLineEdit* nameField_ = nullptr;
+  QString nameBeforeTypeChange_;
+};
 }  // namespace
 
-bool TOpenPictureDialog::Run(bool save) {
-  QFileDialog dialog(owner_);
-  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  // An open dialog also accepts the name of a file that does not exist.
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilters(NameFilters(FileTypes));
+TOpenPictureDialog::~TOpenPictureDialog() { delete dialog_.data(); }
+
+QFileDialog* TOpenPictureDialog::Dialog() {
+  if (dialog_) return dialog_;
+  auto* dialog = new PictureFileDialog(owner_);
+  dialog_ = dialog;
   // Qt takes the text in a label's parentheses as the patterns, split at
   // blanks only: "(*.bmp;*.ico)" would match nothing. So the file list is
   // given each entry's own patterns once the dialog has applied the label.
-  auto* model = dialog.findChild<QFileSystemModel*>();
-  auto usePatterns = [this, model](const QString& label) {
-    for (const TFileType& type : FileTypes) {
-      if (type.Label == label && model) model->setNameFilters(type.Patterns);
-    }
-  };
-  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, usePatterns);
-  if (!FileTypes.isEmpty()) {
-    dialog.selectNameFilter(FileTypes.first().Label);
-    usePatterns(FileTypes.first().Label);
-  }
+  QObject::connect(dialog, &QFileDialog::filterSelected, dialog, [this, dialog](const QString& label) {
+    UsePatterns(*dialog, label);
+  });
   // The preview of the selected picture, beside the file list.
-  auto* preview = new QLabel(&dialog);
+  auto* preview = new QLabel(dialog);
   preview->setObjectName(QStringLiteral("picturePreview"));
   preview->setFixedSize(160, 160);
   preview->setAlignment(Qt::AlignCenter);
   preview->setFrameShape(QFrame::StyledPanel);
-  if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+  if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
     grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
   }
-  QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [this, preview](const QString& path) {
+  QObject::connect(dialog, &QFileDialog::currentChanged, preview, [this, preview](const QString& path) {
     const QImage image = Preview ? Preview(path, preview->size() - QSize(4, 4)) : QImage();
     preview->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
   });
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  FileName = dialog.selectedFiles().first();
+  return dialog;
+}
+
+void TOpenPictureDialog::UsePatterns(QFileDialog& dialog, const QString& label) const {
+  auto* model = dialog.findChild<QFileSystemModel*>();
+  for (const TFileType& type : FileTypes) {
+    if (type.Label == label && model) model->setNameFilters(type.Patterns);
+  }
+}
+
+bool TOpenPictureDialog::Run(bool save) {
+  auto* dialog = static_cast<PictureFileDialog*>(Dialog());
+  dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  // Each time the dialog opens, the first file type is chosen.
+  dialog->OfferTypes(NameFilters(FileTypes));
+  if (!FileTypes.isEmpty()) UsePatterns(*dialog, FileTypes.first().Label);
+  if (auto* preview = dialog->findChild<QLabel*>(QStringLiteral("picturePreview"))) preview->setPixmap(QPixmap());
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return false;
+  FileName = dialog->selectedFiles().first();
+  // The next dialog starts in the folder of the file chosen, also when its
+  // path was typed in full.
+  dialog->setDirectory(QFileInfo(FileName).absolutePath());
   return true;
 }
 

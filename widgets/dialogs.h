@@ -1,8 +1,10 @@
 // The modal dialogs: open and save a picture file, choose a colour.
 #pragma once
 
+#include <QFileDialog>
 #include <QImage>
 #include <QList>
+#include <QPointer>
 #include <QSize>
 #include <functional>
 #include <QString>
@@ -16,10 +18,16 @@ struct TFileType {
   QStringList Patterns;  // matched, e.g. {"*.bmp"}
 };
 
-// The system's open-file dialog with a preview of the selected picture.
+// The system's open-file dialog with a preview of the selected picture. One
+// dialog object serves every Execute of the component, so the next dialog
+// starts in the folder last used.
 class TOpenPictureDialog {
  public:
   explicit TOpenPictureDialog(QWidget* owner) : owner_(owner) {}
+  virtual ~TOpenPictureDialog();
+  TOpenPictureDialog(const TOpenPictureDialog&) = delete;
+  TOpenPictureDialog& operator=(const TOpenPictureDialog&) = delete;
+
   QList<TFileType> FileTypes;
   QString FileName;  // after a confirmed Execute: the chosen file's full path
   // Makes the preview of the selected file, fitted into the given size; a
@@ -27,10 +35,16 @@ class TOpenPictureDialog {
   std::function<QImage(const QString& fileName, QSize box)> Preview;
   // Shows the dialog; true when the user confirmed a file name.
   bool Execute();
+  // The dialog object, made at the first use.
+  QFileDialog* Dialog();
 
  protected:
   bool Run(bool save);
   QWidget* owner_;
+
+ private:
+  void UsePatterns(QFileDialog& dialog, const QString& label) const;
+  QPointer<QFileDialog> dialog_;  // the owner's child: it may go with the owner first
 };
 
 // The same as a save-file dialog: no default extension, no question before

@@ -1,6 +1,7 @@
 #include "tests/support/window_fixture.h"
 
 #include <QFileDialog>
+#include <QLineEdit>
 
 #include "widgets/application.h"
 #include "tools/interaction_state.h"
@@ -90,7 +91,11 @@ void WindowTest::ChooseFileInNextDialog(const QString& fileName) {
       dialog->reject();
       return;
     }
-    dialog->selectFile(fileName);
+    // Typed into the name field, as a user does: Qt's selectFile leaves a
+    // field that has the focus alone.
+    auto* nameField = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(nameField, nullptr);
+    nameField->setText(fileName);
     static_cast<QDialog*>(dialog)->accept();  // the file dialog checks the name itself
   });
 }
