@@ -27,6 +27,13 @@ QImage PicturePreview(const QString& fileName, QSize box) {
   }
   if (!graphic || graphic->Width() <= 0 || graphic->Height() <= 0) return QImage();
   const QSize shown = QSize(graphic->Width(), graphic->Height()).scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+  if (graphic->Kind() == TGraphicKind::Icon) {
+    // An icon is drawn at its own size only: drawn so, then scaled.
+    QImage own(graphic->Width(), graphic->Height(), QImage::Format_RGB32);
+    own.fill(Qt::white);
+    graphic->Draw(own, own.rect(), own.width(), own.height(), true);
+    return own.scaled(shown, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  }
   QImage image(shown, QImage::Format_RGB32);
   image.fill(Qt::white);
   graphic->Draw(image, QRect(QPoint(0, 0), shown), shown.width(), shown.height(), true);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "formats/bmp_codec.h"
+#include "formats/ico_codec.h"
 #include "raster/exceptions.h"
 
 namespace {
@@ -22,11 +23,9 @@ std::unique_ptr<TGraphic> ReadBitmapFile(std::span<const std::uint8_t> bytes) {
   return bitmap;
 }
 
-// Icons and metafiles get their readers later; until then no file of those
-// kinds is valid.
-std::unique_ptr<TGraphic> ReadIconFile(std::span<const std::uint8_t>) {
-  throw EInvalidGraphic(QStringLiteral("Icon image is not valid"));
-}
+std::unique_ptr<TGraphic> ReadIconFile(std::span<const std::uint8_t> bytes) { return ReadIco(bytes); }
+
+// Metafiles get their reader later; until then no such file is valid.
 std::unique_ptr<TGraphic> ReadMetafile(std::span<const std::uint8_t>) {
   throw EInvalidGraphic(QStringLiteral("Metafile is not valid"));
 }

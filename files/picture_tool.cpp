@@ -16,6 +16,7 @@
 #include "raster/bitmap.h"
 #include "formats/bmp_codec.h"
 #include "raster/exceptions.h"
+#include "raster/icon.h"
 #include "raster/picture.h"
 
 namespace {
@@ -56,6 +57,11 @@ int Info(const QString& fileName) {
     }
     result[QStringLiteral("width")] = graphic->Width();
     result[QStringLiteral("height")] = graphic->Height();
+    if (const auto* icon = dynamic_cast<const TIcon*>(graphic)) {
+      result[QStringLiteral("bpp")] = icon->Info().BitsPerPixel;
+      result[QStringLiteral("entries")] = icon->Info().Entries;
+      result[QStringLiteral("png")] = icon->Info().Png;
+    }
     if (bitmap && !bitmap->Empty()) {
       result[QStringLiteral("bpp")] = bitmap->BitsPerPixel();
       result[QStringLiteral("colours")] = static_cast<qint64>(bitmap->Layout().Palette.size());

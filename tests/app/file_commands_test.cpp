@@ -6,11 +6,14 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QAbstractItemView>
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
 
 #include "picture/snapshot.h"
 #include "formats/bmp_codec.h"
+#include "tests/support/bytes.h"
 #include "tests/support/window_fixture.h"
 
 namespace {
@@ -130,6 +133,62 @@ TEST_F(FileCommandsTest, SaveWritesTheStartPictureUnderTheNameWithBmpAdded) {
   Save(Path("second.BMP"));
   EXPECT_TRUE(QFile::exists(Path("second.BMP")));
   EXPECT_FALSE(QFile::exists(Path("second.BMP.bmp")));
+}
+
+// An icon file with one 8 x 8 PNG image: blue, its right half transparent.
+QByteArray BlueIcon() {
+  QImage image(8, 8, QImage::Format_ARGB32);
+  image.fill(0xFF0000FF);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 4; x < 8; ++x) image.setPixel(x, y, 0);
+  }
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  Bytes file;
+  append_u16(file, 0);
+  append_u16(file, 1);  // an icon
+  append_u16(file, 1);  // one image
+  file.insert(file.end(), {8, 8, 0, 0});
+  append_u16(file, 1);
+  append_u16(file, 32);
+  append_u32(file, static_cast<std::uint32_t>(png.size()));
+  append_u32(file, 22);
+  QByteArray bytes(reinterpret_cast<const char*>(file.data()), static_cast<qsizetype>(file.size()));
+  return bytes + png;
+}
+
+TEST_F(FileCommandsTest, OpenOfAnIconShowsItAndThenTheSnapshotMessage) {
+  WriteFile("small.bmp", SmallBitmap());
+  Open(Path("small.bmp"));
+  WriteFile("blue.ico", BlueIcon());
+  Open(Path("blue.ico"));
+  EXPECT_EQ(errors, QStringList{"Cannot assign a TPicture to a TBitmap."});
+  ASSERT_NE(form->Image1->Picture().Graphic(), nullptr);
+  EXPECT_EQ(form->Image1->Picture().Graphic()->Kind(), TGraphicKind::Icon);
+  EXPECT_EQ(UndoBitmap->Width(), 3);  // the snapshot keeps the bitmap opened before
+
+  // Shown at its own size at the top-left corner, not stretched; the area
+  // shows through where the icon is transparent.
+  const QImage shown = form->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRgb background = form->Image1->palette().color(QPalette::Window).rgb();
+  EXPECT_EQ(shown.pixel(0, 0), 0xFF0000FFu);
+  EXPECT_EQ(shown.pixel(3, 7), 0xFF0000FFu);
+  EXPECT_EQ(shown.pixel(5, 2), background);
+  EXPECT_EQ(shown.pixel(0, 8), background);
+  EXPECT_EQ(shown.pixel(300, 300), background);
+
+  errors.clear();
+  Click(form->SBPen);
+  Drag(form->Image1, Qt::LeftButton, {QPoint(1, 1), QPoint(3, 3)});
+  ASSERT_FALSE(errors.isEmpty());
+  EXPECT_EQ(errors[0], QStringLiteral("Can only modify an image if it contains a bitmap."));
+  EXPECT_EQ(form->Image1->Picture().Graphic()->Kind(), TGraphicKind::Icon);
+
+  Undo();
+  EXPECT_EQ(Picture().Width(), 3);
+  EXPECT_EQ(Pixel(0, 0), RGB(255, 0, 0));
 }
 
 TEST_F(FileCommandsTest, PictureWithoutABitmapIsNeitherSavedNorSnapshotted) {
