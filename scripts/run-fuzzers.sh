@@ -12,6 +12,7 @@ for target in "$build"/bin/fuzz-*; do
   seeds=()
   case "$name" in
     fuzz-bmp) [[ -d ../shared/corpus/bmp ]] && seeds+=(../shared/corpus/bmp) ;;
+    fuzz-ico) [[ -d ../shared/corpus/ico ]] && seeds+=(../shared/corpus/ico) ;;
   esac
   echo "== $name for ${seconds}s"
   "$target" -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=10 \
