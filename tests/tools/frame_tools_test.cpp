@@ -504,6 +504,25 @@ TEST_F(FrameToolTest, UndoRightAfterAMoveGivesThePictureOfThePress) {
   }
 }
 
+TEST_F(FrameToolTest, SelectionOutlivesToolChangesAndUndo) {
+  MakeSelection();
+  Click(form->SBLine);
+  form->Undo->trigger();  // before any snapshot: the picture becomes empty
+  Settle();
+  Click(form->SBRect);
+  EXPECT_EQ(StateNow(), State::Selection);
+  EXPECT_EQ(MarkRect, kFrame);
+  // A press inside still begins a move, on whatever picture there is now.
+  form->Image1->Picture().SetGraphic(PaintedPicture());
+  Drag(form->Image1, Qt::LeftButton, {QPoint(30, 50), QPoint(40, 60)});
+  // The press showed the frame on the new picture, so the snapshot and the
+  // moved pixels hold its dots.
+  auto expected = MovedPicture(10, 10);
+  expected->Canvas().DrawFocusRect(MarkRect);
+  EXPECT_EQ(Difference(Picture(), *expected), "");
+  EXPECT_EQ(StateNow(), State::Idle);
+}
+
 TEST_F(FrameToolTest, ShapeToolClickedOutsideASelectionDrawsAtItEveryTime) {
   MakeSelection();
   Choose(kRectangle);
