@@ -97,7 +97,7 @@ void TColorGrid::MarkWith(Qt::MouseButton button, int cell) {
 void TColorGrid::Press(QMouseEvent* event, bool doubleClick) {
   TMouseButton button;
   if (!MouseButtonOf(event->button(), button)) return;
-  const QPoint p = PixelAt(*event);
+  const QPoint p = PixelAt(*this, *event);
   // Every button holds the pointer while it is down (Qt's implicit grab), so
   // the moves and the release of a drag come here wherever they happen.
   dragging_ = event->button();
@@ -118,7 +118,7 @@ void TColorGrid::mouseMoveEvent(QMouseEvent* event) {
     dragging_ = Qt::NoButton;
     return;
   }
-  const QPoint p = PixelAt(*event);
+  const QPoint p = PixelAt(*this, *event);
   MarkWith(dragging_, CellAt(p.x(), p.y()));
 }
 

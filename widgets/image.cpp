@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "widgets/application.h"
+#include "widgets/device_pixels.h"
 #include "raster/bitmap.h"
 #include "raster/exceptions.h"
 
@@ -89,11 +90,21 @@ void TImage::paintEvent(QPaintEvent* event) {
   // costs no more than the screen it covers.
   const QRect exposed = event->rect() & rect();
   if (exposed.isEmpty()) return;
-  QImage part(exposed.size(), QImage::Format_RGB32);
-  part.fill(palette().color(QPalette::Window));
-  graphic->Draw(part, exposed, width_, height_, Stretch);
+  const DeviceGrid grid(devicePixelRatioF(), mapTo(window(), QPoint(0, 0)));
+  // On a scaled screen a device pixel at the edge of the exposed part may
+  // show the area pixel beside it, so that one is drawn too.
+  const QRect drawn = grid.Scaled() ? exposed.adjusted(-1, -1, 1, 1) & rect() : exposed;
+  const QRgb background = palette().color(QPalette::Window).rgb();
+  QImage part(drawn.size(), QImage::Format_RGB32);
+  part.fill(background);
+  graphic->Draw(part, drawn, width_, height_, Stretch);
   QPainter painter(this);
-  painter.drawImage(exposed.topLeft(), part);
+  if (!grid.Scaled()) {
+    painter.drawImage(exposed.topLeft(), part);
+    return;
+  }
+  const DeviceGrid::DeviceImage device = grid.Spread(part, drawn, exposed, background);
+  painter.drawImage(device.Position, device.Image);
 }
 
 bool TImage::Inside(const QPointF& position) const {
@@ -104,7 +115,7 @@ void TImage::Press(QMouseEvent* event, bool doubleClick) {
   TMouseButton button;
   if (!MouseButtonOf(event->button(), button)) return;
   if (button == TMouseButton::mbLeft) leftHeld_ = true;
-  const QPoint p = PixelAt(*event);
+  const QPoint p = PixelAt(*this, *event);
   const TShiftState shift = ShiftStateOf(*event, doubleClick);
   if (OnMouseDown) TApplication::CallHandler([&] { OnMouseDown(this, button, shift, p.x(), p.y()); });
 }
@@ -116,8 +127,8 @@ void TImage::mousePressEvent(QMouseEvent* event) { Press(event, false); }
 void TImage::mouseDoubleClickEvent(QMouseEvent* event) { Press(event, true); }
 
 void TImage::mouseMoveEvent(QMouseEvent* event) {
-  if (!leftHeld_ && !Inside(event->position())) return;
-  const QPoint p = PixelAt(*event);
+  if (!leftHeld_ && !Inside(PointerAt(*this, *event))) return;
+  const QPoint p = PixelAt(*this, *event);
   const TShiftState shift = ShiftStateOf(*event);
   if (OnMouseMove) TApplication::CallHandler([&] { OnMouseMove(this, shift, p.x(), p.y()); });
 }
@@ -125,10 +136,10 @@ void TImage::mouseMoveEvent(QMouseEvent* event) {
 void TImage::mouseReleaseEvent(QMouseEvent* event) {
   TMouseButton button;
   if (!MouseButtonOf(event->button(), button)) return;
-  const bool reported = leftHeld_ || Inside(event->position());
+  const bool reported = leftHeld_ || Inside(PointerAt(*this, *event));
   if (button == TMouseButton::mbLeft) leftHeld_ = false;
   if (!reported) return;
-  const QPoint p = PixelAt(*event);
+  const QPoint p = PixelAt(*this, *event);
   const TShiftState shift = ShiftStateOf(*event);
   if (OnMouseUp) TApplication::CallHandler([&] { OnMouseUp(this, button, shift, p.x(), p.y()); });
 }

@@ -3,6 +3,7 @@
 
 #include <QMouseEvent>
 #include <QObject>
+#include <QWidget>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -40,10 +41,21 @@ inline TShiftState ShiftStateOf(const QMouseEvent& event, bool doubleClick = fal
   return s;
 }
 
+// The pointer's position in a control, in logical pixels. Qt rounds the
+// position it gives a child control to whole logical pixels, which on a
+// scaled screen moves a pointer in the right half of a pixel onto the next
+// one; the position in the window keeps the fraction. An event made by hand
+// may carry no window position of its own: then its position is taken.
+inline QPointF PointerAt(const QWidget& control, const QMouseEvent& event) {
+  const QPointF exact = event.scenePosition() - QPointF(control.mapTo(control.window(), QPoint(0, 0)));
+  const QPointF rounding = exact - event.position();
+  return std::abs(rounding.x()) <= 0.5 && std::abs(rounding.y()) <= 0.5 ? exact : event.position();
+}
+
 // The pixel under the pointer; positions left of or above a control are
 // negative, so they are floored rather than rounded.
-inline QPoint PixelAt(const QMouseEvent& event) {
-  const QPointF p = event.position();
+inline QPoint PixelAt(const QWidget& control, const QMouseEvent& event) {
+  const QPointF p = PointerAt(control, event);
   return QPoint(static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y())));
 }
 

@@ -1,0 +1,139 @@
+// The window on a screen whose scale factor is above 1 (QT_SCALE_FACTOR, set
+// where the test is registered): picture pixels shown as whole device pixels,
+// presses on the picture pixel under the pointer, controls in their places.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+#include <cmath>
+
+#include "tests/support/window_fixture.h"
+#include "tools/interaction_state.h"
+#include "widgets/controls.h"
+
+namespace {
+
+class ScaledScreenTest : public WindowTest {
+ protected:
+  qreal Ratio() const { return form->devicePixelRatioF(); }
+
+  // What the window shows, in device pixels.
+  QImage Screen() {
+    Settle();
+    return form->screen()->grabWindow(form->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  }
+
+  // The image area's top-left corner in the window, in logical pixels.
+  QPoint AreaOrigin() const { return form->Image1->mapTo(form.get(), QPoint(0, 0)); }
+
+  // The area point that a pointer at this device pixel of the window reports.
+  QPoint AreaPointAt(QPoint device) const {
+    const QPointF local = QPointF(device) / Ratio() - QPointF(AreaOrigin());
+    return QPoint(static_cast<int>(std::floor(local.x())), static_cast<int>(std::floor(local.y())));
+  }
+
+  // The device pixel of the window at the top-left corner of an area pixel.
+  QPoint DeviceAt(QPoint area) const {
+    const QPointF device = (QPointF(area) + QPointF(AreaOrigin())) * Ratio();
+    return QPoint(static_cast<int>(std::ceil(device.x())), static_cast<int>(std::ceil(device.y())));
+  }
+
+  // A pointer event at a device pixel of the window, as the window system
+  // delivers one: the position is converted to logical pixels on the way.
+  void Pointer(QEvent::Type type, QPoint device, Qt::MouseButtons held, Qt::MouseButton button) {
+    QWindow* window = form->windowHandle();
+    const QPointF local = QPointF(device) / Ratio();
+    qt_handleMouseEvent(window, local, QPointF(window->position()) + local, held, button, type, Qt::NoModifier,
+                        ++timestamp_);
+  }
+  void DeviceDrag(QPoint from, QPoint to) {
+    Pointer(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    Pointer(QEvent::MouseMove, to, Qt::LeftButton, Qt::NoButton);
+    Pointer(QEvent::MouseButtonRelease, to, Qt::NoButton, Qt::LeftButton);
+    Settle();
+  }
+
+  QRgb Shown(TColor c) { return qRgb(RedOf(c), GreenOf(c), BlueOf(c)); }
+
+  int timestamp_ = 1000;
+};
+
+TEST_F(ScaledScreenTest, RunsAtTheScaleFactorItWasGiven) {
+  const qreal given = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble();
+  ASSERT_GT(given, 1.0) << "registered without a scale factor";
+  EXPECT_DOUBLE_EQ(Ratio(), given);
+}
+
+TEST_F(ScaledScreenTest, OnePixelPenLineIsACrispLineOfWholeDevicePixels) {
+  Click(form->SBPen);
+  // Odd coordinates: at 1.5 their pixels begin inside a device pixel.
+  DeviceDrag(DeviceAt(QPoint(11, 21)), DeviceAt(QPoint(61, 21)));
+  for (int x = 11; x < 61; ++x) ASSERT_EQ(Pixel(x, 21), clBlack) << x;
+
+  // Every device pixel over the first 80 x 40 area pixels shows exactly the
+  // picture pixel a pointer there would address: no smoothing, no gaps.
+  const QImage screen = Screen();
+  const QPoint first = DeviceAt(QPoint(0, 0)), last = DeviceAt(QPoint(80, 40));
+  int lineRows = 0;
+  for (int y = first.y(); y < last.y(); ++y) {
+    bool rowBlack = true;
+    for (int x = first.x(); x < last.x(); ++x) {
+      const QPoint area = AreaPointAt(QPoint(x, y));
+      const QRgb shown = screen.pixel(x, y);
+      ASSERT_EQ(shown, Shown(Pixel(area.x(), area.y()))) << "device " << x << "," << y;
+      if (area.x() >= 11 && area.x() < 61 && shown != qRgb(0, 0, 0)) rowBlack = false;
+    }
+    if (rowBlack) ++lineRows;
+  }
+  // The line is as high as one picture pixel: the whole device rows under it.
+  const int rowsOfPixel21 = DeviceAt(QPoint(0, 22)).y() - DeviceAt(QPoint(0, 21)).y();
+  EXPECT_EQ(lineRows, rowsOfPixel21);
+  EXPECT_GE(rowsOfPixel21, 1);
+  EXPECT_LE(rowsOfPixel21, static_cast<int>(std::ceil(Ratio())));
+}
+
+TEST_F(ScaledScreenTest, PressLandsOnThePicturePixelUnderThePointer) {
+  Click(form->SBPen);
+  // Presses at every device pixel across a few picture pixels, each phase of
+  // a fractional factor included; each starts a short stroke to the right.
+  const QPoint start = DeviceAt(QPoint(100, 100));
+  for (int step = 0; step < 12; ++step) {
+    const QPoint device = start + QPoint(step, 9 * step);
+    const QPoint area = AreaPointAt(device);
+    DeviceDrag(device, device + QPoint(40, 0));
+    EXPECT_EQ(QPoint(StartX, StartY), area) << "step " << step;
+    EXPECT_EQ(Pixel(area.x(), area.y()), clBlack) << "step " << step;
+    EXPECT_EQ(Screen().pixel(device), qRgb(0, 0, 0)) << "the device pixel under the press shows the new pixel, step "
+                                                     << step;
+  }
+}
+
+TEST_F(ScaledScreenTest, ControlsKeepTheirPlacesWithoutOverlapsOrCutTexts) {
+  const QList<QWidget*> controls = form->ScrollBox1->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  ASSERT_GE(controls.size(), 20);
+  for (QWidget* a : controls) {
+    for (QWidget* b : controls) {
+      if (a != b && a->isVisible() && b->isVisible()) {
+        EXPECT_FALSE(a->geometry().intersects(b->geometry())) << a->metaObject()->className() << " and "
+                                                              << b->metaObject()->className();
+      }
+    }
+  }
+  auto fits = [](QWidget* control, const QString& text) {
+    return QFontMetrics(control->font(), control).horizontalAdvance(text) <= control->width();
+  };
+  EXPECT_TRUE(fits(form->Button1, form->Button1->text()));
+  EXPECT_TRUE(fits(form->Button2, form->Button2->text()));
+  EXPECT_TRUE(fits(form->Label1, form->Label1->text()));
+  EXPECT_TRUE(fits(form->Edit2, form->Edit2->text()));
+  for (TSpeedButton* button : {form->SBRectangle, form->SBEllipse, form->SBPen, form->SBErase, form->SBRect,
+                               form->SBFillRec, form->SBBrush, form->SBColor}) {
+    EXPECT_TRUE(fits(button, button->Caption)) << button->Caption.toStdString();
+  }
+  EXPECT_EQ(form->ScrollBox1->geometry(), QRect(98, 0, 728, 534));
+  EXPECT_EQ(form->Image1->geometry(), QRect(0, 0, 722, 527));
+}
+
+}  // namespace
