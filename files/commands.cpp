@@ -1,5 +1,6 @@
 #include "files/commands.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <memory>
 
@@ -14,17 +15,47 @@ QList<TFileType> PictureDialogFileTypes() {
   return types;
 }
 
+namespace {
+// The picture the dialogs' preview read last, kept while the dialog is open:
+// opening that same file, unchanged since, takes it instead of reading the
+// file a second time.
+struct PreviewedFile {
+  QString Path;
+  qint64 Size = -1;
+  QDateTime Modified;
+  std::unique_ptr<TGraphic> Graphic;
+
+  bool Is(const QFileInfo& info) const {
+    return Graphic && info.absoluteFilePath() == Path && info.size() == Size && info.lastModified() == Modified;
+  }
+};
+
+PreviewedFile& LastPreviewed() {
+  static PreviewedFile previewed;
+  return previewed;
+}
+
+void ForgetPreviewed() { LastPreviewed() = PreviewedFile(); }
+}  // namespace
+
 QImage PicturePreview(const QString& fileName, QSize box) {
   // Large files would make moving through the list slow; they get none.
   constexpr qint64 kLargestPreviewedFile = 64 << 20;
   const QFileInfo info(fileName);
   if (!info.isFile() || info.size() > kLargestPreviewedFile || box.isEmpty()) return QImage();
-  std::unique_ptr<TGraphic> graphic;
-  try {
-    graphic = LoadGraphicFromFile(fileName);
-  } catch (const std::exception&) {
-    return QImage();  // not a picture: no preview, and no message while browsing
+  PreviewedFile& previewed = LastPreviewed();
+  if (!previewed.Is(info)) {
+    ForgetPreviewed();  // one picture at a time is held
+    try {
+      previewed.Graphic = LoadGraphicFromFile(fileName);
+    } catch (const std::exception&) {
+      return QImage();  // not a picture: no preview, and no message while browsing
+    }
+    previewed.Path = info.absoluteFilePath();
+    previewed.Size = info.size();
+    previewed.Modified = info.lastModified();
   }
+  const TGraphic* graphic = previewed.Graphic.get();
   if (!graphic || graphic->Width() <= 0 || graphic->Height() <= 0) return QImage();
   const QSize shown = QSize(graphic->Width(), graphic->Height()).scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
   if (graphic->Kind() == TGraphicKind::Icon) {
@@ -41,7 +72,15 @@ QImage PicturePreview(const QString& fileName, QSize box) {
 }
 
 void OpenPicture(TOpenPictureDialog& dialog, TPicture& picture, TBitmap& snapshot) {
-  if (!dialog.Execute()) return;
+  const bool confirmed = dialog.Execute();
+  PreviewedFile previewed = std::move(LastPreviewed());
+  ForgetPreviewed();
+  if (!confirmed) return;
+  if (previewed.Is(QFileInfo(dialog.FileName))) {
+    picture.SetGraphic(std::move(previewed.Graphic));
+    TakeSnapshot(snapshot, picture);
+    return;
+  }
   OpenPictureFile(dialog.FileName, picture, snapshot);
 }
 
@@ -51,7 +90,9 @@ void OpenPictureFile(const QString& fileName, TPicture& picture, TBitmap& snapsh
 }
 
 void SavePicture(TSavePictureDialog& dialog, const TPicture& picture, TBitmap& snapshot) {
-  if (!dialog.Execute()) return;
+  const bool confirmed = dialog.Execute();
+  ForgetPreviewed();
+  if (!confirmed) return;
   TakeSnapshot(snapshot, picture);
   SaveBitmapToFile(snapshot, dialog.FileName);
 }

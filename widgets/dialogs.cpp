@@ -120,11 +120,15 @@ QFileDialog* TOpenPictureDialog::Dialog() {
   if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
     grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
   }
-  QObject::connect(dialog, &QFileDialog::currentChanged, preview, [this, preview](const QString& path) {
-    const QImage image = Preview ? Preview(path, preview->size() - QSize(4, 4)) : QImage();
-    preview->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
-  });
+  QObject::connect(dialog, &QFileDialog::currentChanged, preview, [this](const QString& path) { ShowPreview(path); });
   return dialog;
+}
+
+void TOpenPictureDialog::ShowPreview(const QString& path) {
+  auto* preview = dialog_ ? dialog_->findChild<QLabel*>(QStringLiteral("picturePreview")) : nullptr;
+  if (!preview) return;
+  const QImage image = Preview && !path.isEmpty() ? Preview(path, preview->size() - QSize(4, 4)) : QImage();
+  preview->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
 }
 
 void TOpenPictureDialog::UsePatterns(QFileDialog& dialog, const QString& label) const {
@@ -140,7 +144,9 @@ bool TOpenPictureDialog::Run(bool save) {
   // Each time the dialog opens, the first file type is chosen.
   dialog->OfferTypes(NameFilters(FileTypes));
   if (!FileTypes.isEmpty()) UsePatterns(*dialog, FileTypes.first().Label);
-  if (auto* preview = dialog->findChild<QLabel*>(QStringLiteral("picturePreview"))) preview->setPixmap(QPixmap());
+  // A file still selected from the last time is previewed again.
+  const QStringList selected = dialog->selectedFiles();
+  ShowPreview(selected.size() == 1 && QFileInfo(selected.first()).isFile() ? selected.first() : QString());
   if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return false;
   FileName = dialog->selectedFiles().first();
   // The next dialog starts in the folder of the file chosen, also when its

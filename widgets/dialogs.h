@@ -44,6 +44,7 @@ class TOpenPictureDialog {
 
  private:
   void UsePatterns(QFileDialog& dialog, const QString& label) const;
+  void ShowPreview(const QString& path);
   QPointer<QFileDialog> dialog_;  // the owner's child: it may go with the owner first
 };
 

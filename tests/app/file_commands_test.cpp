@@ -2,7 +2,10 @@
 // real window and its dialogs.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QAbstractItemView>
@@ -271,6 +274,57 @@ TEST_F(FileCommandsTest, FileDialogsOfferTheFileTypesInOrderAndMatchThem) {
   EXPECT_EQ(patterns, (QStringList{"*.bmp", "*.ico", "*.emf", "*.wmf"}));
   EXPECT_TRUE(previewed);
 }
+
+// The file the preview read is not read again by Open while it is unchanged;
+// a file changed since is read anew.
+struct PreviewedOpen {
+  const char* label;
+  bool sameTime;        // the rewritten file keeps the time of the previewed one
+  TColor shownTopLeft;  // what Open puts in the picture
+};
+
+class PreviewedOpenTest : public FileCommandsTest, public ::testing::WithParamInterface<PreviewedOpen> {};
+
+TEST_P(PreviewedOpenTest, OpenTakesThePreviewedPictureOnlyWhileTheFileIsUnchanged) {
+  const PreviewedOpen& p = GetParam();
+  WriteFile("seen.bmp", SmallBitmap());  // red top-left pixel
+  const QDateTime previewedTime = QFileInfo(Path("seen.bmp")).lastModified();
+  AnswerNextDialog([&](QWidget* widget) {
+    auto* dialog = qobject_cast<QFileDialog*>(widget);
+    ASSERT_NE(dialog, nullptr);
+    dialog->setDirectory(folder.path());
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    auto* list = dialog->findChild<QAbstractItemView*>("listView");
+    auto* preview = dialog->findChild<QLabel*>("picturePreview");
+    ASSERT_TRUE(model && list && preview);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      list->setCurrentIndex(model->index(Path("seen.bmp")));
+      return !preview->pixmap().isNull();
+    }, 3000));
+    // The same size of file, with a blue top-left pixel.
+    TBitmap blue(3, 2, PixelLayout::Rgb24(), clWhite);
+    blue.SetPixel(0, 0, RGB(0, 0, 255));
+    WriteFile("seen.bmp", WriteBmp(blue));
+    QFile file(Path("seen.bmp"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(p.sameTime ? previewedTime : previewedTime.addSecs(5), QFileDevice::FileModificationTime));
+    file.close();
+    auto* nameField = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(nameField, nullptr);
+    nameField->setText(Path("seen.bmp"));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  form->MOpen->trigger();
+  Settle();
+  EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+  EXPECT_EQ(Pixel(0, 0), p.shownTopLeft);
+  EXPECT_EQ(UndoBitmap->GetPixel(0, 0), p.shownTopLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PreviewedOpenTest,
+                         ::testing::Values(PreviewedOpen{"Unchanged", true, RGB(255, 0, 0)},
+                                           PreviewedOpen{"ChangedSince", false, RGB(0, 0, 255)}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(WindowTest, RotateCommandTurnsThePictureAndFailsOnAnEmptyField) {
   Click(form->Button1);
