@@ -6,6 +6,7 @@
 
 #include "files/picture_files.h"
 #include "picture/snapshot.h"
+#include "widgets/wait_cursor.h"
 
 QList<TFileType> PictureDialogFileTypes() {
   QList<TFileType> types;
@@ -76,6 +77,7 @@ void OpenPicture(TOpenPictureDialog& dialog, TPicture& picture, TBitmap& snapsho
   PreviewedFile previewed = std::move(LastPreviewed());
   ForgetPreviewed();
   if (!confirmed) return;
+  const TWaitCursor busy;
   if (previewed.Is(QFileInfo(dialog.FileName))) {
     picture.SetGraphic(std::move(previewed.Graphic));
     TakeSnapshot(snapshot, picture);
@@ -93,6 +95,7 @@ void SavePicture(TSavePictureDialog& dialog, const TPicture& picture, TBitmap& s
   const bool confirmed = dialog.Execute();
   ForgetPreviewed();
   if (!confirmed) return;
+  const TWaitCursor busy;
   TakeSnapshot(snapshot, picture);
   SaveBitmapToFile(snapshot, dialog.FileName);
 }
