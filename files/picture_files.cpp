@@ -8,6 +8,7 @@
 
 #include "formats/bmp_codec.h"
 #include "formats/ico_codec.h"
+#include "formats/metafile.h"
 #include "raster/exceptions.h"
 
 namespace {
@@ -25,10 +26,8 @@ std::unique_ptr<TGraphic> ReadBitmapFile(std::span<const std::uint8_t> bytes) {
 
 std::unique_ptr<TGraphic> ReadIconFile(std::span<const std::uint8_t> bytes) { return ReadIco(bytes); }
 
-// Metafiles get their reader later; until then no such file is valid.
-std::unique_ptr<TGraphic> ReadMetafile(std::span<const std::uint8_t>) {
-  throw EInvalidGraphic(QStringLiteral("Metafile is not valid"));
-}
+// Both metafile extensions read either kind: the content decides.
+std::unique_ptr<TGraphic> ReadMetafile(std::span<const std::uint8_t> bytes) { return TMetafile::Read(bytes); }
 
 // The system's reason as the messages show it: no trailing period or blank.
 QString Reason(QString text) {

@@ -15,6 +15,7 @@
 #include "picture/snapshot.h"
 #include "raster/bitmap.h"
 #include "formats/bmp_codec.h"
+#include "formats/metafile.h"
 #include "raster/exceptions.h"
 #include "raster/icon.h"
 #include "raster/picture.h"
@@ -61,6 +62,13 @@ int Info(const QString& fileName) {
       result[QStringLiteral("bpp")] = icon->Info().BitsPerPixel;
       result[QStringLiteral("entries")] = icon->Info().Entries;
       result[QStringLiteral("png")] = icon->Info().Png;
+    }
+    if (graphic->Kind() == TGraphicKind::Metafile) {
+      const metafile::Document& document = static_cast<const TMetafile*>(graphic)->Document();
+      result[QStringLiteral("format")] =
+          document.Kind == metafile::Format::Enhanced ? QStringLiteral("emf") : QStringLiteral("wmf");
+      result[QStringLiteral("records")] = static_cast<qint64>(document.Records.size());
+      result[QStringLiteral("endsEarly")] = document.EndsEarly;
     }
     if (bitmap && !bitmap->Empty()) {
       result[QStringLiteral("bpp")] = bitmap->BitsPerPixel();

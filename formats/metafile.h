@@ -1,0 +1,44 @@
+// The metafile picture kind: an enhanced or Windows metafile, read and
+// checked once, played into the image area's size and kept as pixels, so a
+// repaint of an area whose size did not change copies what was drawn.
+#pragma once
+
+#include <QImage>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "formats/metafile_records.h"
+#include "raster/graphic.h"
+
+class TMetafile final : public TGraphic {
+ public:
+  explicit TMetafile(metafile::Document document);
+
+  // Reads a metafile of either kind. Throws EInvalidGraphic "Metafile is not
+  // valid" when the file has neither header.
+  static std::unique_ptr<TMetafile> Read(std::span<const std::uint8_t> bytes);
+
+  TGraphicKind Kind() const override { return TGraphicKind::Metafile; }
+  std::int32_t Width() const override { return document_.Width; }
+  std::int32_t Height() const override { return document_.Height; }
+  // Stretched, the frame fills the whole area; otherwise the picture's own
+  // size at the area's top-left corner. Where it draws nothing the target
+  // keeps what it had.
+  void Draw(QImage& target, const QRect& exposed, std::int64_t areaWidth, std::int64_t areaHeight,
+            bool stretch) const override;
+
+  const metafile::Document& Document() const { return document_; }
+  // How many times the records were played: once per new shown size.
+  int Plays() const { return plays_; }
+
+ private:
+  metafile::Document document_;
+  // The records played at the last shown size.
+  mutable QImage played_;
+  mutable int plays_ = 0;
+};
+
+// Past this many pixels a shown size is not kept: only the exposed part is
+// played, at each repaint.
+constexpr std::int64_t kMaxPlayedPixels = std::int64_t{1} << 25;

@@ -1,0 +1,57 @@
+// Reading enhanced and Windows metafiles into checked records. Everything
+// that can be wrong with a file is found here, so playing never fails.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "formats/byte_reader.h"
+#include "formats/metafile_records.h"
+
+namespace metafile {
+
+// The file's kind by its first bytes: an enhanced metafile when the file is
+// longer than 100 bytes and starts with the enhanced header record; else a
+// Windows metafile when it starts with the placeable header, its magic
+// number and a matching checksum. Throws EInvalidGraphic "Metafile is not
+// valid" for anything else. Records that go wrong part-way (ending early,
+// a count past their size, an object index past the table) end the list
+// there: the records before them are kept and Document::EndsEarly is set.
+Document ReadMetafile(std::span<const std::uint8_t> bytes);
+
+Document ReadEnhancedMetafile(std::span<const std::uint8_t> bytes);
+Document ReadWindowsMetafile(std::span<const std::uint8_t> bytes);
+bool IsEnhancedMetafile(std::span<const std::uint8_t> bytes);
+
+// Limits that keep the work of a hostile file bounded: the records kept and
+// the bytes their points, texts and pictures take once read.
+constexpr std::size_t kMaxRecords = std::size_t{1} << 22;
+constexpr std::size_t kMaxDocumentBytes = std::size_t{1} << 29;
+
+// Shared by the two readers: the pictures of the bitmap records, and the
+// budget of a document being read.
+namespace detail {
+
+// Counts what a document being read holds and stops it past the limits.
+class Budget {
+ public:
+  // Throws ReadFailure TooLarge once the document would pass its limits.
+  void Add(std::size_t records, std::size_t bytes);
+
+ private:
+  std::size_t records_ = 0;
+  std::size_t bytes_ = 0;
+};
+
+// A device-independent bitmap with its header and colour table in info and
+// its pixels in bits, as a picture to draw; null when it cannot be read
+// (the record is then skipped, not the file). With alpha the 32-bit
+// pixels keep their fourth byte as opacity.
+std::shared_ptr<const QImage> ReadRecordBitmap(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits,
+                                               bool alpha, Budget& budget);
+
+// Rough memory a list of points takes, for the budget.
+inline std::size_t PointBytes(std::size_t count) { return count * sizeof(QPointF); }
+
+}  // namespace detail
+}  // namespace metafile

@@ -1,0 +1,195 @@
+// The records of a metafile as the readers keep them once checked: the
+// enhanced and the Windows format both become this one list, so a single
+// player draws either. Coordinates are the file's logical units.
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QTransform>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "raster/types.h"
+
+namespace metafile {
+
+// Colour references keep their high byte: 1 there means a palette index.
+using ColourRef = std::uint32_t;
+
+struct Pen {
+  std::uint32_t Style = 0;    // line style in the low bits, end cap, join and geometric flag above
+  double Width = 0;           // logical units; 0 is one device pixel
+  ColourRef Colour = 0;
+  std::vector<double> Dashes{};  // a user style, in logical units
+};
+
+struct Brush {
+  std::uint32_t Style = 0;  // solid, null, hatched, pattern
+  ColourRef Colour = 0;
+  std::uint32_t Hatch = 0;
+  // A pattern brush's picture; a monochrome one takes the text and
+  // background colours when it is used.
+  std::shared_ptr<const QImage> Pattern{};
+  bool Monochrome = false;
+};
+
+struct Font {
+  double Height = 0;  // logical units: below zero the character height, above it the cell height
+  double Width = 0;
+  double Escapement = 0;  // tenths of a degree, anticlockwise
+  int Weight = 0;
+  bool Italic = false;
+  bool Underline = false;
+  bool StrikeOut = false;
+  int CharSet = 0;
+  QString Face{};
+};
+
+struct Palette {
+  std::vector<TColor> Entries{};
+};
+
+// A region as a list of rectangles, in logical units.
+struct Region {
+  std::vector<QRectF> Rects{};
+};
+
+// What a create record puts into the object table. monostate stands for an
+// object the player cannot use; it still takes its place in the table.
+using Object = std::variant<std::monostate, Pen, Brush, Font, Palette, Region>;
+
+// Selecting this bit plus a number picks one of the stock objects.
+constexpr std::uint32_t kStockObject = 0x80000000;
+
+enum class MappingOp { MapMode, WindowOrg, WindowExt, ViewportOrg, ViewportExt, OffsetWindowOrg, OffsetViewportOrg,
+                       ScaleWindowExt, ScaleViewportExt };
+// A, B: x and y; the scale records use A/B for x and C/D for y; MapMode A.
+struct MappingRecord {
+  MappingOp Op{};
+  double A = 0, B = 0, C = 0, D = 0;
+};
+
+enum class TransformMode { Identity = 1, LeftMultiply = 2, RightMultiply = 3, Set = 4 };
+struct TransformRecord {
+  TransformMode Mode{};
+  QTransform Matrix{};
+};
+
+enum class StateOp { Save, Restore, BackgroundMode, BackgroundColour, TextColour, TextAlign, FillMode, Rop2,
+                     ArcDirection, CharExtra };
+struct StateRecord {
+  StateOp Op{};
+  std::int64_t Value = 0;
+};
+
+enum class ObjectOp { Create, Select, Delete };
+struct ObjectRecord {
+  ObjectOp Op{};
+  std::uint32_t Index = 0;  // a table slot, or kStockObject plus a stock number for Select
+  Object Created{};
+};
+
+enum class ShapeKind { MoveTo, LineTo, Polyline, PolylineTo, Polygon, PolyPolygon, PolyPolyline, PolyBezier,
+                       PolyBezierTo, PolyDraw, Rectangle, RoundRect, Ellipse, Arc, ArcTo, Chord, Pie, AngleArc,
+                       Pixel };
+// Points: the figure's points; for the box shapes the two corners of the
+// box, then the corner size (RoundRect) or the start and end points of the
+// arc. Counts: the points of each figure (PolyPoly*) or each point's type
+// (PolyDraw). AngleArc: Points[0] the centre, Radius, Start, Sweep.
+struct ShapeRecord {
+  ShapeKind Kind{};
+  std::vector<QPointF> Points{};
+  std::vector<std::uint32_t> Counts{};
+  double Radius = 0, Start = 0, Sweep = 0;
+  ColourRef Colour = 0;  // Pixel
+};
+
+enum class PathOp { Begin, End, CloseFigure, Fill, Stroke, StrokeAndFill, SelectClip, Abort };
+struct PathRecord {
+  PathOp Op{};
+  std::uint32_t Mode = 0;  // SelectClip: how the path combines with the clip
+};
+
+// How a new clip combines with the one in force.
+enum class RegionMode { And = 1, Or = 2, Xor = 3, Diff = 4, Copy = 5 };
+
+enum class ClipOp { IntersectRect, ExcludeRect, SelectRegion, Offset };
+// Rects: the rectangle, or the region's rectangles, which the enhanced
+// format gives in device units; Index: a region in the object table (the
+// Windows format). An empty region with Copy removes the clip.
+struct ClipRecord {
+  ClipOp Op{};
+  RegionMode Mode = RegionMode::Copy;
+  std::vector<QRectF> Rects{};
+  bool DeviceUnits = false;
+  std::optional<std::uint32_t> Index{};
+  QPointF Offset{};
+};
+
+enum class RegionOp { Fill, Frame, Paint, Invert };
+// A region drawn: its rectangles, or a region object of the table; with the
+// brush of the table (Fill, Frame) or the one selected (Paint).
+struct RegionRecord {
+  RegionOp Op{};
+  std::vector<QRectF> Rects{};
+  std::optional<std::uint32_t> Index{};
+  std::uint32_t Brush = 0;
+  QSizeF FrameSize{};
+};
+
+// Text options that change the drawing.
+constexpr std::uint32_t kTextOpaque = 0x0002;
+constexpr std::uint32_t kTextClipped = 0x0004;
+constexpr std::uint32_t kTextGlyphIndex = 0x0010;
+constexpr std::uint32_t kTextPairedAdvances = 0x2000;
+
+struct TextRecord {
+  QPointF Origin{};
+  QString Text{};
+  std::vector<double> Advances{};  // one logical x distance per character, or none
+  std::uint32_t Options = 0;
+  std::optional<QRectF> Box{};     // the opaque or clipping rectangle
+};
+
+// A block transfer: Source (in the bitmap's pixels, rows from the top) is
+// drawn into Dest (logical) with a raster operation of three operands.
+// Without an image the operation only uses the brush and what is there.
+struct BitmapRecord {
+  QRectF Dest{};
+  QRectF Source{};
+  std::uint32_t RasterOp = 0x00CC0020;  // copy the source
+  std::shared_ptr<const QImage> Image{};
+  // AlphaBlend: the constant opacity, and whether the image's own alpha counts.
+  std::optional<int> ConstantAlpha{};
+  bool SourceAlpha = false;
+};
+
+using Record = std::variant<MappingRecord, TransformRecord, StateRecord, ObjectRecord, ShapeRecord, PathRecord,
+                            ClipRecord, RegionRecord, TextRecord, BitmapRecord>;
+
+enum class Format { Enhanced, Windows };
+
+// A metafile as read: what the header says about its frame, the object
+// table's size and the records, as far as they could be read.
+struct Document {
+  Format Kind = Format::Enhanced;
+  // Enhanced: the frame in hundredths of a millimetre and the reference
+  // device in pixels and millimetres. Windows: the bounding box in logical
+  // units (the frame) and their number per inch.
+  QRectF Frame{};
+  QSizeF DevicePixels{};
+  QSizeF DeviceMillimetres{};
+  double UnitsPerInch = 1440;
+  std::uint32_t ObjectSlots = 0;
+  std::vector<Record> Records{};
+  bool EndsEarly = false;  // a record went wrong: the records before it are kept
+  std::int32_t Width = 0;  // the picture's own size in pixels at 96 per inch
+  std::int32_t Height = 0;
+};
+
+}  // namespace metafile
