@@ -307,15 +307,26 @@ class WindowsReader {
   }
   // A region: a header, then scans, each a band of rows with pairs of
   // left and right edges. Some writers store a region as its rectangle
-  // alone, in the order of the other rectangle records.
+  // alone, in the order of the other rectangle records; writers disagree on
+  // the header's layout, so a region that does not read as either still
+  // takes its slot, as a region that draws nothing.
   void CreateRegion(ByteReader& r) {
     Region region;
-    if (r.Remaining() == 8) {
-      std::vector<QPointF> corners;
-      BoxBRTL(r, corners);
-      region.Rects.push_back(QRectF(corners[0], corners[1]));
-      return Create(region);
+    try {
+      if (r.Remaining() == 8) {
+        std::vector<QPointF> corners;
+        BoxBRTL(r, corners);
+        region.Rects.push_back(QRectF(corners[0], corners[1]));
+      } else {
+        ReadScans(r, region);
+      }
+    } catch (const ReadFailure&) {
+      return Create(std::monostate{});
     }
+    budget_.Add(0, region.Rects.size() * sizeof(QRectF));
+    Create(region);
+  }
+  static void ReadScans(ByteReader& r, Region& region) {
     r.Skip(2 + 2 + 4 + 2);  // next in chain, object type, object count, region size
     const std::int16_t scans = r.I16();
     r.Skip(2 + 8);          // largest scan, bounds
@@ -329,8 +340,6 @@ class WindowsReader {
       }
       r.Skip(2);  // the count again
     }
-    budget_.Add(0, region.Rects.size() * sizeof(QRectF));
-    Create(region);
   }
   void CreatePatternBrush(ByteReader& r) {
     const std::uint16_t style = r.U16();

@@ -126,6 +126,44 @@ TEST_F(PictureFilesTest, OpenFailuresLeaveThePictureAsItWas) {
   }
 }
 
+// The smallest enhanced metafile: its header and the end record.
+QByteArray SmallEnhancedMetafile() {
+  QByteArray b(108, '\0');
+  auto put = [&](int at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  put(0, 1);
+  put(4, 88);
+  put(32, 2540);  // a frame of one inch square
+  put(36, 2540);
+  put(40, 0x464D4520);
+  put(72, 100);  // a reference device of 100 pixels on 100 mm
+  put(76, 100);
+  put(80, 100);
+  put(84, 100);
+  put(88, 14);
+  put(92, 20);
+  return b;
+}
+
+// Both metafile extensions read either kind; the content decides.
+TEST_F(PictureFilesTest, MetafileExtensionsOpenEitherKind) {
+  Write("enhanced.wmf", SmallEnhancedMetafile());
+  Write("enhanced.EMF", SmallEnhancedMetafile());
+  TPicture picture;
+  for (const char* name : {"enhanced.wmf", "enhanced.EMF"}) {
+    LoadPictureFromFile(picture, Path(name));
+    ASSERT_NE(picture.Graphic(), nullptr);
+    EXPECT_EQ(picture.Graphic()->Kind(), TGraphicKind::Metafile) << name;
+    EXPECT_EQ(picture.Graphic()->Width(), 96) << name;
+  }
+  QByteArray cut = SmallEnhancedMetafile();
+  cut.truncate(100);  // not more than 100 bytes: no enhanced metafile
+  Write("cut.emf", cut);
+  ExpectFailure<EInvalidGraphic>([&] { LoadPictureFromFile(picture, Path("cut.emf")); },
+                                 QStringLiteral("Metafile is not valid"));
+}
+
 TEST_F(PictureFilesTest, OpenReplacesThePictureByTheFilesBitmap) {
   Write("PIC.BMP", SmallBitmapFile());
   Write("empty.bmp", QByteArray());

@@ -1,0 +1,504 @@
+// Enhanced and Windows metafiles built byte by byte here: the header rule,
+// the calls their records make, the pixels where they are exact, records
+// that go wrong part-way, hostile sizes, and the kept pixels.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <initializer_list>
+
+#include "formats/metafile.h"
+#include "formats/metafile_reader.h"
+#include "raster/exceptions.h"
+#include "tests/formats/metafile_recording.h"
+#include "tests/support/bytes.h"
+
+namespace {
+
+std::uint32_t Word(std::int32_t v) { return static_cast<std::uint32_t>(v); }
+// Two 16-bit values in one word, as 16-bit points and dimensions are stored.
+std::uint32_t Pair(std::int32_t low, std::int32_t high) {
+  return (static_cast<std::uint32_t>(low) & 0xFFFF) | (static_cast<std::uint32_t>(high) << 16);
+}
+std::uint32_t FloatBits(float f) { return std::bit_cast<std::uint32_t>(f); }
+
+// An enhanced metafile whose frame maps one logical unit onto one pixel of
+// a width x height target: a reference device of 100 pixels on 100 mm.
+struct Emf {
+  int width = 40, height = 30;
+  std::uint16_t handles = 4;
+  Bytes records;
+  int count = 0;
+
+  Emf& Record(std::uint32_t type, std::initializer_list<std::uint32_t> words) {
+    append_u32(records, type);
+    append_u32(records, static_cast<std::uint32_t>(8 + 4 * words.size()));
+    for (const std::uint32_t w : words) append_u32(records, w);
+    ++count;
+    return *this;
+  }
+  Emf& Raw(const Bytes& record) {
+    records.insert(records.end(), record.begin(), record.end());
+    ++count;
+    return *this;
+  }
+
+  Bytes Build() const {
+    Bytes b;
+    append_u32(b, 1);
+    append_u32(b, 88);
+    for (const int v : {0, 0, width - 1, height - 1, 0, 0, width * 100, height * 100}) append_u32(b, Word(v));
+    append_u32(b, 0x464D4520);
+    append_u32(b, 0x10000);
+    append_u32(b, static_cast<std::uint32_t>(88 + records.size() + 20));
+    append_u32(b, static_cast<std::uint32_t>(count + 2));
+    append_u16(b, handles);
+    append_u16(b, 0);
+    for (int i = 0; i < 3; ++i) append_u32(b, 0);
+    for (const int v : {100, 100, 100, 100}) append_u32(b, Word(v));
+    b.insert(b.end(), records.begin(), records.end());
+    for (const std::uint32_t v : {14u, 20u, 0u, 0u, 20u}) append_u32(b, v);
+    return b;
+  }
+};
+
+// A 24-bit device-independent bitmap header for width x 1 pixels.
+Bytes BitmapInfo(int width) {
+  Bytes b;
+  append_u32(b, 40);
+  append_u32(b, Word(width));
+  append_u32(b, 1);
+  append_u16(b, 1);
+  append_u16(b, 24);
+  for (int i = 0; i < 6; ++i) append_u32(b, 0);
+  return b;
+}
+
+// StretchDIBits of a 2 x 1 picture, blue then green, into (x, y, 2, 1).
+Bytes StretchDIBits(int x, int y) {
+  const Bytes info = BitmapInfo(2);
+  const Bytes bits = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0};  // blue, green (blue, green, red order), padded
+  Bytes b;
+  append_u32(b, 81);
+  append_u32(b, static_cast<std::uint32_t>(80 + info.size() + bits.size()));
+  for (int i = 0; i < 4; ++i) append_u32(b, 0);  // bounds
+  for (const int v : {x, y, 0, 0, 2, 1}) append_u32(b, Word(v));
+  append_u32(b, 80);
+  append_u32(b, static_cast<std::uint32_t>(info.size()));
+  append_u32(b, static_cast<std::uint32_t>(80 + info.size()));
+  append_u32(b, static_cast<std::uint32_t>(bits.size()));
+  append_u32(b, 0);           // RGB colours
+  append_u32(b, 0x00CC0020);  // copy
+  append_u32(b, 2);
+  append_u32(b, 1);
+  b.insert(b.end(), info.begin(), info.end());
+  b.insert(b.end(), bits.begin(), bits.end());
+  return b;
+}
+
+// ExtTextOutW of text at (x, y) with one advance per character.
+Bytes ExtTextOutW(int x, int y, const std::u16string& text, const std::vector<int>& advances) {
+  Bytes b;
+  append_u32(b, 84);
+  const std::size_t stringBytes = (text.size() * 2 + 3) / 4 * 4;
+  append_u32(b, static_cast<std::uint32_t>(76 + stringBytes + 4 * advances.size()));
+  for (int i = 0; i < 4; ++i) append_u32(b, 0);  // bounds
+  append_u32(b, 1);                              // compatible graphics mode
+  append_u32(b, FloatBits(1));
+  append_u32(b, FloatBits(1));
+  append_u32(b, Word(x));
+  append_u32(b, Word(y));
+  append_u32(b, static_cast<std::uint32_t>(text.size()));
+  append_u32(b, 76);  // the string's offset
+  append_u32(b, 0);   // options
+  for (int i = 0; i < 4; ++i) append_u32(b, 0);
+  append_u32(b, advances.empty() ? 0 : static_cast<std::uint32_t>(76 + stringBytes));
+  for (const char16_t c : text) append_u16(b, c);
+  while (b.size() < 76 + stringBytes) b.push_back(0);
+  for (const int a : advances) append_u32(b, Word(a));
+  return b;
+}
+
+constexpr std::uint32_t kRed = 0x0000FF, kGreen = 0x00FF00;
+
+// A rectangle with a red brush, a green polygon, a text and a bitmap.
+Emf Drawing() {
+  Emf emf;
+  emf.Record(18, {1});                                  // transparent background
+  emf.Record(39, {1, 0, kRed, 0});                      // brush 1: solid red
+  emf.Record(37, {1});
+  emf.Record(43, {10, 10, 20, 20});                     // rectangle
+  emf.Record(39, {2, 0, kGreen, 0});
+  emf.Record(37, {2});
+  emf.Record(37, {0x80000000 | 8});                     // the null pen
+  emf.Record(86, {0, 0, 0, 0, 3, Pair(25, 2), Pair(35, 2), Pair(25, 12)});  // 16-bit polygon
+  emf.Raw(ExtTextOutW(2, 22, u"Hi", {6, 7}));
+  emf.Raw(StretchDIBits(30, 20));
+  return emf;
+}
+
+QImage Shown(const TGraphic& graphic, int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  graphic.Draw(image, image.rect(), width, height, true);
+  return image;
+}
+
+std::vector<RecordedCall> Record(const metafile::Document& document, int width, int height) {
+  RecordingOutput output;
+  metafile::Play(document, output, width, height);
+  return output.Calls;
+}
+
+metafile::Document Read(const Bytes& bytes) { return metafile::ReadMetafile(bytes); }
+
+QString ReadFailure(const Bytes& bytes) {
+  try {
+    TMetafile::Read(bytes);
+  } catch (const EInvalidGraphic& e) {
+    return e.Message();
+  }
+  return QStringLiteral("read");
+}
+
+TEST(EnhancedMetafile, DrawsRectanglePolygonTextAndBitmapExactly) {
+  const Emf emf = Drawing();
+  const auto picture = TMetafile::Read(emf.Build());
+  EXPECT_EQ(picture->Kind(), TGraphicKind::Metafile);
+  const QImage image = Shown(*picture, emf.width, emf.height);
+  auto at = [&](int x, int y) { return image.pixel(x, y) & 0xFFFFFF; };
+  // The box leaves out its right and bottom edge: the ring is at 10 and 19.
+  for (const int i : {10, 15, 19}) {
+    EXPECT_EQ(at(i, 10), 0x000000u) << i;
+    EXPECT_EQ(at(i, 19), 0x000000u) << i;
+    EXPECT_EQ(at(10, i), 0x000000u) << i;
+    EXPECT_EQ(at(19, i), 0x000000u) << i;
+  }
+  EXPECT_EQ(at(15, 15), 0xFF0000u);
+  EXPECT_EQ(at(11, 18), 0xFF0000u);
+  EXPECT_EQ(at(20, 15), 0xFFFFFFu);
+  EXPECT_EQ(at(15, 20), 0xFFFFFFu);
+  EXPECT_EQ(at(27, 4), 0x00FF00u);   // inside the polygon
+  EXPECT_EQ(at(34, 11), 0xFFFFFFu);  // outside its slanted edge
+  EXPECT_EQ(at(30, 20), 0x0000FFu);  // the bitmap's two pixels
+  EXPECT_EQ(at(31, 20), 0x00FF00u);
+  EXPECT_EQ(at(32, 20), 0xFFFFFFu);
+  // The text leaves black pixels inside its box and none far from it.
+  int black = 0;
+  for (int y = 22; y < 30; ++y) {
+    for (int x = 2; x < 16; ++x) black += at(x, y) != 0xFFFFFFu;
+  }
+  EXPECT_GT(black, 5);
+}
+
+TEST(EnhancedMetafile, RecordsTheCallsOfItsRecords) {
+  const std::vector<RecordedCall> calls = Record(Read(Drawing().Build()), 40, 30);
+  RecordingOutput all;
+  all.Calls = calls;
+  const auto rectangles = all.Of("Rectangle");
+  ASSERT_EQ(rectangles.size(), 1u);
+  EXPECT_EQ(rectangles[0].Path.boundingRect(), QRectF(10, 10, 9, 9));
+  EXPECT_EQ(rectangles[0].Style.Brush->color(), QColor(255, 0, 0));
+  EXPECT_EQ(rectangles[0].Style.Pen->color(), QColor(0, 0, 0));
+  EXPECT_FALSE(rectangles[0].Style.Background);  // transparent background mode
+
+  const auto polygons = all.Of("Polygon");
+  ASSERT_EQ(polygons.size(), 1u);
+  EXPECT_FALSE(polygons[0].Style.Pen);
+  const QPolygonF points = polygons[0].Path.toFillPolygon();
+  EXPECT_EQ(points.value(0), QPointF(25, 2));
+  EXPECT_EQ(points.value(1), QPointF(35, 2));
+  EXPECT_EQ(points.value(2), QPointF(25, 12));
+
+  const auto texts = all.Of("Text");
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].Run.Text, QStringLiteral("Hi"));
+  ASSERT_EQ(texts[0].Run.Positions.size(), 2u);
+  // Aligned at the top: the baseline lies one ascent below the reference point.
+  const double baseline = texts[0].Run.Positions[0].y();
+  EXPECT_GT(baseline, 22);
+  EXPECT_EQ(texts[0].Run.Positions[0].x(), 2);
+  EXPECT_EQ(texts[0].Run.Positions[1], QPointF(8, baseline));
+  EXPECT_EQ(texts[0].Run.Colour, QColor(0, 0, 0));
+
+  const auto images = all.Of("Image");
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].Draw.Image->size(), QSize(2, 1));
+  EXPECT_EQ(images[0].Draw.Transform.map(QPointF(0, 0)), QPointF(30, 20));
+}
+
+TEST(EnhancedMetafile, MappingModesWorldTransformAndSavedStates) {
+  Emf emf;
+  emf.width = emf.height = 100;
+  emf.Record(17, {8});              // anisotropic
+  emf.Record(9, {200, 200});        // window extent
+  emf.Record(11, {100, 100});       // viewport extent: half size
+  emf.Record(33, {});               // save
+  emf.Record(35, {FloatBits(1), 0, 0, FloatBits(1), FloatBits(20), FloatBits(0)});  // world: 20 to the right
+  emf.Record(43, {0, 0, 40, 40});
+  emf.Record(34, {Word(-1)});       // restore: no world transform
+  emf.Record(43, {0, 0, 40, 40});
+  emf.Record(17, {1});              // back to pixels
+  emf.Record(43, {50, 50, 60, 60});
+  RecordingOutput output;
+  metafile::Play(Read(emf.Build()), output, 100, 100);
+  const auto rectangles = output.Of("Rectangle");
+  ASSERT_EQ(rectangles.size(), 3u);
+  EXPECT_EQ(rectangles[0].Path.boundingRect(), QRectF(10, 0, 19, 19));
+  EXPECT_EQ(rectangles[1].Path.boundingRect(), QRectF(0, 0, 19, 19));
+  EXPECT_EQ(rectangles[2].Path.boundingRect(), QRectF(50, 50, 9, 9));
+}
+
+TEST(EnhancedMetafile, ObjectsStockObjectsAndDeletion) {
+  Emf emf;
+  emf.Record(38, {1, 1, 3, 0, kRed});  // pen 1: dashed, 3 wide, red
+  emf.Record(37, {1});
+  emf.Record(43, {0, 0, 10, 10});
+  emf.Record(40, {1});                 // deleting a selected pen keeps it selected
+  emf.Record(43, {0, 0, 10, 10});
+  emf.Record(37, {1});                 // selecting the emptied slot changes nothing
+  emf.Record(37, {0x80000000 | 5});    // the null brush
+  emf.Record(43, {0, 0, 10, 10});
+  RecordingOutput output;
+  metafile::Play(Read(emf.Build()), output, 40, 30);
+  const auto rectangles = output.Of("Rectangle");
+  ASSERT_EQ(rectangles.size(), 3u);
+  for (const auto& r : rectangles) {
+    ASSERT_TRUE(r.Style.Pen);
+    EXPECT_EQ(r.Style.Pen->color(), QColor(255, 0, 0));
+    EXPECT_EQ(r.Style.Pen->widthF(), 3);
+    EXPECT_FALSE(r.Style.Pen->dashPattern().isEmpty());
+  }
+  EXPECT_TRUE(rectangles[1].Style.Brush);
+  EXPECT_FALSE(rectangles[2].Style.Brush);
+}
+
+TEST(EnhancedMetafile, PathsAndClipping) {
+  Emf emf;
+  emf.Record(30, {5, 5, 15, 15});  // intersect the clip
+  emf.Record(59, {});              // begin path
+  emf.Record(27, {0, 0});
+  emf.Record(54, {10, 0});
+  emf.Record(54, {10, 10});
+  emf.Record(61, {});              // close figure
+  emf.Record(60, {});
+  emf.Record(62, {0, 0, 0, 0});    // fill path
+  RecordingOutput output;
+  metafile::Play(Read(emf.Build()), output, 40, 30);
+  const auto clips = output.Of("Clip");
+  ASSERT_EQ(clips.size(), 1u);
+  EXPECT_EQ(clips[0].Clip->boundingRect(), QRect(5, 5, 10, 10));
+  const auto paths = output.Of("Path");
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_EQ(paths[0].Path.boundingRect(), QRectF(0, 0, 10, 10));
+  EXPECT_FALSE(paths[0].Style.Pen);
+  EXPECT_TRUE(paths[0].Style.Brush);
+  EXPECT_TRUE(output.Of("LineTo").empty());  // lines inside a path are not drawn
+}
+
+// Files whose header is valid and whose records go wrong part-way keep the
+// records before the fault.
+TEST(EnhancedMetafile, RecordsThatGoWrongEndTheListThere) {
+  struct Case {
+    const char* name;
+    std::function<void(Emf&)> spoil;
+  };
+  const std::vector<Case> cases = {
+      {"size past the end", [](Emf& e) { append_u32(e.records, 43); append_u32(e.records, 1000); }},
+      {"size below a record head", [](Emf& e) { append_u32(e.records, 43); append_u32(e.records, 4); }},
+      {"object index past the table", [](Emf& e) { e.Record(37, {9}); }},
+      {"creating into slot zero", [](Emf& e) { e.Record(39, {0, 0, 0, 0}); }},
+      {"a count past the record", [](Emf& e) { e.Record(86, {0, 0, 0, 0, 1000000000, Pair(1, 1)}); }},
+      {"figure counts that do not add up", [](Emf& e) { e.Record(91, {0, 0, 0, 0, 1, 3, 2, Pair(1, 1), Pair(2, 2)}); }},
+      {"a text string outside its record", [](Emf& e) {
+         Bytes text = ExtTextOutW(0, 0, u"ab", {});
+         text[48] = 0xF0;  // the string's offset
+         e.Raw(text);
+       }},
+  };
+  for (const Case& c : cases) {
+    Emf emf;
+    emf.Record(43, {10, 10, 20, 20});
+    c.spoil(emf);
+    Bytes bytes = emf.Build();
+    const metafile::Document document = Read(bytes);
+    EXPECT_TRUE(document.EndsEarly) << c.name;
+    RecordingOutput output;
+    metafile::Play(document, output, 40, 30);
+    EXPECT_EQ(output.Of("Rectangle").size(), 1u) << c.name;
+  }
+}
+
+TEST(EnhancedMetafile, UnknownAndCommentRecordsAreSkipped) {
+  Emf emf;
+  emf.Record(70, {8, 0x2B464D45, 0x12345678});  // a comment carrying drawing extensions
+  emf.Record(250, {1, 2, 3});                   // a record type nobody knows
+  emf.Record(43, {10, 10, 20, 20});
+  const metafile::Document document = Read(emf.Build());
+  EXPECT_FALSE(document.EndsEarly);
+  RecordingOutput output;
+  metafile::Play(document, output, 40, 30);
+  EXPECT_EQ(output.Calls.size(), 1u);
+}
+
+// Sizes and transforms that would make the work unbounded draw nothing or
+// are capped.
+TEST(EnhancedMetafile, HostileTransformsPensAndFontsAreBounded) {
+  Emf emf;
+  emf.Record(35, {FloatBits(1e30f), 0, 0, FloatBits(1e30f), 0, 0});
+  emf.Record(42, {0, 0, 10, 10});
+  emf.Record(35, {FloatBits(1), 0, 0, FloatBits(1), 0, 0});
+  emf.Record(38, {1, 0, 2000000000, 0, 0});            // a pen two thousand million units wide
+  emf.Record(37, {1});
+  emf.Record(4, {0, 0, 0, 0, 2, 0, 0, 10, 10});         // a polyline
+  Bytes font;  // ExtCreateFontIndirectW of the largest height
+  for (const std::uint32_t v : {82u, 8u + 4u + 92u, 2u, 0x7FFFFFFFu, 0u, 0u, 0u, 400u}) append_u32(font, v);
+  font.resize(8 + 4 + 92, 0);
+  emf.Raw(font);
+  emf.Record(37, {2});
+  emf.Raw(ExtTextOutW(0, 0, u"x", {}));
+  emf.Record(43, {Word(-10000000), Word(-10000000), 10000000, 10000000});
+  RecordingOutput output;
+  metafile::Play(Read(emf.Build()), output, 40, 30);
+  EXPECT_TRUE(output.Of("Ellipse").empty());
+  const auto lines = output.Of("Polyline");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_LE(lines[0].Style.Pen->widthF(), metafile::kMaxPenWidth);
+  const auto texts = output.Of("Text");
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_LE(texts[0].Run.Font.pixelSize(), metafile::kMaxFontPixels);
+  // Within the limit the huge rectangle is drawn, clipped by the painter.
+  EXPECT_EQ(output.Of("Rectangle").size(), 1u);
+  const auto picture = TMetafile::Read(emf.Build());
+  const QImage image = Shown(*picture, 40, 30);
+  EXPECT_FALSE(image.isNull());
+}
+
+// A Windows metafile with the placeable header: its bounding box is the
+// window, fitted to the target.
+struct Wmf {
+  std::int16_t left = 0, top = 0, right = 100, bottom = 100;
+  std::uint16_t objects = 2;
+  bool spoilChecksum = false;
+  Bytes records;
+
+  Wmf& Record(std::uint16_t function, std::initializer_list<std::int32_t> words) {
+    append_u32(records, static_cast<std::uint32_t>(3 + words.size()));
+    append_u16(records, function);
+    for (const std::int32_t w : words) append_u16(records, static_cast<std::uint32_t>(w));
+    return *this;
+  }
+  Bytes Build() const {
+    Bytes b;
+    append_u32(b, 0x9AC6CDD7);
+    append_u16(b, 0);
+    for (const std::int16_t v : {left, top, right, bottom}) append_u16(b, static_cast<std::uint16_t>(v));
+    append_u16(b, 96);
+    append_u32(b, 0);
+    std::uint16_t sum = 0;
+    for (std::size_t i = 0; i < 20; i += 2) sum ^= static_cast<std::uint16_t>(b[i] | (b[i + 1] << 8));
+    append_u16(b, spoilChecksum ? sum ^ 1 : sum);
+    append_u16(b, 1);
+    append_u16(b, 9);
+    append_u16(b, 0x300);
+    append_u32(b, static_cast<std::uint32_t>(9 + records.size() / 2 + 3));
+    append_u16(b, objects);
+    append_u32(b, 0);
+    append_u16(b, 0);
+    b.insert(b.end(), records.begin(), records.end());
+    append_u32(b, 3);  // the end record
+    append_u16(b, 0);
+    return b;
+  }
+};
+
+TEST(WindowsMetafile, DrawsItsBoundingBoxIntoTheArea) {
+  Wmf wmf;
+  wmf.Record(0x02FC, {0, kRed & 0xFFFF, 0, 0});  // brush: solid red
+  wmf.Record(0x012D, {0});
+  wmf.Record(0x041B, {60, 60, 20, 20});          // rectangle, bottom-right first
+  const auto picture = TMetafile::Read(wmf.Build());
+  EXPECT_EQ(picture->Width(), 100);  // 100 units at 96 per inch
+  const QImage image = Shown(*picture, 50, 50);  // at half size
+  auto at = [&](int x, int y) { return image.pixel(x, y) & 0xFFFFFF; };
+  EXPECT_EQ(at(10, 10), 0x000000u);
+  EXPECT_EQ(at(29, 29), 0x000000u);
+  EXPECT_EQ(at(20, 20), 0xFF0000u);
+  EXPECT_EQ(at(30, 30), 0xFFFFFFu);
+  EXPECT_EQ(at(9, 9), 0xFFFFFFu);
+}
+
+TEST(WindowsMetafile, ObjectsTakeTheLowestFreeSlot) {
+  Wmf wmf;
+  wmf.Record(0x02FC, {0, 0xFF, 0, 0});       // slot 0: red brush
+  wmf.Record(0x02FC, {0, 0, 0xFF, 0});       // slot 1: blue brush (0x00FF0000)
+  wmf.Record(0x01F0, {0});                   // slot 0 freed
+  wmf.Record(0x02FC, {0, 0xFF00, 0, 0});     // slot 0 again: green
+  wmf.Record(0x012D, {0});
+  wmf.Record(0x041B, {20, 20, 0, 0});
+  wmf.Record(0x012D, {1});
+  wmf.Record(0x041B, {20, 20, 0, 0});
+  wmf.Record(0x02FC, {0, 0, 0, 0});          // a third object: the table is full
+  wmf.Record(0x041B, {20, 20, 0, 0});
+  const metafile::Document document = Read(wmf.Build());
+  EXPECT_TRUE(document.EndsEarly);
+  RecordingOutput output;
+  metafile::Play(document, output, 100, 100);
+  const auto rectangles = output.Of("Rectangle");
+  ASSERT_EQ(rectangles.size(), 2u);
+  EXPECT_EQ(rectangles[0].Style.Brush->color(), QColor(0, 255, 0));
+  EXPECT_EQ(rectangles[1].Style.Brush->color(), QColor(0, 0, 255));
+}
+
+// The header rule alone decides that a file is no metafile.
+TEST(Metafile, HeaderRuleDecidesWhatIsNotValid) {
+  Wmf spoilt;
+  spoilt.spoilChecksum = true;
+  Bytes shortEmf = Emf().Build();
+  shortEmf.resize(100);
+  Bytes noSignature = Emf().Build();
+  noSignature[40] = 'X';
+  Bytes placeableOnly = Wmf().Build();
+  placeableOnly.resize(22);
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", {}, false},
+      {"a placeable header with a wrong checksum", spoilt.Build(), false},
+      {"an enhanced header in a file of 100 bytes", shortEmf, false},
+      {"an enhanced header without its signature", noSignature, false},
+      {"a text", Bytes{'h', 'e', 'l', 'l', 'o'}, false},
+      {"a placeable header alone", placeableOnly, true},
+      {"an enhanced metafile", Emf().Build(), true},
+      {"a Windows metafile", Wmf().Build(), true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadFailure(c.bytes), c.valid ? QStringLiteral("read") : QStringLiteral("Metafile is not valid"))
+        << c.name;
+  }
+}
+
+TEST(Metafile, PlaysOnlyWhenTheShownSizeChanges) {
+  const auto picture = TMetafile::Read(Drawing().Build());
+  const QImage first = Shown(*picture, 40, 30);
+  EXPECT_EQ(picture->Plays(), 1);
+  // A repaint of a part copies what was drawn.
+  QImage part(10, 10, QImage::Format_RGB32);
+  part.fill(Qt::white);
+  picture->Draw(part, QRect(10, 10, 10, 10), 40, 30, true);
+  EXPECT_EQ(picture->Plays(), 1);
+  EXPECT_EQ(part, first.copy(10, 10, 10, 10));
+  Shown(*picture, 80, 60);
+  EXPECT_EQ(picture->Plays(), 2);
+  // Without stretching, the picture keeps its own size.
+  QImage own(200, 200, QImage::Format_RGB32);
+  own.fill(Qt::white);
+  picture->Draw(own, own.rect(), 200, 200, false);
+  EXPECT_EQ(own.pixel(picture->Width() + 5, 5) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+}  // namespace
