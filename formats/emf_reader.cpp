@@ -51,9 +51,9 @@ std::size_t Count(ByteReader& r, std::size_t elementSize) {
   return n;
 }
 
-class EnhancedReader {
+class EnhancedReader : detail::RecordList {
  public:
-  EnhancedReader(std::span<const std::uint8_t> bytes, Document& document) : file_(bytes), document_(document) {}
+  EnhancedReader(std::span<const std::uint8_t> bytes, Document& document) : RecordList(document), file_(bytes) {}
 
   void ReadHeader() {
     ByteReader r = file_;
@@ -97,31 +97,21 @@ class EnhancedReader {
   }
 
   void ReadRecords() {
-    while (!end_ && position_ < file_.Size()) {
-      try {
-        ByteReader head = file_.From(position_);
-        const std::uint32_t type = head.U32();
-        const std::uint32_t size = head.U32();
-        if (size < 8) throw ReadFailure{ReadFault::NotValid};
-        ByteReader record = file_.Sub(position_, size);
-        record.Skip(8);
-        if (type == kEndOfFile) break;
-        Read(type, record);
-        position_ += size;
-      } catch (const ReadFailure&) {
-        document_.EndsEarly = true;
-        break;
-      }
-    }
+    if (end_) return;
+    Walk(position_, file_.Size(), [this](std::size_t position) -> std::optional<std::size_t> {
+      ByteReader head = file_.From(position);
+      const std::uint32_t type = head.U32();
+      const std::uint32_t size = head.U32();
+      if (size < 8) throw ReadFailure{ReadFault::NotValid};
+      ByteReader record = file_.Sub(position, size);
+      record.Skip(8);
+      if (type == kEndOfFile) return std::nullopt;
+      Read(type, record);
+      return position + size;
+    });
   }
 
  private:
-  template <typename R>
-  void Keep(R&& record, std::size_t bytes = 0) {
-    budget_.Add(1, bytes);
-    document_.Records.emplace_back(std::forward<R>(record));
-  }
-
   // An object table slot of a create or delete record.
   std::uint32_t Slot(ByteReader& r) {
     const std::uint32_t index = r.U32();
@@ -226,8 +216,8 @@ class EnhancedReader {
       case 75: return SelectClipRegion(r);
       case 76: return Blit(r, false);
       case 77: return Blit(r, true);
-      case 80: return SetDIBitsToDevice(r);
-      case 81: return StretchDIBits(r);
+      case 80: return DeviceIndependentBits(r, false);
+      case 81: return DeviceIndependentBits(r, true);
       case 82: return CreateFont(r);
       case 83: return Text(r, false);
       case 84: return Text(r, true);
@@ -517,33 +507,24 @@ class EnhancedReader {
     Keep(std::move(b));
   }
 
-  void StretchDIBits(ByteReader& r) {
+  // StretchDIBits and SetDIBitsToDevice; the latter draws at the source's size.
+  void DeviceIndependentBits(ByteReader& r, bool stretch) {
     r.Skip(16);
     BitmapRecord b;
     const double x = r.I32(), y = r.I32();
     const double xSrc = r.I32(), ySrc = r.I32(), cxSrc = r.I32(), cySrc = r.I32();
     const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
-    r.Skip(4);  // colour usage
-    b.RasterOp = r.U32();
-    const double cx = r.I32(), cy = r.I32();
+    double cx = cxSrc, cy = cySrc;
+    if (stretch) {
+      r.Skip(4);  // colour usage
+      b.RasterOp = r.U32();
+      cx = r.I32();
+      cy = r.I32();
+    }
     b.Dest = QRectF(x, y, cx, cy);
     b.Image = Bitmap(r, offBmi, cbBmi, offBits, cbBits, false);
     if (!b.Image) return;
-    // The source rectangle counts rows from the bottom of the bitmap.
-    b.Source = QRectF(xSrc, b.Image->height() - ySrc - cySrc, cxSrc, cySrc);
-    Keep(std::move(b));
-  }
-
-  void SetDIBitsToDevice(ByteReader& r) {
-    r.Skip(16);
-    BitmapRecord b;
-    const double x = r.I32(), y = r.I32();
-    const double xSrc = r.I32(), ySrc = r.I32(), cxSrc = r.I32(), cySrc = r.I32();
-    const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
-    b.Dest = QRectF(x, y, cxSrc, cySrc);
-    b.Image = Bitmap(r, offBmi, cbBmi, offBits, cbBits, false);
-    if (!b.Image) return;
-    b.Source = QRectF(xSrc, b.Image->height() - ySrc - cySrc, cxSrc, cySrc);
+    b.Source = detail::SourceFromBottom(*b.Image, xSrc, ySrc, cxSrc, cySrc);
     Keep(std::move(b));
   }
 
@@ -567,8 +548,6 @@ class EnhancedReader {
   }
 
   ByteReader file_;
-  Document& document_;
-  detail::Budget budget_;
   std::size_t position_ = 0;
   bool end_ = false;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "formats/byte_reader.h"
@@ -52,6 +53,45 @@ std::shared_ptr<const QImage> ReadRecordBitmap(std::span<const std::uint8_t> inf
 
 // Rough memory a list of points takes, for the budget.
 inline std::size_t PointBytes(std::size_t count) { return count * sizeof(QPointF); }
+
+// The source rectangle of a record that counts the bitmap's rows from its
+// bottom, as rows from the top.
+inline QRectF SourceFromBottom(const QImage& image, double x, double y, double width, double height) {
+  return QRectF(x, image.height() - y - height, width, height);
+}
+
+// What both readers share: the document being filled, its budget, and the
+// walk over the records that stops at the first one that goes wrong.
+class RecordList {
+ protected:
+  explicit RecordList(Document& document) : document_(document) {}
+
+  template <typename R>
+  void Keep(R&& record, std::size_t bytes = 0) {
+    budget_.Add(1, bytes);
+    document_.Records.emplace_back(std::forward<R>(record));
+  }
+
+  // Calls readOne with the position of each record until it returns the
+  // next position or nothing (the end record); a ReadFailure ends the list
+  // with the records read so far.
+  template <typename F>
+  void Walk(std::size_t position, std::size_t end, F readOne) {
+    while (position < end) {
+      try {
+        const std::optional<std::size_t> next = readOne(position);
+        if (!next) return;
+        position = *next;
+      } catch (const ReadFailure&) {
+        document_.EndsEarly = true;
+        return;
+      }
+    }
+  }
+
+  Document& document_;
+  Budget budget_;
+};
 
 }  // namespace detail
 }  // namespace metafile

@@ -28,9 +28,9 @@ void BoxBRTL(ByteReader& r, std::vector<QPointF>& into) {
   into.push_back(bottomRight);
 }
 
-class WindowsReader {
+class WindowsReader : detail::RecordList {
  public:
-  WindowsReader(std::span<const std::uint8_t> bytes, Document& document) : file_(bytes), document_(document) {}
+  WindowsReader(std::span<const std::uint8_t> bytes, Document& document) : RecordList(document), file_(bytes) {}
 
   void ReadHeaders() {
     ByteReader r = file_;
@@ -64,31 +64,21 @@ class WindowsReader {
   }
 
   void ReadRecords() {
-    while (!end_ && position_ < file_.Size()) {
-      try {
-        ByteReader head = file_.From(position_);
-        const std::uint64_t size = std::uint64_t{head.U32()} * 2;
-        const std::uint16_t function = head.U16();
-        if (function == 0) break;  // the end record
-        if (size < 6) throw ReadFailure{ReadFault::NotValid};
-        ByteReader record = file_.Sub(position_, size);
-        record.Skip(6);
-        Read(function, record);
-        position_ += static_cast<std::size_t>(size);
-      } catch (const ReadFailure&) {
-        document_.EndsEarly = true;
-        break;
-      }
-    }
+    if (end_) return;
+    Walk(position_, file_.Size(), [this](std::size_t position) -> std::optional<std::size_t> {
+      ByteReader head = file_.From(position);
+      const std::uint64_t size = std::uint64_t{head.U32()} * 2;
+      const std::uint16_t function = head.U16();
+      if (function == 0) return std::nullopt;  // the end record
+      if (size < 6) throw ReadFailure{ReadFault::NotValid};
+      ByteReader record = file_.Sub(position, size);
+      record.Skip(6);
+      Read(function, record);
+      return position + static_cast<std::size_t>(size);
+    });
   }
 
  private:
-  template <typename R>
-  void Keep(R&& record, std::size_t bytes = 0) {
-    budget_.Add(1, bytes);
-    document_.Records.emplace_back(std::forward<R>(record));
-  }
-
   // A new object takes the lowest free slot of the table.
   void Create(Object object) {
     for (std::uint32_t i = 0; i < used_.size(); ++i) {
@@ -200,8 +190,8 @@ class WindowsReader {
       case 0x061D: return PatBlt(r);
       case 0x0940: return DibBlit(r, false);
       case 0x0B41: return DibBlit(r, true);
-      case 0x0F43: return StretchDib(r);
-      case 0x0D33: return SetDibToDevice(r);
+      case 0x0F43: return DeviceIndependentBits(r, true);
+      case 0x0D33: return DeviceIndependentBits(r, false);
       default: return;  // escapes and records without a drawing effect here
     }
   }
@@ -427,39 +417,34 @@ class WindowsReader {
     Keep(std::move(b));
   }
 
-  void StretchDib(ByteReader& r) {
+  // StretchDIB and SetDIBitsToDevice; the latter draws at the source's size.
+  void DeviceIndependentBits(ByteReader& r, bool stretch) {
     BitmapRecord b;
-    b.RasterOp = r.U32();
-    r.Skip(2);  // colour usage
-    const double srcHeight = r.I16(), srcWidth = r.I16();
+    double srcHeight = 0, srcWidth = 0;
+    if (stretch) {
+      b.RasterOp = r.U32();
+      r.Skip(2);  // colour usage
+      srcHeight = r.I16();
+      srcWidth = r.I16();
+    } else {
+      r.Skip(2);  // colour usage
+      r.Skip(4);  // scan count, start scan
+    }
     const QPointF source = PointYX(r);
     const double height = r.I16(), width = r.I16();
     const QPointF dest = PointYX(r);
+    if (!stretch) {
+      srcHeight = height;
+      srcWidth = width;
+    }
     b.Dest = QRectF(dest.x(), dest.y(), width, height);
     b.Image = detail::ReadRecordBitmap(r.Rest(), {}, false, budget_);
     if (!b.Image) return;
-    // The source rectangle counts rows from the bottom of the bitmap.
-    b.Source = QRectF(source.x(), b.Image->height() - source.y() - srcHeight, srcWidth, srcHeight);
-    Keep(std::move(b));
-  }
-
-  void SetDibToDevice(ByteReader& r) {
-    BitmapRecord b;
-    r.Skip(2);  // colour usage
-    r.Skip(4);  // scan count, start scan
-    const QPointF source = PointYX(r);
-    const double height = r.I16(), width = r.I16();
-    const QPointF dest = PointYX(r);
-    b.Dest = QRectF(dest.x(), dest.y(), width, height);
-    b.Image = detail::ReadRecordBitmap(r.Rest(), {}, false, budget_);
-    if (!b.Image) return;
-    b.Source = QRectF(source.x(), b.Image->height() - source.y() - height, width, height);
+    b.Source = detail::SourceFromBottom(*b.Image, source.x(), source.y(), srcWidth, srcHeight);
     Keep(std::move(b));
   }
 
   ByteReader file_;
-  Document& document_;
-  detail::Budget budget_;
   std::vector<bool> used_;
   std::size_t position_ = 0;
   bool end_ = false;
