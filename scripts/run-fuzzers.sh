@@ -13,6 +13,8 @@ for target in "$build"/bin/fuzz-*; do
   case "$name" in
     fuzz-bmp) [[ -d ../shared/corpus/bmp ]] && seeds+=(../shared/corpus/bmp) ;;
     fuzz-ico) [[ -d ../shared/corpus/ico ]] && seeds+=(../shared/corpus/ico) ;;
+    fuzz-emf) [[ -d ../shared/corpus/emf ]] && seeds+=(../shared/corpus/emf) ;;
+    fuzz-wmf) [[ -d ../shared/corpus/wmf ]] && seeds+=(../shared/corpus/wmf) ;;
   esac
   echo "== $name for ${seconds}s"
   "$target" -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=10 \
