@@ -4,6 +4,7 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+FUZZ_PARALLEL ?= 1
 
 .PHONY: deps build run test test-sanitize bench fuzz package check-install clean
 
@@ -35,7 +36,7 @@ fuzz:
 	@WITH_FUZZ=1 scripts/install-deps.sh
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAFEDIT_FUZZ=ON -DGRAFEDIT_BENCH=OFF -DGRAFEDIT_TESTS=OFF -DGRAFEDIT_APP=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	scripts/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	scripts/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
 # The Debian package, build/grafedit_VERSION_ARCH.deb, with CPack.
 package: build

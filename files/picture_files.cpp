@@ -2,10 +2,15 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "files/replace_file.h"
 #include "formats/bmp_codec.h"
 #include "formats/ico_codec.h"
 #include "formats/metafile.h"
@@ -14,9 +19,10 @@
 namespace {
 
 // A valid bitmap file under the size cap cannot be much larger than twice
-// the cap (a run-length stream of single-pixel runs), so a larger file is
-// refused before it is read into memory.
-constexpr qint64 kMaxPictureFileBytes = 2 * kMaxBitmapBytes + (qint64{1} << 20);
+// the cap (a run-length stream of single-pixel runs), so no reader is given
+// more than this.
+constexpr std::uint64_t kMaxPictureFileBytes = 2 * kMaxBitmapBytes + (std::uint64_t{1} << 20);
+static_assert(kPictureStartBytes >= kBmpStartBytes, "the bitmap reader judges its first bytes");
 
 std::unique_ptr<TGraphic> ReadBitmapFile(std::span<const std::uint8_t> bytes) {
   auto bitmap = std::make_unique<TBitmap>();
@@ -29,12 +35,17 @@ std::unique_ptr<TGraphic> ReadIconFile(std::span<const std::uint8_t> bytes) { re
 // Both metafile extensions read either kind: the content decides.
 std::unique_ptr<TGraphic> ReadMetafile(std::span<const std::uint8_t> bytes) { return TMetafile::Read(bytes); }
 
-// The system's reason as the messages show it: no trailing period or blank.
-QString Reason(QString text) {
-  while (!text.isEmpty() && (text.back() == u'.' || text.back().isSpace())) text.chop(1);
-  return text;
+EOutOfMemory TooLargeToRead() { return EOutOfMemory(QStringLiteral("Not enough memory to read the picture file")); }
+
+// Why something that is not a regular file is not read: waiting on a pipe,
+// a socket or a device could last for ever, or never end.
+QString NotARegularFile(mode_t mode) {
+  if (S_ISDIR(mode)) return SystemReason(EISDIR);
+  if (S_ISFIFO(mode)) return QStringLiteral("Is a named pipe, not a file");
+  if (S_ISSOCK(mode)) return QStringLiteral("Is a socket, not a file");
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("Is a device, not a file");
+  return QStringLiteral("Is not a regular file");
 }
-QString SystemReason(int error) { return Reason(QString::fromLocal8Bit(std::strerror(error))); }
 
 const PictureFileFormat* FindFormat(const QString& extension) {
   for (const PictureFileFormat& format : RegisteredPictureFormats()) {
@@ -43,42 +54,49 @@ const PictureFileFormat* FindFormat(const QString& extension) {
   return nullptr;
 }
 
-QByteArray ReadWholeFile(const QString& fileName) {
-  const QFileInfo info(fileName);
-  const QString fullPath = info.absoluteFilePath();
-  auto cannotOpen = [&](const QString& reason) {
-    return EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fullPath, reason));
-  };
-  // Opening a folder for reading would succeed; it is no file to read.
-  if (info.isDir()) throw cannotOpen(SystemReason(EISDIR));
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) throw cannotOpen(Reason(file.errorString()));
-  auto tooLarge = [] { return EOutOfMemory(QStringLiteral("Not enough memory to read the picture file")); };
-  if (file.size() > kMaxPictureFileBytes) throw tooLarge();
-  // Read in pieces up to the limit: a device file shows size 0 and may
-  // never end.
-  constexpr qint64 kPiece = qint64{1} << 20;
-  QByteArray bytes;
-  bytes.reserve(file.size());
-  for (;;) {
-    const qsizetype had = bytes.size();
-    bytes.resize(had + kPiece);
-    const qint64 got = file.read(bytes.data() + had, kPiece);
-    if (got < 0) throw EReadError(QStringLiteral("Stream read error"));
-    bytes.resize(had + got);
-    if (got == 0) return bytes;
-    if (bytes.size() > kMaxPictureFileBytes) throw tooLarge();
+// A descriptor of a file being read, closed with its owner.
+class ReadDescriptor {
+ public:
+  explicit ReadDescriptor(int fd) : fd_(fd) {}
+  ~ReadDescriptor() { ::close(fd_); }
+  ReadDescriptor(const ReadDescriptor&) = delete;
+  ReadDescriptor& operator=(const ReadDescriptor&) = delete;
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Appends up to count bytes from the file's current position; fewer only at
+// the end of the file (which may have shrunk since it was looked at).
+void ReadMore(int fd, QByteArray& bytes, std::uint64_t count) {
+  const qsizetype had = bytes.size();
+  try {
+    bytes.resize(had + static_cast<qsizetype>(count));
+  } catch (const std::bad_alloc&) {
+    throw TooLargeToRead();
   }
+  qsizetype filled = had;
+  while (filled < bytes.size()) {
+    // Pieces of at most 1 GiB: some systems refuse larger single reads.
+    const std::size_t piece = static_cast<std::size_t>(std::min<qsizetype>(bytes.size() - filled, qsizetype{1} << 30));
+    const ssize_t got = ::read(fd, bytes.data() + filled, piece);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw EReadError(QStringLiteral("Stream read error"));
+    if (got == 0) break;
+    filled += got;
+  }
+  bytes.resize(filled);
 }
 
 }  // namespace
 
 const std::vector<PictureFileFormat>& RegisteredPictureFormats() {
   static const std::vector<PictureFileFormat> formats = {
-      {QStringLiteral("bmp"), QStringLiteral("Bitmaps"), ReadBitmapFile},
-      {QStringLiteral("ico"), QStringLiteral("Icons"), ReadIconFile},
-      {QStringLiteral("emf"), QStringLiteral("Enhanced Metafiles"), ReadMetafile},
-      {QStringLiteral("wmf"), QStringLiteral("Metafiles"), ReadMetafile},
+      {QStringLiteral("bmp"), QStringLiteral("Bitmaps"), ReadBitmapFile, BmpFileBytesNeeded},
+      {QStringLiteral("ico"), QStringLiteral("Icons"), ReadIconFile, nullptr},
+      {QStringLiteral("emf"), QStringLiteral("Enhanced Metafiles"), ReadMetafile, nullptr},
+      {QStringLiteral("wmf"), QStringLiteral("Metafiles"), ReadMetafile, nullptr},
   };
   return formats;
 }
@@ -100,13 +118,43 @@ QString PictureFileExtension(const QString& fileName) {
   return dot < 0 ? QString() : name.mid(dot + 1);
 }
 
-std::unique_ptr<TGraphic> LoadGraphicFromFile(const QString& fileName) {
+PictureFileContent ReadPictureFile(const QString& fileName) {
   const QString extension = PictureFileExtension(fileName);
-  const PictureFileFormat* format = FindFormat(extension);
-  if (!format) throw EInvalidGraphic(QStringLiteral("Unknown picture file extension (.%1)").arg(extension));
-  const QByteArray bytes = ReadWholeFile(fileName);
-  return format->Read(
-      std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
+  PictureFileContent content;
+  content.Format = FindFormat(extension);
+  if (!content.Format) throw EInvalidGraphic(QStringLiteral("Unknown picture file extension (.%1)").arg(extension));
+  auto cannotOpen = [&](const QString& reason) {
+    return EFOpenError(
+        QStringLiteral("Cannot open file \"%1\". %2").arg(QFileInfo(fileName).absoluteFilePath(), reason));
+  };
+  const QByteArray path = QFile::encodeName(fileName);
+  struct stat status {};
+  // Looked at before it is opened, since opening a device can act on it.
+  if (::stat(path.constData(), &status) != 0) throw cannotOpen(SystemReason(errno));
+  if (!S_ISREG(status.st_mode)) throw cannotOpen(NotARegularFile(status.st_mode));
+  // Opened without waiting, and looked at again: the name may have been
+  // given to a named pipe in between.
+  const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw cannotOpen(SystemReason(errno));
+  const ReadDescriptor file(fd);
+  if (::fstat(file.Get(), &status) != 0) throw cannotOpen(SystemReason(errno));
+  if (!S_ISREG(status.st_mode)) throw cannotOpen(NotARegularFile(status.st_mode));
+
+  const std::uint64_t fileSize = static_cast<std::uint64_t>(status.st_size);
+  const std::uint64_t startBytes = std::min<std::uint64_t>(fileSize, kPictureStartBytes);
+  ReadMore(file.Get(), content.Bytes, startBytes);
+  const std::uint64_t have = static_cast<std::uint64_t>(content.Bytes.size());
+  // A file that shrank since it was looked at is judged by what it has.
+  const std::uint64_t size = have < startBytes ? have : fileSize;
+  const std::uint64_t needed = content.Format->BytesNeeded ? content.Format->BytesNeeded(content.Span(), size) : size;
+  if (needed > kMaxPictureFileBytes) throw TooLargeToRead();
+  if (needed > have) ReadMore(file.Get(), content.Bytes, needed - have);
+  return content;
+}
+
+std::unique_ptr<TGraphic> LoadGraphicFromFile(const QString& fileName) {
+  const PictureFileContent content = ReadPictureFile(fileName);
+  return content.Format->Read(content.Span());
 }
 
 void LoadPictureFromFile(TPicture& picture, const QString& fileName) {
@@ -121,25 +169,6 @@ QString BitmapFileName(const QString& chosenName) {
 
 QString SaveBitmapToFile(const TBitmap& bitmap, const QString& chosenName) {
   const QString fileName = BitmapFileName(chosenName);
-  const QFileInfo info(fileName);
-  auto cannotCreate = [&](const QString& reason) {
-    return EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(info.absoluteFilePath(), reason));
-  };
-  if (info.isDir()) throw cannotCreate(SystemReason(EISDIR));
-  // Replacing the file by renaming would get past its write protection.
-  if (info.exists() && !info.isWritable()) throw cannotCreate(SystemReason(EACCES));
-
-  const QByteArray data = WriteBmp(bitmap);
-  QSaveFile file(fileName);
-  file.setDirectWriteFallback(false);  // never write into the old file itself
-  if (!file.open(QIODevice::WriteOnly)) throw cannotCreate(Reason(file.errorString()));
-  // The temporary file is removed when the save file is destroyed uncommitted.
-  if (file.write(data) != data.size()) throw EWriteError(QStringLiteral("Stream write error"));
-  // The file gets its name only now: a name the folder refuses (one too
-  // long, say) is a file that cannot be created, not a write that stopped.
-  if (!file.commit()) {
-    if (file.error() == QFileDevice::RenameError) throw cannotCreate(Reason(file.errorString()));
-    throw EWriteError(QStringLiteral("Stream write error"));
-  }
+  ReplaceFileContents(fileName, WriteBmp(bitmap));
   return fileName;
 }

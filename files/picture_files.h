@@ -13,13 +13,23 @@
 #include "raster/graphic.h"
 #include "raster/picture.h"
 
+// How many bytes from the start of a file of fileSize bytes a reader needs,
+// judged from the file's first bytes (kPictureStartBytes of them, or the
+// whole file when it is shorter); throws the reader's failure when those
+// bytes already show that the file cannot be read.
+using PictureBytesNeeded = std::function<std::uint64_t(std::span<const std::uint8_t> start, std::uint64_t fileSize)>;
+
 // One registered picture format: the files of one extension and the reader
 // that makes a graphic of them.
 struct PictureFileFormat {
   QString Extension;    // lower case, without the dot
   QString Description;  // "Bitmaps"
   std::function<std::unique_ptr<TGraphic>(std::span<const std::uint8_t>)> Read;
+  PictureBytesNeeded BytesNeeded;  // none: the reader needs the whole file
 };
+
+// What is read of a file before its reader decides how much more it needs.
+constexpr std::size_t kPictureStartBytes = 4096;
 
 // bmp, ico, emf, wmf, in that order.
 const std::vector<PictureFileFormat>& RegisteredPictureFormats();
@@ -38,9 +48,26 @@ std::vector<PictureFileType> PictureFileTypes();
 // empty when the name has no dot.
 QString PictureFileExtension(const QString& fileName);
 
-// Reads the file by its extension into a new graphic. Throws EInvalidGraphic
-// "Unknown picture file extension (.%s)", EFOpenError "Cannot open file "%s".
-// %s", EReadError, or the format's own failure.
+// The part of a picture file that its format's reader needs.
+struct PictureFileContent {
+  const PictureFileFormat* Format = nullptr;
+  QByteArray Bytes;
+  std::span<const std::uint8_t> Span() const {
+    return std::span(reinterpret_cast<const std::uint8_t*>(Bytes.constData()), static_cast<std::size_t>(Bytes.size()));
+  }
+};
+
+// Finds the format by the file's extension and reads what its reader needs:
+// the first bytes, then as much as they say, never more than the file holds
+// or the size cap allows. Only regular files are read; anything else (a
+// folder, a named pipe, a socket, a device) is refused without waiting on
+// it. Throws EInvalidGraphic "Unknown picture file extension (.%s)",
+// EFOpenError "Cannot open file "%s". %s", EReadError, EOutOfMemory, or the
+// failure the format's reader finds in the first bytes.
+PictureFileContent ReadPictureFile(const QString& fileName);
+
+// Reads the file by its extension into a new graphic. Throws what
+// ReadPictureFile throws, or the format's own failure.
 std::unique_ptr<TGraphic> LoadGraphicFromFile(const QString& fileName);
 
 // Loads the file into the picture; the picture changes only when the whole
@@ -52,8 +79,8 @@ void LoadPictureFromFile(TPicture& picture, const QString& fileName);
 QString BitmapFileName(const QString& chosenName);
 
 // Writes the bitmap as a Windows bitmap file under BitmapFileName(chosenName)
-// and returns that name. The file is written beside the target and put in
-// its place only when complete, so a failure leaves an existing file as it
-// was. Throws EFCreateError "Cannot create file "%s". %s" or EWriteError
+// and returns that name, as ReplaceFileContents does: a failure leaves an
+// existing file as it was, and a replaced file keeps its mode and owner.
+// Throws EFCreateError "Cannot create file "%s". %s" or EWriteError
 // "Stream write error".
 QString SaveBitmapToFile(const TBitmap& bitmap, const QString& chosenName);

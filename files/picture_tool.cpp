@@ -1,6 +1,5 @@
 // picture-tool: opens, saves and shows picture files as the editor does, for
 // checking files without the window. Not part of the editor.
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonDocument>
@@ -45,8 +44,10 @@ void PrintJson(const QJsonObject& object) {
 int Info(const QString& fileName) {
   QJsonObject result;
   try {
+    // Read once: a file that is replaced meanwhile still gives one answer.
+    const PictureFileContent content = ReadPictureFile(fileName);
     TPicture picture;
-    LoadPictureFromFile(picture, fileName);
+    picture.SetGraphic(content.Format->Read(content.Span()));
     const TGraphic* graphic = picture.Graphic();
     const TBitmap* bitmap = picture.BitmapOrNull();
     if (bitmap && bitmap->Empty()) {
@@ -73,15 +74,10 @@ int Info(const QString& fileName) {
     if (bitmap && !bitmap->Empty()) {
       result[QStringLiteral("bpp")] = bitmap->BitsPerPixel();
       result[QStringLiteral("colours")] = static_cast<qint64>(bitmap->Layout().Palette.size());
-      // The load succeeded, so the headers read again without a failure.
-      QFile file(fileName);
-      if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        const BmpHeader header = ReadBmpHeader(
-            std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
-        result[QStringLiteral("compression")] = CompressionName(header.Compression);
-        result[QStringLiteral("header")] = static_cast<qint64>(header.HeaderSize);
-      }
+      // The bitmap read from these bytes, so their headers read again.
+      const BmpHeader header = ReadBmpHeader(content.Span());
+      result[QStringLiteral("compression")] = CompressionName(header.Compression);
+      result[QStringLiteral("header")] = static_cast<qint64>(header.HeaderSize);
     }
   } catch (const Exception& e) {
     QJsonObject failure;

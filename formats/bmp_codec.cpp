@@ -63,6 +63,28 @@ BmpHeader ReadHeaders(std::span<const std::uint8_t> bytes) {
   return header;
 }
 
+// What the headers say, checked against the file's size before any pixel
+// is read: the pixel block and the file itself announced larger than the
+// file is and than the picture needs end before their content does (a last
+// row short of its padding is no such file: it needs no more than it has),
+// and the picture must fit the size cap. Gives the bytes of pixel bits the
+// picture takes.
+std::uint64_t CheckSizes(const BmpHeader& header, std::uint64_t fileSize) {
+  if (header.PixelOffset > fileSize) throw ReadFailure{ReadFault::EndsEarly};
+  const std::uint64_t bitsBytes = fileSize - header.PixelOffset;
+  const std::uint64_t needed = DibBitsSize(header, bitsBytes);
+  if (header.SizeImageField > std::max(bitsBytes, needed)) throw ReadFailure{ReadFault::EndsEarly};
+  if (header.FileSizeField > std::max<std::uint64_t>(fileSize, header.PixelOffset + needed)) {
+    throw ReadFailure{ReadFault::EndsEarly};
+  }
+  try {
+    CheckBitmapSize(header.Width, header.Height, header.BitsPerPixel);
+  } catch (const EOutOfMemory&) {
+    throw ReadFailure{ReadFault::TooLarge};
+  }
+  return needed;
+}
+
 }  // namespace
 
 BmpHeader ReadBmpHeader(std::span<const std::uint8_t> bytes) {
@@ -81,17 +103,9 @@ void ReadBmp(std::span<const std::uint8_t> bytes, TBitmap& bitmap) {
   }
   const BmpHeader header = ReadBmpHeader(bytes);
   try {
-    if (header.PixelOffset > bytes.size()) throw ReadFailure{ReadFault::EndsEarly};
+    CheckSizes(header, bytes.size());
     const std::span<const std::uint8_t> info = bytes.subspan(kBmpFileHeaderSize);
     const std::span<const std::uint8_t> bits = bytes.subspan(header.PixelOffset);
-    // A file or a pixel block announced larger than the file is, and larger
-    // than the picture needs, ends before its content does. (A last row
-    // short of its padding is no such file: it needs no more than it has.)
-    const std::uint64_t needed = DibBitsSize(header, bits);
-    if (header.SizeImageField > std::max<std::uint64_t>(bits.size(), needed)) throw ReadFailure{ReadFault::EndsEarly};
-    if (header.FileSizeField > std::max<std::uint64_t>(bytes.size(), header.PixelOffset + needed)) {
-      throw ReadFailure{ReadFault::EndsEarly};
-    }
     FileTraits traits;
     traits.CoreHeader = header.IsCoreHeader();
     try {
@@ -107,6 +121,33 @@ void ReadBmp(std::span<const std::uint8_t> bytes, TBitmap& bitmap) {
   } catch (const ReadFailure& failure) {
     Report(failure.Fault, header.Width, header.Height);
   }
+}
+
+std::uint64_t BmpFileBytesNeeded(std::span<const std::uint8_t> start, std::uint64_t fileSize) {
+  // With fewer first bytes than promised nothing can be judged early.
+  if (start.size() >= fileSize || start.size() < kBmpStartBytes) return fileSize;
+  BmpHeader header;
+  try {
+    header = ReadHeaders(start);
+  } catch (const ReadFailure& failure) {
+    // Headers and colour table fit in the first bytes; should they not,
+    // the reader judges the whole file.
+    if (failure.Fault == ReadFault::EndsEarly) return fileSize;
+    Report(failure.Fault, 0, 0);
+  }
+  try {
+    CheckSizes(header, fileSize);
+  } catch (const ReadFailure& failure) {
+    Report(failure.Fault, header.Width, header.Height);
+  }
+  // The stream runs to the file's end, and an unchanged run-length file is
+  // saved back whole.
+  if (header.IsRunLength()) return fileSize;
+  // The rows (within the size cap, checked above), and as far as the two
+  // size fields reach: the reader compares them with what it has.
+  const std::uint64_t rowsEnd = header.PixelOffset + std::uint64_t{header.Stride()} * std::uint64_t(header.Height);
+  return std::min(fileSize, std::max({rowsEnd, std::uint64_t{header.FileSizeField},
+                                      std::uint64_t{header.PixelOffset} + header.SizeImageField}));
 }
 
 void ReadBmp(const QByteArray& bytes, TBitmap& bitmap) {

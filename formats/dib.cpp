@@ -288,19 +288,23 @@ DibHeader ReadDibHeader(std::span<const std::uint8_t> info, std::optional<std::i
 }
 
 std::uint64_t DibBitsSize(const DibHeader& header, std::span<const std::uint8_t> bits) {
+  return DibBitsSize(header, std::uint64_t{bits.size()});
+}
+
+std::uint64_t DibBitsSize(const DibHeader& header, std::uint64_t bitsBytes) {
   if (header.IsRunLength()) {
     // The stream's declared length must be there; without one it runs to the end.
-    if (header.SizeImageField > bits.size()) Fail(ReadFault::EndsEarly);
-    return header.SizeImageField != 0 ? header.SizeImageField : bits.size();
+    if (header.SizeImageField > bitsBytes) Fail(ReadFault::EndsEarly);
+    return header.SizeImageField != 0 ? header.SizeImageField : bitsBytes;
   }
   // Checked before any size cap: a header that claims a huge picture in a
   // few bytes is short of bytes, not a lack of memory.
-  const std::size_t stride = header.Stride();
-  const std::size_t rowBytes = (static_cast<std::size_t>(header.Width) * header.BitsPerPixel + 7) / 8;
-  if (bits.size() < rowBytes || static_cast<std::size_t>(header.Height - 1) > (bits.size() - rowBytes) / stride) {
+  const std::uint64_t stride = header.Stride();
+  const std::uint64_t rowBytes = (static_cast<std::uint64_t>(header.Width) * header.BitsPerPixel + 7) / 8;
+  if (bitsBytes < rowBytes || static_cast<std::uint64_t>(header.Height - 1) > (bitsBytes - rowBytes) / stride) {
     Fail(ReadFault::EndsEarly);
   }
-  return static_cast<std::uint64_t>(stride) * static_cast<std::uint64_t>(header.Height);
+  return stride * static_cast<std::uint64_t>(header.Height);
 }
 
 void ReadDibPixels(const DibHeader& header, std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits,

@@ -64,6 +64,8 @@ DibHeader ReadDibHeader(std::span<const std::uint8_t> info, std::optional<std::i
 // lack its padding) or the run-length stream (its declared size, else all
 // of bits). EndsEarly when bits hold less than the header asks for.
 std::uint64_t DibBitsSize(const DibHeader& header, std::span<const std::uint8_t> bits);
+// The same for bits of bitsBytes bytes, before they are read.
+std::uint64_t DibBitsSize(const DibHeader& header, std::uint64_t bitsBytes);
 
 // Decodes the pixels of a checked header into bitmap, its colour table read
 // from info (the same span ReadDibHeader was given) and its rows from bits.

@@ -2,56 +2,15 @@
 // a temporary folder.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <csignal>
-#include <functional>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include "files/picture_files.h"
-#include "raster/bitmap.h"
-#include "formats/bmp_codec.h"
-#include "raster/exceptions.h"
 #include "raster/picture.h"
+#include "tests/files/files_fixture.h"
 
 namespace {
-
-class PictureFilesTest : public ::testing::Test {
- protected:
-  QString Path(const QString& name) const { return folder_.filePath(name); }
-  void Write(const QString& name, const QByteArray& bytes) const {
-    QFile file(Path(name));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-  }
-  static QByteArray Read(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
-  QStringList Entries() const { return QDir(folder_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
-
-  QTemporaryDir folder_;
-};
-
-// A 3 x 2 picture in 4 bits with a table of three colours.
-QByteArray SmallBitmapFile() {
-  TBitmap bitmap(3, 2, PixelLayout::Indexed(4, {clBlack, RGB(255, 0, 0), clWhite}), clWhite);
-  bitmap.SetPixel(1, 0, RGB(250, 0, 0));
-  return WriteBmp(bitmap);
-}
-
-// Runs action, which must fail with an exception of type E and message.
-template <typename E>
-void ExpectFailure(const std::function<void()>& action, const QString& message) {
-  try {
-    action();
-    ADD_FAILURE() << "no failure";
-  } catch (const E& e) {
-    EXPECT_EQ(e.Message().toStdString(), message.toStdString());
-  }
-}
 
 TEST(PictureFileNames, TheExtensionIsTakenFromTheFilesOwnName) {
   const struct {
@@ -213,6 +172,8 @@ TEST_F(PictureFilesTest, SaveFailsToCreateWhereTheFolderCannotBeWritten) {
       {Path("no/such/folder/pic.bmp"), "Cannot create file \"" + Path("no/such/folder/pic.bmp") + "\". No such file or directory"},
       {Path("blocker/pic"), "Cannot create file \"" + Path("blocker/pic.bmp") + "\". Not a directory"},
       {Path("folder.bmp"), "Cannot create file \"" + Path("folder.bmp") + "\". Is a directory"},
+      // 252 characters, 256 with ".bmp": one more than a name may have.
+      {Path(QString(252, u'n')), "Cannot create file \"" + Path(QString(252, u'n')) + ".bmp\". File name too long"},
   };
   TBitmap bitmap(2, 2);
   for (const auto& c : cases) {

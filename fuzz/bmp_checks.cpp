@@ -1,0 +1,144 @@
+#include "fuzz/bmp_checks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "formats/bmp_codec.h"
+#include "raster/bitmap.h"
+#include "raster/exceptions.h"
+
+namespace {
+
+// A run-length picture is the only one whose size the input does not bound;
+// beyond this many pixel bytes a run would spend its time clearing memory
+// instead of reaching new code (the size cap has its own unit tests).
+constexpr std::size_t kMaxRunLengthPictureBytes = std::size_t{1} << 16;
+
+// Runs action and gives the reader's failure it ended with, labelled by its
+// kind, or nothing. Any other exception escapes: it is a finding.
+template <typename Action>
+std::string FailureOf(Action&& action) {
+  try {
+    action();
+  } catch (const EInvalidGraphic& e) {
+    return std::string("not valid: ") + e.what();
+  } catch (const EReadError& e) {
+    return std::string("ends early: ") + e.what();
+  } catch (const EOutOfMemory& e) {
+    return std::string("too large: ") + e.what();
+  }
+  return {};
+}
+
+bool SkippedAsTooSlow(std::span<const std::uint8_t> bytes) {
+  BmpHeader header;
+  if (bytes.empty() || !FailureOf([&] { header = ReadBmpHeader(bytes); }).empty()) return false;
+  if (header.Compression != BmpCompression::Rle8 && header.Compression != BmpCompression::Rle4) return false;
+  const std::size_t stride = TBitmap::StrideFor(header.Width, header.BitsPerPixel);
+  return static_cast<std::size_t>(header.Height) > kMaxRunLengthPictureBytes / stride;
+}
+
+// A read's outcome: the picture, or the failure.
+struct Outcome {
+  std::unique_ptr<TBitmap> Bitmap;
+  std::string Failure;
+};
+
+Outcome Read(std::span<const std::uint8_t> bytes) {
+  Outcome outcome;
+  auto bitmap = std::make_unique<TBitmap>();
+  outcome.Failure = FailureOf([&] { ReadBmp(bytes, *bitmap); });
+  if (outcome.Failure.empty()) outcome.Bitmap = std::move(bitmap);
+  return outcome;
+}
+
+// The same picture in every respect the reader sets, row padding included.
+bool SameBitmap(const TBitmap& a, const TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height() || !(a.Layout() == b.Layout()) ||
+      a.Traits().CoreHeader != b.Traits().CoreHeader) {
+    return false;
+  }
+  const auto& fileA = a.Traits().UnchangedFile;
+  const auto& fileB = b.Traits().UnchangedFile;
+  if (!fileA != !fileB || (fileA && *fileA != *fileB)) return false;
+  for (std::int32_t y = 0; y < a.Height(); ++y) {
+    if (std::memcmp(a.Row(y), b.Row(y), a.Stride()) != 0) return false;
+  }
+  return true;
+}
+
+// The table the writer gives back: the same, except that the core header,
+// which cannot say how many entries it has, always carries all 2^bits of
+// them, the missing ones black.
+std::vector<TColor> ExpectedTable(const TBitmap& bitmap) {
+  std::vector<TColor> table = bitmap.Layout().Palette;
+  if (bitmap.Traits().CoreHeader && bitmap.Layout().IsIndexed()) {
+    table.resize(std::size_t{1} << bitmap.BitsPerPixel(), clBlack);
+  }
+  return table;
+}
+
+// The stored bits of each row up to the picture's width; the padding after
+// them is no pixel.
+std::string ComparePixels(const TBitmap& read, const TBitmap& again) {
+  const std::size_t rowBits = static_cast<std::size_t>(read.Width()) * static_cast<std::size_t>(read.BitsPerPixel());
+  const std::size_t fullBytes = rowBits / 8;
+  const std::uint8_t restMask = static_cast<std::uint8_t>(0xFF00 >> (rowBits % 8));
+  for (std::int32_t y = 0; y < read.Height(); ++y) {
+    const std::uint8_t* a = read.Row(y);
+    const std::uint8_t* b = again.Row(y);
+    if (std::memcmp(a, b, fullBytes) != 0 || (rowBits % 8 != 0 && ((a[fullBytes] ^ b[fullBytes]) & restMask) != 0)) {
+      return "pixels of row " + std::to_string(y) + " differ";
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string CheckBmpRoundTrip(std::span<const std::uint8_t> bytes) {
+  if (SkippedAsTooSlow(bytes)) return {};
+  Outcome read = Read(bytes);
+  if (!read.Bitmap) return {};
+  TBitmap& bitmap = *read.Bitmap;
+  // The original bytes of a run-length file would come back as they are;
+  // the writer's own layout is what needs checking.
+  bitmap.Traits().UnchangedFile.reset();
+  const QByteArray file = WriteBmp(bitmap);
+  const Outcome again =
+      Read(std::span(reinterpret_cast<const std::uint8_t*>(file.constData()), static_cast<std::size_t>(file.size())));
+  if (!again.Bitmap) return "the written file does not read: " + again.Failure;
+  const TBitmap& back = *again.Bitmap;
+  if (back.Width() != bitmap.Width() || back.Height() != bitmap.Height()) return "the size differs";
+  if (back.BitsPerPixel() != bitmap.BitsPerPixel()) return "the depth differs";
+  if (back.Layout().Palette != ExpectedTable(bitmap)) return "the colour table differs";
+  const ChannelMasks& m = bitmap.Layout().Masks;
+  const ChannelMasks& n = back.Layout().Masks;
+  // An alpha mask is not kept: no pixel's colour depends on it.
+  if (!bitmap.Layout().IsIndexed() && (m.Red != n.Red || m.Green != n.Green || m.Blue != n.Blue)) {
+    return "the channel masks differ";
+  }
+  if (back.Traits().CoreHeader != bitmap.Traits().CoreHeader) return "the header kind differs";
+  return ComparePixels(bitmap, back);
+}
+
+std::string CheckBmpReadsWhatItNeeds(std::span<const std::uint8_t> bytes) {
+  if (SkippedAsTooSlow(bytes)) return {};
+  const Outcome whole = Read(bytes);
+  std::uint64_t needed = 0;
+  const std::string early =
+      FailureOf([&] { needed = BmpFileBytesNeeded(bytes.first(std::min(bytes.size(), kBmpStartBytes)), bytes.size()); });
+  const std::string wholeFailure = whole.Bitmap ? "none" : whole.Failure;
+  if (!early.empty()) {
+    return early == whole.Failure ? std::string() : "the first bytes fail with " + early + ", all of them with " + wholeFailure;
+  }
+  if (needed > bytes.size()) return "more bytes needed than the file has";
+  if (needed == bytes.size()) return {};  // the same read again
+  const Outcome part = Read(bytes.first(static_cast<std::size_t>(needed)));
+  if (part.Failure != whole.Failure) {
+    return "the bytes needed fail with " + (part.Bitmap ? "none" : part.Failure) + ", all of them with " + wholeFailure;
+  }
+  if (part.Bitmap && !SameBitmap(*part.Bitmap, *whole.Bitmap)) return "the pictures differ";
+  return {};
+}

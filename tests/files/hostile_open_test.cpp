@@ -1,0 +1,170 @@
+// Open under hostile files: huge files are judged by their first bytes and
+// not read through, and what is not a regular file is refused without
+// waiting on it, by Open, by the dialogs' preview and by picture-tool.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+#include "files/commands.h"
+#include "files/picture_files.h"
+#include "raster/picture.h"
+#include "tests/files/files_fixture.h"
+
+namespace {
+
+// Bytes this process has read from files so far, or -1 where the system
+// does not tell.
+qint64 BytesReadSoFar() {
+  QFile io(QStringLiteral("/proc/self/io"));
+  if (!io.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : io.readAll().split('\n')) {
+    if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+  }
+  return -1;
+}
+
+// What a load ended with: a picture of some size, or a message.
+struct LoadResult {
+  QString Message;
+  QSize Size;
+};
+
+LoadResult Load(const QString& path) {
+  LoadResult result;
+  try {
+    TPicture picture;
+    LoadPictureFromFile(picture, path);
+    result.Size = QSize(picture.Graphic()->Width(), picture.Graphic()->Height());
+  } catch (const Exception& e) {
+    result.Message = e.Message();
+  }
+  return result;
+}
+
+// Runs action on a thread of its own and waits for it at most limit. A
+// blocked read cannot be stopped, so a thread that is still running then is
+// left to itself; what it reports goes into shared storage.
+template <typename Result>
+std::optional<Result> FinishedWithin(std::chrono::seconds limit, std::function<Result()> action) {
+  auto promise = std::make_shared<std::promise<Result>>();
+  std::future<Result> future = promise->get_future();
+  std::thread([promise, action = std::move(action)] { promise->set_value(action()); }).detach();
+  if (future.wait_for(limit) != std::future_status::ready) return std::nullopt;
+  return future.get();
+}
+
+// Patches a little-endian 32-bit field of a file's bytes.
+void SetU32(QByteArray& bytes, int offset, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(value >> (8 * i));
+}
+
+class HostileOpenTest : public PictureFilesTest {
+ protected:
+  // A file of size bytes that begins with start and holds nothing else: the
+  // rest is a hole, so it takes no disk space.
+  void MakeSparse(const QString& name, const QByteArray& start, qint64 size) {
+    Write(name, start);
+    ASSERT_TRUE(QFile::resize(Path(name), size)) << name.toStdString();
+  }
+};
+
+TEST_F(HostileOpenTest, HugeFilesAreJudgedByTheirFirstBytes) {
+  constexpr qint64 kGigabyte = 1000 * 1000 * 1000;
+  QByteArray hugeRows = WriteBmp(TBitmap(1, 1, PixelLayout::Rgb24()));
+  SetU32(hugeRows, 18, 20000);  // width
+  SetU32(hugeRows, 22, 20000);  // height: 1.2 GB of rows, past the size cap
+  QByteArray runLength = WriteBmp(TBitmap(1, 1, PixelLayout::Indexed(8, {clBlack, clWhite})));
+  SetU32(runLength, 30, 1);  // compression: a stream that runs to the end of the file
+  SetU32(runLength, 34, 0);
+  const struct {
+    const char* name;
+    QByteArray start;
+    qint64 size;
+    const char* message;  // empty: the picture opens
+    QSize opened;
+  } cases[] = {
+      {"zeros.bmp", {}, 3 * kGigabyte, "Bitmap image is not valid", {}},
+      {"photo.bmp", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 2 * kGigabyte, "Bitmap image is not valid", {}},
+      {"huge-rows.bmp", hugeRows, 3 * kGigabyte, "Not enough memory for a picture of 20000 x 20000 pixels", {}},
+      {"huge-stream.bmp", runLength, 3 * kGigabyte, "Not enough memory to read the picture file", {}},
+      // Whatever follows the rows is never read.
+      {"small-first.bmp", SmallBitmapFile(), 3 * kGigabyte, "", QSize(3, 2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeSparse(c.name, c.start, c.size);
+    const qint64 before = BytesReadSoFar();
+    const std::optional<LoadResult> result =
+        FinishedWithin<LoadResult>(std::chrono::seconds(60), [path = Path(c.name)] { return Load(path); });
+    ASSERT_TRUE(result) << "the load did not end within a minute";
+    EXPECT_EQ(result->Message.toStdString(), c.message);
+    EXPECT_EQ(result->Size, c.opened);
+    if (before >= 0) {
+      EXPECT_LT(BytesReadSoFar() - before, 1 << 20) << "read more than the first bytes";
+    }
+    QFile::remove(Path(c.name));
+  }
+}
+
+TEST_F(HostileOpenTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe.bmp")).constData(), 0600), 0);
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listening, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray socketPath = QFile::encodeName(Path("socket.bmp"));
+  ASSERT_LT(static_cast<std::size_t>(socketPath.size()), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.constData(), static_cast<std::size_t>(socketPath.size()));
+  ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listening, 1), 0);
+  // Devices under a picture's name: the link is followed to what it names.
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), Path("zero.bmp")));
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), Path("null.bmp")));
+
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"pipe.bmp", "Is a named pipe, not a file"},
+      {"socket.bmp", "Is a socket, not a file"},
+      {"zero.bmp", "Is a device, not a file"},
+      {"null.bmp", "Is a device, not a file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = Path(c.name);
+    const std::optional<LoadResult> opened =
+        FinishedWithin<LoadResult>(std::chrono::seconds(5), [path] { return Load(path); });
+    ASSERT_TRUE(opened) << "Open still waits after 5 s";
+    EXPECT_EQ(opened->Message, QStringLiteral("Cannot open file \"%1\". %2").arg(path, QString::fromUtf8(c.reason)));
+
+    const std::optional<bool> previewed = FinishedWithin<bool>(
+        std::chrono::seconds(5), [path] { return PicturePreview(path, QSize(100, 100)).isNull(); });
+    ASSERT_TRUE(previewed) << "the preview still waits after 5 s";
+    EXPECT_TRUE(*previewed) << "a preview was shown";
+
+    QProcess tool;
+    tool.start(QStringLiteral(GRAFEDIT_PICTURE_TOOL), {QStringLiteral("info"), path});
+    const bool ended = tool.waitForFinished(5000);
+    if (!ended) tool.kill();
+    ASSERT_TRUE(ended) << "picture-tool still waits after 5 s";
+    EXPECT_EQ(tool.exitCode(), 1);
+    EXPECT_EQ(tool.readAllStandardOutput().trimmed().toStdString(),
+              QStringLiteral("{\"error\":\"Cannot open file \\\"%1\\\". %2.\"}").arg(path, QString::fromUtf8(c.reason))
+                  .toStdString());
+  }
+  ::close(listening);
+}
+
+}  // namespace

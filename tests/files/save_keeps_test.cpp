@@ -1,0 +1,222 @@
+// Save over an existing file: what the old file had is kept, the system's
+// reason is reported, and what a killed save leaves is cleared by the next.
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "files/picture_files.h"
+#include "files/replace_file.h"
+#include "tests/files/files_fixture.h"
+
+namespace {
+
+struct stat StatusOf(const QString& path) {
+  struct stat status {};
+  EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+  return status;
+}
+
+mode_t ModeOf(const QString& path) { return StatusOf(path).st_mode & 07777; }
+
+QByteArray OtherBitmapFile() { return WriteBmp(TBitmap(5, 1, PixelLayout::Rgb24(), RGB(1, 2, 3))); }
+
+class SaveKeepsTest : public PictureFilesTest {
+ protected:
+  void Save(const QString& name) {
+    TBitmap bitmap;
+    ReadBmp(OtherBitmapFile(), bitmap);
+    SaveBitmapToFile(bitmap, Path(name));
+  }
+};
+
+TEST_F(SaveKeepsTest, AReplacedFileKeepsItsMode) {
+  const mode_t modes[] = {0640, 0600, 0664, 0751, 0604};
+  for (const mode_t mode : modes) {
+    SCOPED_TRACE(mode);
+    Write("pic.bmp", SmallBitmapFile());
+    ASSERT_EQ(::chmod(QFile::encodeName(Path("pic.bmp")).constData(), mode), 0);
+    Save("pic.bmp");
+    EXPECT_EQ(ModeOf(Path("pic.bmp")), mode);
+    EXPECT_EQ(Read(Path("pic.bmp")), OtherBitmapFile());
+  }
+  // A new file gets what the umask leaves of read and write for all.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  Save("new.bmp");
+  EXPECT_EQ(ModeOf(Path("new.bmp")), 0666 & ~mask);
+}
+
+TEST_F(SaveKeepsTest, AReplacedFileKeepsItsOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give a file to another user";
+  Write("theirs.bmp", SmallBitmapFile());
+  ASSERT_EQ(::chown(QFile::encodeName(Path("theirs.bmp")).constData(), 4242, 4343), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(Path("theirs.bmp")).constData(), 0600), 0);
+  Save("theirs.bmp");
+  const struct stat status = StatusOf(Path("theirs.bmp"));
+  EXPECT_EQ(status.st_uid, 4242u);
+  EXPECT_EQ(status.st_gid, 4343u);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+}
+
+TEST_F(SaveKeepsTest, ASymbolicLinkKeepsLeadingToTheFileWritten) {
+  ASSERT_TRUE(QDir(folder_.path()).mkdir("real"));
+  Write("real/pic.bmp", SmallBitmapFile());
+  ASSERT_EQ(::chmod(QFile::encodeName(Path("real/pic.bmp")).constData(), 0640), 0);
+  ASSERT_EQ(::symlink("real/pic.bmp", QFile::encodeName(Path("link.bmp")).constData()), 0);
+  Save("link.bmp");
+  EXPECT_TRUE(S_ISLNK(StatusOf(Path("link.bmp")).st_mode));
+  EXPECT_EQ(Read(Path("real/pic.bmp")), OtherBitmapFile());
+  EXPECT_EQ(ModeOf(Path("real/pic.bmp")), 0640u);
+  EXPECT_EQ(QDir(Path("real")).entryList(QDir::Files | QDir::Hidden), QStringList{"pic.bmp"});
+}
+
+// The file is replaced, not written in place, so that a kill or a full disk
+// never damages it: another name of the same file keeps the old picture.
+TEST_F(SaveKeepsTest, AHardLinkKeepsTheOldPicture) {
+  Write("pic.bmp", SmallBitmapFile());
+  ASSERT_TRUE(::link(QFile::encodeName(Path("pic.bmp")).constData(), QFile::encodeName(Path("other.bmp")).constData()) == 0);
+  Save("pic.bmp");
+  EXPECT_EQ(Read(Path("pic.bmp")), OtherBitmapFile());
+  EXPECT_EQ(Read(Path("other.bmp")), SmallBitmapFile());
+}
+
+TEST_F(SaveKeepsTest, AReadOnlyFilesystemIsNamedAsTheReason) {
+  ASSERT_TRUE(QDir(folder_.path()).mkdir("mounted"));
+  const QByteArray mountPoint = QFile::encodeName(Path("mounted"));
+  // The mount lives in a namespace of one thread, so nothing outside this
+  // test ever sees it.
+  std::string skipped;
+  std::vector<QString> messages;
+  std::thread([&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=1m") != 0) {
+      skipped = std::string("no filesystem can be mounted here: ") + std::strerror(errno);
+      return;
+    }
+    Write("mounted/old.bmp", SmallBitmapFile());
+    if (::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+      skipped = std::string("the filesystem cannot be made read-only: ") + std::strerror(errno);
+    } else {
+      for (const char* name : {"mounted/old.bmp", "mounted/new.bmp"}) {
+        try {
+          Save(QString::fromUtf8(name));
+          messages.push_back(QStringLiteral("saved"));
+        } catch (const Exception& e) {
+          messages.push_back(e.Message());
+        }
+      }
+      messages.push_back(QString::fromLatin1(Read(Path("mounted/old.bmp")) == SmallBitmapFile() ? "kept" : "changed"));
+    }
+    ::umount2(mountPoint.constData(), MNT_DETACH);
+  }).join();
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
+  const QString reason = QStringLiteral("Read-only file system");
+  EXPECT_EQ(messages, (std::vector<QString>{
+                          QStringLiteral("Cannot create file \"%1\". %2").arg(Path("mounted/old.bmp"), reason),
+                          QStringLiteral("Cannot create file \"%1\". %2").arg(Path("mounted/new.bmp"), reason),
+                          QStringLiteral("kept"),
+                      }));
+}
+
+// A process that ran and has ended: its id names no running process.
+pid_t EndedProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST_F(SaveKeepsTest, TemporariesOfKilledSavesAreRemovedByTheNextSave) {
+  const pid_t ended = EndedProcess();
+  const struct {
+    QByteArray name;
+    bool removed;
+  } cases[] = {
+      {TemporaryFileName("pic.bmp", ended, "Ab3dE9"), true},
+      {TemporaryFileName("elsewhere.bmp", ended, "zzzzzz"), true},  // any file's, in the folder saved into
+      {TemporaryFileName("pic.bmp", ::getpid(), "Qw12er"), true},  // this process saves one file at a time
+      {TemporaryFileName("pic.bmp", ::getppid(), "Ab3dE9"), false},  // a running process may still be saving
+      {"pic.bmp.old", false},
+      {"pic.bmp.grafedit-save-12x-Ab3dE9", false},
+      {"pic.bmp.grafedit-save-" + QByteArray::number(ended) + "-Ab3d", false},
+  };
+  for (const auto& c : cases) Write(QString::fromUtf8(c.name), "leftover");
+  Save("pic.bmp");
+  for (const auto& c : cases) {
+    EXPECT_EQ(QFileInfo::exists(Path(QString::fromUtf8(c.name))), !c.removed) << c.name.toStdString();
+  }
+  EXPECT_EQ(Read(Path("pic.bmp")), OtherBitmapFile());
+}
+
+TEST_F(SaveKeepsTest, ASaveKilledPartWayLeavesTheOldFileAndANamedTemporary) {
+  Write("pic.bmp", SmallBitmapFile());
+  const QByteArray big(1 << 20, 'x');
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // The file-size limit's signal ends the process in the middle of the write.
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    const rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, SIG_DFL);
+    ReplaceFileContents(Path("pic.bmp"), big, TemporaryFiles::NamedOnly);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not killed";
+  EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+
+  EXPECT_EQ(Read(Path("pic.bmp")), SmallBitmapFile());
+  const QStringList left = Entries();
+  ASSERT_EQ(left.size(), 2) << left.join(u' ').toStdString();
+  pid_t saver = 0;
+  const QString temporary = left[0] == QStringLiteral("pic.bmp") ? left[1] : left[0];
+  EXPECT_TRUE(IsTemporaryFileName(QFile::encodeName(temporary), &saver)) << temporary.toStdString();
+  EXPECT_EQ(saver, child);
+
+  Save("pic.bmp");
+  EXPECT_EQ(Entries(), QStringList{"pic.bmp"});
+  EXPECT_EQ(Read(Path("pic.bmp")), OtherBitmapFile());
+}
+
+TEST_F(SaveKeepsTest, NamedTemporariesWorkAsUnnamedOnes) {
+  Write("pic.bmp", SmallBitmapFile());
+  ASSERT_EQ(::chmod(QFile::encodeName(Path("pic.bmp")).constData(), 0640), 0);
+  ReplaceFileContents(Path("pic.bmp"), OtherBitmapFile(), TemporaryFiles::NamedOnly);
+  EXPECT_EQ(Read(Path("pic.bmp")), OtherBitmapFile());
+  EXPECT_EQ(ModeOf(Path("pic.bmp")), 0640u);
+  EXPECT_EQ(Entries(), QStringList{"pic.bmp"});
+}
+
+TEST(TemporaryFileNames, StayWithinTheNameLimitAndAreRecognised) {
+  // An accented letter where the name would be cut: it goes whole.
+  const QByteArray longName = QByteArray(228, 'a') + "\xC3\xA9" + QByteArray(20, 'b') + ".bmp";
+  const struct {
+    QByteArray name;
+    QByteArray expected;
+  } cases[] = {
+      {"pic.bmp", "pic.bmp.grafedit-save-1234-Ab3dE9"},
+      {longName, QByteArray(228, 'a') + ".grafedit-save-1234-Ab3dE9"},
+  };
+  for (const auto& c : cases) {
+    const QByteArray made = TemporaryFileName(c.name, 1234, "Ab3dE9");
+    EXPECT_EQ(made.toStdString(), c.expected.toStdString());
+    EXPECT_LE(made.size(), 255);
+    pid_t pid = 0;
+    EXPECT_TRUE(IsTemporaryFileName(made, &pid));
+    EXPECT_EQ(pid, 1234);
+  }
+}
+
+}  // namespace
