@@ -1,6 +1,7 @@
 #include "widgets/device_pixels.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 // The same division the window system makes when it turns a device position
@@ -24,11 +25,17 @@ DeviceGrid::DeviceImage DeviceGrid::Spread(const QImage& part, const QRect& draw
     const int x = AreaX(left + i) - drawn.left();
     column[static_cast<std::size_t>(i)] = x >= 0 && x < part.width() ? x : -1;
   }
+  int previousY = -1;
   for (int j = 0; j < bottom - top; ++j) {
     const int y = AreaY(top + j) - drawn.top();
     if (y < 0 || y >= part.height()) continue;
-    const auto* in = reinterpret_cast<const QRgb*>(part.constScanLine(y));
     auto* out = reinterpret_cast<QRgb*>(result.Image.scanLine(j));
+    if (y == previousY) {  // the next device row of the same area row
+      std::memcpy(out, result.Image.constScanLine(j - 1), sizeof(QRgb) * static_cast<std::size_t>(right - left));
+      continue;
+    }
+    previousY = y;
+    const auto* in = reinterpret_cast<const QRgb*>(part.constScanLine(y));
     for (int i = 0; i < right - left; ++i) {
       if (column[static_cast<std::size_t>(i)] >= 0) out[i] = in[column[static_cast<std::size_t>(i)]];
     }
