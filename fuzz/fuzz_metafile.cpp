@@ -16,6 +16,10 @@
 #include "formats/metafile_reader.h"
 #include "raster/exceptions.h"
 
+// The font library keeps what it loads for each new family until the
+// process ends; that is not a leak of the reader or the player.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   // Text needs the font database of an application object.
   qputenv("QT_QPA_PLATFORM", "offscreen");
