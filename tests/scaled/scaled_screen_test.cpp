@@ -94,6 +94,25 @@ TEST_F(ScaledScreenTest, OnePixelPenLineIsACrispLineOfWholeDevicePixels) {
   EXPECT_LE(rowsOfPixel21, static_cast<int>(std::ceil(Ratio())));
 }
 
+TEST_F(ScaledScreenTest, StretchedAreaShowsWholePicturePixelsToo) {
+  form->Edit3->setText("300");
+  Click(form->Button2);  // 2166 x 1581: each picture pixel three area pixels wide
+  ASSERT_EQ(form->Image1->Width(), 2166);
+  Click(form->SBPen);
+  // Positions are picture coordinates without conversion: this line lands on
+  // picture row 7, which the area shows at rows 21 to 23.
+  DeviceDrag(DeviceAt(QPoint(5, 7)), DeviceAt(QPoint(25, 7)));
+  ASSERT_EQ(Pixel(5, 7), clBlack);
+  const QImage screen = Screen();
+  const QPoint first = DeviceAt(QPoint(0, 0)), last = DeviceAt(QPoint(90, 40));
+  for (int y = first.y(); y < last.y(); ++y) {
+    for (int x = first.x(); x < last.x(); ++x) {
+      const QPoint area = AreaPointAt(QPoint(x, y));
+      ASSERT_EQ(screen.pixel(x, y), Shown(Pixel(area.x() / 3, area.y() / 3))) << "device " << x << "," << y;
+    }
+  }
+}
+
 TEST_F(ScaledScreenTest, PressLandsOnThePicturePixelUnderThePointer) {
   Click(form->SBPen);
   // Presses at every device pixel across a few picture pixels, each phase of
