@@ -2,6 +2,7 @@
 // saves what the window shows: the README's screenshot. With --compare the
 // window is drawn the same way and checked against a saved screenshot.
 #include <QApplication>
+#include <QFont>
 #include <QImage>
 #include <QPixmap>
 #include <QTest>
@@ -9,6 +10,7 @@
 #include <initializer_list>
 
 #include "app/unit1.h"
+#include "raster/canvas.h"
 #include "widgets/application.h"
 #include "widgets/color_grid.h"
 
@@ -92,15 +94,21 @@ void DrawPicture(TForm1& form) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Always the same picture: headless, at 96 pixels per inch.
+  // Always the same picture: headless, at 96 pixels per inch, in Qt's own
+  // style and the editor's typeface whatever the desktop sets.
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  qunsetenv("QT_SCALE_FACTOR");
+  for (const char* setting : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI", "QT_STYLE_OVERRIDE",
+                              "QT_QPA_PLATFORMTHEME"}) {
+    qunsetenv(setting);
+  }
   const bool compare = argc == 3 && QByteArray(argv[1]) == "--compare";
   if (argc != 2 && !compare) {
     std::fputs("usage: grafedit-screenshot OUT.png | --compare SAVED.png\n", stderr);
     return 2;
   }
   TApplication app(argc, argv);
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QApplication::setFont(QFont(QString::fromLatin1(kFallbackFontFamily), 9));
   TForm1 form;
   Form1 = &form;
   form.show();
