@@ -14,6 +14,7 @@
 #include "formats/bmp_codec.h"
 #include "formats/ico_codec.h"
 #include "formats/metafile.h"
+#include "formats/metafile_reader.h"
 #include "raster/exceptions.h"
 
 namespace {
@@ -34,6 +35,32 @@ std::unique_ptr<TGraphic> ReadIconFile(std::span<const std::uint8_t> bytes) { re
 
 // Both metafile extensions read either kind: the content decides.
 std::unique_ptr<TGraphic> ReadMetafile(std::span<const std::uint8_t> bytes) { return TMetafile::Read(bytes); }
+
+// An icon file's reader needs its directory, every image it lists (their
+// headers decide which one is shown), and for a PNG image shown the rest of
+// the file too: the PNG reader finds the image's end itself.
+std::uint64_t IconBytesNeeded(std::span<const std::uint8_t> start, std::uint64_t fileSize) {
+  // The largest directory there can be: 65,535 entries of 16 bytes.
+  constexpr std::uint64_t kLargestDirectory = 6 + 16 * std::uint64_t{0xFFFF};
+  if (start.size() >= fileSize) return fileSize;
+  std::vector<IconEntry> entries;
+  try {
+    entries = ReadIconDirectory(start);
+  } catch (const EReadError&) {
+    return std::min(fileSize, kLargestDirectory);
+  }
+  std::uint64_t imagesEnd = 0;
+  for (const IconEntry& entry : entries) imagesEnd = std::max(imagesEnd, std::uint64_t{entry.Offset} + entry.Size);
+  if (imagesEnd > start.size()) return std::min(fileSize, imagesEnd);
+  return entries[ChooseIconEntry(entries)].Png ? fileSize : imagesEnd;
+}
+
+// A metafile's kind shows in its first bytes; its records run to the end.
+std::uint64_t MetafileBytesNeeded(std::span<const std::uint8_t> start, std::uint64_t fileSize) {
+  static_assert(kPictureStartBytes >= metafile::kMetafileStartBytes, "the kind shows in the first bytes");
+  if (!metafile::HasMetafileHeader(start)) throw EInvalidGraphic(QStringLiteral("Metafile is not valid"));
+  return fileSize;
+}
 
 EOutOfMemory TooLargeToRead() { return EOutOfMemory(QStringLiteral("Not enough memory to read the picture file")); }
 
@@ -94,9 +121,9 @@ void ReadMore(int fd, QByteArray& bytes, std::uint64_t count) {
 const std::vector<PictureFileFormat>& RegisteredPictureFormats() {
   static const std::vector<PictureFileFormat> formats = {
       {QStringLiteral("bmp"), QStringLiteral("Bitmaps"), ReadBitmapFile, BmpFileBytesNeeded},
-      {QStringLiteral("ico"), QStringLiteral("Icons"), ReadIconFile, nullptr},
-      {QStringLiteral("emf"), QStringLiteral("Enhanced Metafiles"), ReadMetafile, nullptr},
-      {QStringLiteral("wmf"), QStringLiteral("Metafiles"), ReadMetafile, nullptr},
+      {QStringLiteral("ico"), QStringLiteral("Icons"), ReadIconFile, IconBytesNeeded},
+      {QStringLiteral("emf"), QStringLiteral("Enhanced Metafiles"), ReadMetafile, MetafileBytesNeeded},
+      {QStringLiteral("wmf"), QStringLiteral("Metafiles"), ReadMetafile, MetafileBytesNeeded},
   };
   return formats;
 }
@@ -140,16 +167,25 @@ PictureFileContent ReadPictureFile(const QString& fileName) {
   if (::fstat(file.Get(), &status) != 0) throw cannotOpen(SystemReason(errno));
   if (!S_ISREG(status.st_mode)) throw cannotOpen(NotARegularFile(status.st_mode));
 
-  const std::uint64_t fileSize = static_cast<std::uint64_t>(status.st_size);
-  const std::uint64_t startBytes = std::min<std::uint64_t>(fileSize, kPictureStartBytes);
-  ReadMore(file.Get(), content.Bytes, startBytes);
-  const std::uint64_t have = static_cast<std::uint64_t>(content.Bytes.size());
-  // A file that shrank since it was looked at is judged by what it has.
-  const std::uint64_t size = have < startBytes ? have : fileSize;
-  const std::uint64_t needed = content.Format->BytesNeeded ? content.Format->BytesNeeded(content.Span(), size) : size;
-  if (needed > kMaxPictureFileBytes) throw TooLargeToRead();
-  if (needed > have) ReadMore(file.Get(), content.Bytes, needed - have);
-  return content;
+  // The first bytes, then as many as the reader asks for, until what it has
+  // is enough: a reader may need to see more before it knows (the images
+  // an icon's directory lists, say).
+  std::uint64_t size = static_cast<std::uint64_t>(status.st_size);
+  std::uint64_t wanted = std::min<std::uint64_t>(size, kPictureStartBytes);
+  for (;;) {
+    ReadMore(file.Get(), content.Bytes, wanted - static_cast<std::uint64_t>(content.Bytes.size()));
+    const std::uint64_t have = static_cast<std::uint64_t>(content.Bytes.size());
+    // A file that shrank since it was looked at is judged by what it has.
+    if (have < wanted) size = have;
+    const PictureBytesNeeded& needs = content.Format->BytesNeeded;
+    const std::uint64_t needed = std::min(size, needs ? needs(content.Span(), size) : size);
+    if (needed > kMaxPictureFileBytes) throw TooLargeToRead();
+    if (needed <= have) {
+      content.Bytes.truncate(static_cast<qsizetype>(needed));
+      return content;
+    }
+    wanted = needed;
+  }
 }
 
 std::unique_ptr<TGraphic> LoadGraphicFromFile(const QString& fileName) {

@@ -14,9 +14,10 @@
 #include "raster/picture.h"
 
 // How many bytes from the start of a file of fileSize bytes a reader needs,
-// judged from the file's first bytes (kPictureStartBytes of them, or the
-// whole file when it is shorter); throws the reader's failure when those
-// bytes already show that the file cannot be read.
+// judged from the file's first bytes (kPictureStartBytes of them or more,
+// or the whole file when it is shorter); throws the reader's failure when
+// those bytes already show that the file cannot be read. Asked again with
+// as many bytes as it named, until it names no more than it was given.
 using PictureBytesNeeded = std::function<std::uint64_t(std::span<const std::uint8_t> start, std::uint64_t fileSize)>;
 
 // One registered picture format: the files of one extension and the reader

@@ -20,6 +20,12 @@ namespace metafile {
 // there: the records before them are kept and Document::EndsEarly is set.
 Document ReadMetafile(std::span<const std::uint8_t> bytes);
 
+// Whether the bytes begin a metafile of either kind, as ReadMetafile
+// decides it: the first kMetafileStartBytes of a file, or all of a shorter
+// one, are enough to tell.
+constexpr std::size_t kMetafileStartBytes = 101;
+bool HasMetafileHeader(std::span<const std::uint8_t> start);
+
 Document ReadEnhancedMetafile(std::span<const std::uint8_t> bytes);
 Document ReadWindowsMetafile(std::span<const std::uint8_t> bytes);
 bool IsEnhancedMetafile(std::span<const std::uint8_t> bytes);

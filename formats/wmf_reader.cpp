@@ -473,6 +473,10 @@ Document ReadWindowsMetafile(std::span<const std::uint8_t> bytes) {
   return document;
 }
 
+bool HasMetafileHeader(std::span<const std::uint8_t> start) {
+  return IsEnhancedMetafile(start) || HasPlaceableHeader(start);
+}
+
 Document ReadMetafile(std::span<const std::uint8_t> bytes) {
   if (IsEnhancedMetafile(bytes)) return ReadEnhancedMetafile(bytes);
   return ReadWindowsMetafile(bytes);

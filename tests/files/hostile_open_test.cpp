@@ -3,6 +3,7 @@
 // waiting on it, by Open, by the dialogs' preview and by picture-tool.
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QProcess>
 #include <chrono>
 #include <cstring>
@@ -98,6 +99,9 @@ TEST_F(HostileOpenTest, HugeFilesAreJudgedByTheirFirstBytes) {
       {"photo.bmp", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 2 * kGigabyte, "Bitmap image is not valid", {}},
       {"huge-rows.bmp", hugeRows, 3 * kGigabyte, "Not enough memory for a picture of 20000 x 20000 pixels", {}},
       {"huge-stream.bmp", runLength, 3 * kGigabyte, "Not enough memory to read the picture file", {}},
+      {"zeros.ico", {}, 2 * kGigabyte, "Icon image is not valid", {}},
+      {"photo.emf", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 2 * kGigabyte, "Metafile is not valid", {}},
+      {"zeros.wmf", {}, 2 * kGigabyte, "Metafile is not valid", {}},
       // Whatever follows the rows is never read.
       {"small-first.bmp", SmallBitmapFile(), 3 * kGigabyte, "", QSize(3, 2)},
   };
@@ -165,6 +169,51 @@ TEST_F(HostileOpenTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
                   .toStdString());
   }
   ::close(listening);
+}
+
+}  // namespace
+
+namespace {
+
+// A read's outcome as far as the picture kinds share it.
+std::string Outcome(const std::function<std::unique_ptr<TGraphic>()>& read) {
+  try {
+    const std::unique_ptr<TGraphic> graphic = read();
+    std::string outcome = std::to_string(static_cast<int>(graphic->Kind())) + " " + std::to_string(graphic->Width()) +
+                          " x " + std::to_string(graphic->Height());
+    if (const auto* bitmap = dynamic_cast<const TBitmap*>(graphic.get())) {
+      for (std::int32_t y = 0; y < bitmap->Height(); ++y) {
+        outcome += std::to_string(qHash(QByteArrayView(bitmap->Row(y), static_cast<qsizetype>(bitmap->Stride()))));
+      }
+    }
+    return outcome;
+  } catch (const Exception& e) {
+    return e.what();
+  }
+}
+
+TEST(HeaderFirstReading, EveryPublicFileOpensAsFromAllItsBytes) {
+  const QDir corpus(QStringLiteral(GRAFEDIT_CORPUS_DIR));
+  if (!corpus.exists()) GTEST_SKIP() << "no corpus at " GRAFEDIT_CORPUS_DIR;
+  int compared = 0;
+  QDirIterator files(corpus.path(), {"*.bmp", "*.ico", "*.emf", "*.wmf"}, QDir::Files, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    const QString path = files.next();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray all = file.readAll();
+    const PictureFileFormat* format = nullptr;
+    for (const PictureFileFormat& f : RegisteredPictureFormats()) {
+      if (f.Extension.compare(PictureFileExtension(path), Qt::CaseInsensitive) == 0) format = &f;
+    }
+    ASSERT_NE(format, nullptr) << path.toStdString();
+    const std::string whole = Outcome([&] {
+      return format->Read(std::span(reinterpret_cast<const std::uint8_t*>(all.constData()), static_cast<std::size_t>(all.size())));
+    });
+    EXPECT_EQ(Outcome([&] { return LoadGraphicFromFile(path); }), whole) << path.toStdString();
+    ++compared;
+  }
+  EXPECT_GT(compared, 100);
 }
 
 }  // namespace
