@@ -232,7 +232,9 @@ class EnhancedReader : detail::RecordList {
       case 93: return CreatePatternBrush(r, true);
       case 94: return CreatePatternBrush(r, false);
       case 95: return CreateExtPen(r);
-      case 114: return AlphaBlend(r);
+      case 114: return BlendedBlit(r, false);
+      case 116: return BlendedBlit(r, true);
+      case 118: return Gradient(r);
       default: return;  // comments, extensions and records without a drawing effect here
     }
   }
@@ -528,14 +530,21 @@ class EnhancedReader : detail::RecordList {
     Keep(std::move(b));
   }
 
-  void AlphaBlend(ByteReader& r) {
+  // AlphaBlend and TransparentBlt share their layout; the one has a blend
+  // function where the other has the colour that is left out.
+  void BlendedBlit(ByteReader& r, bool transparent) {
     r.Skip(16);
     BitmapRecord b;
     const double x = r.I32(), y = r.I32(), cx = r.I32(), cy = r.I32();
     b.Dest = QRectF(x, y, cx, cy);
-    r.Skip(2);  // operation and flags
-    b.ConstantAlpha = r.U8();
-    b.SourceAlpha = (r.U8() & 1) != 0;
+    std::uint32_t leftOut = 0;
+    if (transparent) {
+      leftOut = r.U32();
+    } else {
+      r.Skip(2);  // operation and flags
+      b.ConstantAlpha = r.U8();
+      b.SourceAlpha = (r.U8() & 1) != 0;
+    }
     const double xSrc = r.I32(), ySrc = r.I32();
     XForm(r);
     r.Skip(8);
@@ -544,7 +553,38 @@ class EnhancedReader : detail::RecordList {
     b.Source = QRectF(xSrc, ySrc, cxSrc, cySrc);
     b.Image = Bitmap(r, offBmi, cbBmi, offBits, cbBits, b.SourceAlpha);
     if (!b.Image) return;
+    if (transparent) b.Image = detail::LeaveOut(*b.Image, leftOut);
     Keep(std::move(b));
+  }
+
+  // GradientFill: coloured vertices, then rectangles (two vertex indices
+  // each) or triangles (three).
+  void Gradient(ByteReader& r) {
+    r.Skip(16);
+    const std::uint32_t vertices = r.U32(), pieces = r.U32(), mode = r.U32();
+    constexpr std::uint32_t kTriangles = 2;
+    if (mode > kTriangles) return;
+    const std::size_t corners = mode == kTriangles ? 3 : 2;
+    if (vertices > r.Remaining() / 16 || pieces > (r.Remaining() - vertices * 16) / (4 * corners)) {
+      throw ReadFailure{ReadFault::EndsEarly};
+    }
+    GradientRecord g;
+    g.Vertical = mode == 1;
+    g.Triangles = mode == kTriangles;
+    budget_.Add(0, vertices * (sizeof(QPointF) + sizeof(QColor)) + pieces * corners * 4);
+    for (std::uint32_t i = 0; i < vertices; ++i) {
+      g.Points.push_back(PointL(r));
+      // Sixteen bits per channel, of which the high byte counts.
+      const int red = r.U16() >> 8, green = r.U16() >> 8, blue = r.U16() >> 8;
+      r.Skip(2);
+      g.Colours.push_back(RGB(red, green, blue));
+    }
+    for (std::size_t i = 0; i < pieces * corners; ++i) {
+      const std::uint32_t index = r.U32();
+      if (index >= vertices) throw ReadFailure{ReadFault::NotValid};
+      g.Indices.push_back(index);
+    }
+    Keep(std::move(g));
   }
 
   ByteReader file_;

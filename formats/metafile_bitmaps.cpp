@@ -45,4 +45,16 @@ std::shared_ptr<const QImage> ReadRecordBitmap(std::span<const std::uint8_t> inf
   }
 }
 
+std::shared_ptr<const QImage> LeaveOut(const QImage& image, std::uint32_t colour) {
+  auto result = std::make_shared<QImage>(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+  const QRgb leftOut = qRgb(RedOf(colour), GreenOf(colour), BlueOf(colour));
+  for (int y = 0; y < result->height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(result->scanLine(y));
+    for (int x = 0; x < result->width(); ++x) {
+      if (row[x] == leftOut) row[x] = 0;
+    }
+  }
+  return result;
+}
+
 }  // namespace metafile::detail

@@ -1,8 +1,12 @@
 #include "formats/metafile_player.h"
 
+#include "formats/metafile.h"
+
 #include <QFontMetricsF>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QtMath>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -912,6 +916,67 @@ class Player {
       if (r.ConstantAlpha) draw.Opacity = *r.ConstantAlpha / 255.0;
     }
     if (!context_.InPath) output_.Image(draw);
+  }
+
+  // Gradients ----------------------------------------------------------------
+  // Rectangles shade along one direction, triangles between their three
+  // corners.
+  void Play(const GradientRecord& r) {
+    if (!valid_ || context_.InPath) return;
+    const std::size_t corners = r.Triangles ? 3 : 2;
+    for (std::size_t i = 0; i + corners <= r.Indices.size(); i += corners) {
+      const std::uint32_t a = r.Indices[i], b = r.Indices[i + 1];
+      QPainterPath path;
+      ShapeStyle style;
+      if (r.Triangles) {
+        const std::uint32_t c = r.Indices[i + 2];
+        const QPolygonF triangle({toTarget_.map(r.Points[a]), toTarget_.map(r.Points[b]), toTarget_.map(r.Points[c])});
+        if (!Drawable(triangle.boundingRect())) continue;
+        path.addPolygon(triangle);
+        path.closeSubpath();
+        style.Brush = TriangleShade(triangle, {r.Colours[a], r.Colours[b], r.Colours[c]});
+      } else {
+        const QPointF from = toTarget_.map(r.Points[a]), to = toTarget_.map(r.Points[b]);
+        path.addRect(QRectF(from, to).normalized());
+        QLinearGradient shade(from, r.Vertical ? QPointF(from.x(), to.y()) : QPointF(to.x(), from.y()));
+        shade.setColorAt(0, QtColour(r.Colours[a]));
+        shade.setColorAt(1, QtColour(r.Colours[b]));
+        style.Brush = QBrush(shade);
+      }
+      if (Drawable(path.boundingRect())) output_.Shape("Gradient", path, style);
+    }
+  }
+
+  static QColor QtColour(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+
+  // A brush that holds, for the part of the target the triangle covers,
+  // each pixel's mix of the corner colours by its distance from them.
+  QBrush TriangleShade(const QPolygonF& t, const std::array<TColor, 3>& colours) const {
+    const QRect box = t.boundingRect().toAlignedRect() & QRect(0, 0, width_, height_);
+    const double det = (t[1].y() - t[2].y()) * (t[0].x() - t[2].x()) + (t[2].x() - t[1].x()) * (t[0].y() - t[2].y());
+    auto mean = [&](int (*channel)(TColor)) { return (channel(colours[0]) + channel(colours[1]) + channel(colours[2])) / 3; };
+    // Nothing to shade, or more than a kept picture holds: the mean colour.
+    if (box.isEmpty() || det == 0 || std::int64_t{box.width()} * box.height() > kMaxPlayedPixels) {
+      return QBrush(QColor(mean(RedOf), mean(GreenOf), mean(BlueOf)));
+    }
+    QImage shade(box.size(), QImage::Format_RGB32);
+    for (int y = 0; y < box.height(); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(shade.scanLine(y));
+      const double py = box.top() + y + 0.5;
+      for (int x = 0; x < box.width(); ++x) {
+        const double px = box.left() + x + 0.5;
+        const double l0 = std::clamp(((t[1].y() - t[2].y()) * (px - t[2].x()) + (t[2].x() - t[1].x()) * (py - t[2].y())) / det, 0.0, 1.0);
+        const double l1 = std::clamp(((t[2].y() - t[0].y()) * (px - t[2].x()) + (t[0].x() - t[2].x()) * (py - t[2].y())) / det, 0.0, 1.0);
+        const double l2 = std::max(0.0, 1 - l0 - l1);
+        auto mix = [&](int (*channel)(TColor)) {
+          return std::clamp(static_cast<int>(std::lround(l0 * channel(colours[0]) + l1 * channel(colours[1]) + l2 * channel(colours[2]))), 0, 255);
+        };
+        row[x] = qRgb(mix(RedOf), mix(GreenOf), mix(BlueOf));
+      }
+    }
+    QBrush brush(shade);
+    brush.setTransform(QTransform::fromTranslate(box.left(), box.top()));
+    return brush;
   }
 
   const Document& document_;

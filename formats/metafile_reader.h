@@ -57,6 +57,9 @@ class Budget {
 std::shared_ptr<const QImage> ReadRecordBitmap(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits,
                                                bool alpha, Budget& budget);
 
+// The image with every pixel of the colour (0x00BBGGRR) made transparent.
+std::shared_ptr<const QImage> LeaveOut(const QImage& image, std::uint32_t colour);
+
 // Rough memory a list of points takes, for the budget.
 inline std::size_t PointBytes(std::size_t count) { return count * sizeof(QPointF); }
 

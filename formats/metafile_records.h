@@ -169,8 +169,18 @@ struct BitmapRecord {
   bool SourceAlpha = false;
 };
 
+// Rectangles or triangles shaded between the colours of their corners;
+// Indices holds two (rectangles) or three (triangles) vertices per piece.
+struct GradientRecord {
+  std::vector<QPointF> Points{};
+  std::vector<TColor> Colours{};
+  std::vector<std::uint32_t> Indices{};
+  bool Vertical = false;
+  bool Triangles = false;
+};
+
 using Record = std::variant<MappingRecord, TransformRecord, StateRecord, ObjectRecord, ShapeRecord, PathRecord,
-                            ClipRecord, RegionRecord, TextRecord, BitmapRecord>;
+                            ClipRecord, RegionRecord, TextRecord, BitmapRecord, GradientRecord>;
 
 enum class Format { Enhanced, Windows };
 

@@ -342,6 +342,43 @@ TEST(EnhancedMetafile, UnknownAndCommentRecordsAreSkipped) {
   EXPECT_EQ(output.Calls.size(), 1u);
 }
 
+// A gradient rectangle from red at its left to blue at its right, and a
+// transparent transfer that leaves out the bitmap's green pixel.
+TEST(EnhancedMetafile, GradientsAndTransparentTransfers) {
+  Emf emf;
+  emf.Record(118, {0, 0, 0, 0, 2, 1, 0, 0, 0, Pair(0xFF00, 0), Pair(0, 0), 20, 10, Pair(0, 0), Pair(0xFF00, 0), 0, 1});
+  Bytes blit = StretchDIBits(0, 0);  // the same picture, carried by a TransparentBlt
+  const Bytes info(blit.begin() + 80, blit.end());
+  Bytes transparent;
+  append_u32(transparent, 116);
+  append_u32(transparent, static_cast<std::uint32_t>(108 + info.size()));
+  for (int i = 0; i < 4; ++i) append_u32(transparent, 0);
+  for (const int v : {30, 20, 2, 1}) append_u32(transparent, Word(v));
+  append_u32(transparent, kGreen);  // the colour left out
+  append_u32(transparent, 0);
+  append_u32(transparent, 0);
+  for (const float f : {1.f, 0.f, 0.f, 1.f, 0.f, 0.f}) append_u32(transparent, FloatBits(f));
+  append_u32(transparent, 0);
+  append_u32(transparent, 0);
+  append_u32(transparent, 108);
+  append_u32(transparent, 40);
+  append_u32(transparent, 148);
+  append_u32(transparent, 8);
+  append_u32(transparent, 2);
+  append_u32(transparent, 1);
+  transparent.insert(transparent.end(), info.begin(), info.end());
+  emf.Raw(transparent);
+  const QImage image = Shown(*TMetafile::Read(emf.Build()), emf.width, emf.height);
+  const QColor left = image.pixelColor(0, 5), right = image.pixelColor(19, 5);
+  EXPECT_GT(left.red(), 230);
+  EXPECT_LT(left.blue(), 25);
+  EXPECT_GT(right.blue(), 230);
+  EXPECT_LT(right.red(), 25);
+  EXPECT_EQ(image.pixel(10, 12) & 0xFFFFFF, 0xFFFFFFu);  // below the rectangle
+  EXPECT_EQ(image.pixel(30, 20) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(image.pixel(31, 20) & 0xFFFFFF, 0xFFFFFFu);
+}
+
 // Sizes and transforms that would make the work unbounded draw nothing or
 // are capped.
 TEST(EnhancedMetafile, HostileTransformsPensAndFontsAreBounded) {
