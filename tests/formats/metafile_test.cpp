@@ -420,10 +420,12 @@ struct Wmf {
   bool spoilChecksum = false;
   Bytes records;
 
-  Wmf& Record(std::uint16_t function, std::initializer_list<std::int32_t> words) {
-    append_u32(records, static_cast<std::uint32_t>(3 + words.size()));
+  // A record of 16-bit parameters, then bytes of an even length.
+  Wmf& Record(std::uint16_t function, std::initializer_list<std::int32_t> words, const Bytes& tail = {}) {
+    append_u32(records, static_cast<std::uint32_t>(3 + words.size() + tail.size() / 2));
     append_u16(records, function);
     for (const std::int32_t w : words) append_u16(records, static_cast<std::uint32_t>(w));
+    records.insert(records.end(), tail.begin(), tail.end());
     return *this;
   }
   Bytes Build() const {
@@ -486,6 +488,30 @@ TEST(WindowsMetafile, ObjectsTakeTheLowestFreeSlot) {
   ASSERT_EQ(rectangles.size(), 2u);
   EXPECT_EQ(rectangles[0].Style.Brush->color(), QColor(0, 255, 0));
   EXPECT_EQ(rectangles[1].Style.Brush->color(), QColor(0, 0, 255));
+}
+
+// StretchDIB with a packed bitmap, and text with its spacing array.
+TEST(WindowsMetafile, BitmapsAndTextWithSpacing) {
+  Bytes dib = BitmapInfo(2);
+  for (const std::uint8_t v : {0xFF, 0, 0, 0, 0xFF, 0, 0, 0}) dib.push_back(v);  // blue, green
+  Wmf wmf;
+  // Copy, RGB colours, source 1 x 2 at (0, 0), destination 20 x 10 at (40, 40).
+  wmf.Record(0x0F43, {0x0020, 0x00CC, 0, 1, 2, 0, 0, 10, 20, 40, 40}, dib);
+  // ExtTextOut at (5, 70): "ab", no options, advances 10 and 12.
+  wmf.Record(0x0A32, {70, 5, 2, 0, 'a' | ('b' << 8), 10, 12});
+  const metafile::Document document = Read(wmf.Build());
+  EXPECT_FALSE(document.EndsEarly);
+  const QImage image = Shown(TMetafile(document), 100, 100);
+  EXPECT_EQ(image.pixel(45, 45) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(image.pixel(55, 45) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(image.pixel(61, 45) & 0xFFFFFF, 0xFFFFFFu);
+  RecordingOutput output;
+  metafile::Play(document, output, 100, 100);
+  const auto texts = output.Of("Text");
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].Run.Text, QStringLiteral("ab"));
+  ASSERT_EQ(texts[0].Run.Positions.size(), 2u);
+  EXPECT_EQ(texts[0].Run.Positions[1].x() - texts[0].Run.Positions[0].x(), 10);
 }
 
 // The header rule alone decides that a file is no metafile.
