@@ -78,11 +78,20 @@ class EnhancedReader : detail::RecordList {
       document_.DevicePixels = QSizeF(96, 96);
       document_.DeviceMillimetres = QSizeF(25.4, 25.4);
     }
-    // A frame of no size: the bounds in device pixels, made hundredths of millimetres.
+    // The bounds in device pixels, made hundredths of millimetres: the frame
+    // when it has no size. Some writers put a frame of the right size at the
+    // wrong place, so that most of the drawing falls outside it; it is then
+    // moved onto the drawing, as other viewers show such files.
+    const double sx = document_.DeviceMillimetres.width() * 100 / document_.DevicePixels.width();
+    const double sy = document_.DeviceMillimetres.height() * 100 / document_.DevicePixels.height();
+    const QRectF drawing = QRectF(bounds.left() * sx, bounds.top() * sy, bounds.width() * sx, bounds.height() * sy);
     if (frame.width() <= 0 || frame.height() <= 0) {
-      const double sx = document_.DeviceMillimetres.width() * 100 / document_.DevicePixels.width();
-      const double sy = document_.DeviceMillimetres.height() * 100 / document_.DevicePixels.height();
-      frame = QRectF(bounds.left() * sx, bounds.top() * sy, bounds.width() * sx, bounds.height() * sy);
+      frame = drawing;
+    } else if (drawing.width() > 0 && drawing.height() > 0) {
+      const QRectF inside = drawing & frame.normalized();
+      if (inside.width() * inside.height() < drawing.width() * drawing.height() / 2) {
+        frame.moveTopLeft(drawing.topLeft());
+      }
     }
     document_.Frame = frame.normalized();
     document_.Width = static_cast<std::int32_t>(std::lround(document_.Frame.width() * 96 / 2540));
