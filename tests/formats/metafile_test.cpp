@@ -27,6 +27,7 @@ std::uint32_t FloatBits(float f) { return std::bit_cast<std::uint32_t>(f); }
 // a width x height target: a reference device of 100 pixels on 100 mm.
 struct Emf {
   int width = 40, height = 30;
+  int boundsTop = 0;  // where the drawing's bounds start, in reference pixels
   std::uint16_t handles = 4;
   Bytes records;
   int count = 0;
@@ -48,7 +49,9 @@ struct Emf {
     Bytes b;
     append_u32(b, 1);
     append_u32(b, 88);
-    for (const int v : {0, 0, width - 1, height - 1, 0, 0, width * 100, height * 100}) append_u32(b, Word(v));
+    for (const int v : {0, boundsTop, width - 1, boundsTop + height - 1, 0, 0, width * 100, height * 100}) {
+      append_u32(b, Word(v));
+    }
     append_u32(b, 0x464D4520);
     append_u32(b, 0x10000);
     append_u32(b, static_cast<std::uint32_t>(88 + records.size() + 20));
@@ -328,6 +331,18 @@ TEST(EnhancedMetafile, RecordsThatGoWrongEndTheListThere) {
     metafile::Play(document, output, 40, 30);
     EXPECT_EQ(output.Of("Rectangle").size(), 1u) << c.name;
   }
+}
+
+// A frame of the right size put beside the drawing is moved onto it.
+TEST(EnhancedMetafile, AFrameBesideItsDrawingIsMovedOntoIt) {
+  Emf emf;
+  emf.boundsTop = -30;
+  emf.Record(43, {10, Word(-20), 20, Word(-10)});
+  RecordingOutput output;
+  metafile::Play(Read(emf.Build()), output, 40, 30);
+  const auto rectangles = output.Of("Rectangle");
+  ASSERT_EQ(rectangles.size(), 1u);
+  EXPECT_EQ(rectangles[0].Path.boundingRect(), QRectF(10, 10, 9, 9));
 }
 
 TEST(EnhancedMetafile, UnknownAndCommentRecordsAreSkipped) {
