@@ -291,7 +291,12 @@ class Player {
     return QColor(RedOf(ref & 0xFFFFFF), GreenOf(ref & 0xFFFFFF), BlueOf(ref & 0xFFFFFF));
   }
 
-  double LinearScale() const { return std::sqrt(std::abs(toTarget_.determinant())); }
+  // How many target pixels a logical unit spans; a transform too large to
+  // measure counts as the coordinate limit.
+  double LinearScale() const {
+    const double scale = std::sqrt(std::abs(toTarget_.determinant()));
+    return std::isfinite(scale) ? scale : kMaxCoordinate;
+  }
 
   std::optional<QPen> MakePen() const {
     const Pen& p = context_.SelectedPen;
@@ -808,16 +813,14 @@ class Player {
       font.setUnderline(f->Underline);
       font.setStrikeOut(f->StrikeOut);
     }
-    if (!std::isfinite(pixels)) pixels = 1;
-    int size = static_cast<int>(std::clamp(std::lround(pixels), 1L, static_cast<long>(kMaxFontPixels)));
-    font.setPixelSize(size);
+    auto capped = [](double v) {
+      return std::isfinite(v) ? static_cast<int>(std::lround(std::clamp(v, 1.0, double{kMaxFontPixels}))) : 1;
+    };
+    font.setPixelSize(capped(pixels));
     // A cell height counts the leading above the letters too.
     if (cellHeight) {
       const double cell = QFontMetricsF(font).height();
-      if (cell > 0) {
-        size = static_cast<int>(std::clamp(std::lround(pixels * size / cell), 1L, static_cast<long>(kMaxFontPixels)));
-        font.setPixelSize(size);
-      }
+      if (cell > 0) font.setPixelSize(capped(pixels * font.pixelSize() / cell));
     }
     const QFontMetricsF metrics(font);
     ascent = metrics.ascent();
