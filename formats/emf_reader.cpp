@@ -241,9 +241,14 @@ class EnhancedReader : detail::RecordList {
       case 93: return CreatePatternBrush(r, true);
       case 94: return CreatePatternBrush(r, false);
       case 95: return CreateExtPen(r);
+      case 108: return SmallText(r);
       case 114: return BlendedBlit(r, false);
       case 116: return BlendedBlit(r, true);
       case 118: return Gradient(r);
+      case 120: {
+        const std::int32_t extra = r.I32();
+        return Keep(StateRecord{StateOp::Justification, extra, r.I32()});
+      }
       default: return;  // comments, extensions and records without a drawing effect here
     }
   }
@@ -483,6 +488,26 @@ class EnhancedReader : detail::RecordList {
         if (perChar == 2) dx.Skip(4);
       }
     }
+    Keep(std::move(t));
+  }
+
+  // The short text record: no spacing array, eight-bit characters when it
+  // says so.
+  void SmallText(ByteReader& r) {
+    TextRecord t;
+    t.Origin = PointL(r);
+    const std::uint32_t chars = r.U32();
+    t.Options = r.U32();
+    r.Skip(12);  // graphics mode and the scales of the compatible mode
+    constexpr std::uint32_t kNoRect = 0x100, kSmallChars = 0x200;
+    if (!(t.Options & kNoRect)) {
+      const QRectF box = RectLAsRect(r);
+      if (box.width() != 0 && box.height() != 0) t.Box = box.normalized();
+    }
+    const bool wide = !(t.Options & kSmallChars);
+    if (chars > r.Remaining() / (wide ? 2 : 1)) throw ReadFailure{ReadFault::EndsEarly};
+    budget_.Add(0, std::size_t{chars} * 2);
+    for (std::uint32_t i = 0; i < chars; ++i) t.Text.append(wide ? QChar(static_cast<char16_t>(r.U16())) : QChar(r.U8()));
     Keep(std::move(t));
   }
 

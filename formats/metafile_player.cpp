@@ -45,6 +45,8 @@ struct Context {
   int Rop2 = kRop2Copy;
   int ArcDirection = 1;
   double CharExtra = 0;
+  double BreakExtra = 0;  // spread over BreakCount spaces of each text
+  double BreakCount = 0;
   QPointF Position;  // logical
   std::optional<QRegion> Clip;
   bool InPath = false;
@@ -223,6 +225,10 @@ class Player {
         break;
       case StateOp::ArcDirection: c.ArcDirection = static_cast<int>(r.Value); break;
       case StateOp::CharExtra: c.CharExtra = static_cast<double>(r.Value); break;
+      case StateOp::Justification:
+        c.BreakExtra = r.Second > 0 ? static_cast<double>(r.Value) : 0;
+        c.BreakCount = static_cast<double>(r.Second);
+        break;
     }
   }
 
@@ -866,13 +872,17 @@ class Player {
       const double xScale = std::hypot(toTarget_.m11(), toTarget_.m12());
       std::vector<double> offsets;  // each character's distance from the start, in target pixels
       double width = 0;
-      if (!r.Advances.empty() || c.CharExtra != 0) {
+      // Without a spacing array the font's own, with the extra space between
+      // characters and the justification's share for each space.
+      const double perBreak = c.BreakExtra != 0 ? c.BreakExtra / c.BreakCount : 0;
+      if (!r.Advances.empty() || c.CharExtra != 0 || perBreak != 0) {
         const QFontMetricsF metrics(run.Font);
         for (qsizetype i = 0; i < r.Text.size(); ++i) {
           offsets.push_back(width);
+          const bool space = r.Text[i] == u' ';
           const double advance = static_cast<std::size_t>(i) < r.Advances.size()
                                      ? r.Advances[static_cast<std::size_t>(i)] * xScale
-                                     : metrics.horizontalAdvance(r.Text[i]) + c.CharExtra * xScale;
+                                     : metrics.horizontalAdvance(r.Text[i]) + (c.CharExtra + (space ? perBreak : 0)) * xScale;
           width += std::isfinite(advance) ? std::clamp(advance, -kMaxCoordinate, kMaxCoordinate) : 0;
         }
       } else {

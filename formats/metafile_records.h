@@ -81,10 +81,13 @@ struct TransformRecord {
 };
 
 enum class StateOp { Save, Restore, BackgroundMode, BackgroundColour, TextColour, TextAlign, FillMode, Rop2,
-                     ArcDirection, CharExtra };
+                     ArcDirection, CharExtra, Justification };
+// Justification: Value the extra space, Second the break characters it is
+// spread over.
 struct StateRecord {
   StateOp Op{};
   std::int64_t Value = 0;
+  std::int64_t Second = 0;
 };
 
 enum class ObjectOp { Create, Select, Delete };

@@ -103,6 +103,10 @@ class WindowsReader : detail::RecordList {
       case 0x0104: return State(StateOp::Rop2, r);
       case 0x0106: return State(StateOp::FillMode, r);
       case 0x0108: return Keep(StateRecord{StateOp::CharExtra, r.I16()});
+      case 0x020A: {  // SetTextJustification: break count, then break extra
+        const std::int16_t count = r.I16();
+        return Keep(StateRecord{StateOp::Justification, r.I16(), count});
+      }
       case 0x012E: return State(StateOp::TextAlign, r);
       case 0x0201: return Keep(StateRecord{StateOp::BackgroundColour, r.U32()});
       case 0x0209: return Keep(StateRecord{StateOp::TextColour, r.U32()});

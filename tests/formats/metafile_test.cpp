@@ -3,6 +3,7 @@
 // that go wrong part-way, hostile sizes, and the kept pixels.
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <cmath>
@@ -514,6 +515,9 @@ TEST(WindowsMetafile, BitmapsAndTextWithSpacing) {
   wmf.Record(0x0F43, {0x0020, 0x00CC, 0, 1, 2, 0, 0, 10, 20, 40, 40}, dib);
   // ExtTextOut at (5, 70): "ab", no options, advances 10 and 12.
   wmf.Record(0x0A32, {70, 5, 2, 0, 'a' | ('b' << 8), 10, 12});
+  // TextOut of "a b" at (5, 80) with 9 units spread over its one space.
+  wmf.Record(0x020A, {1, 9});
+  wmf.Record(0x0521, {3, 'a' | (' ' << 8), 'b', 80, 5});
   const metafile::Document document = Read(wmf.Build());
   EXPECT_FALSE(document.EndsEarly);
   const QImage image = Shown(TMetafile(document), 100, 100);
@@ -523,10 +527,14 @@ TEST(WindowsMetafile, BitmapsAndTextWithSpacing) {
   RecordingOutput output;
   metafile::Play(document, output, 100, 100);
   const auto texts = output.Of("Text");
-  ASSERT_EQ(texts.size(), 1u);
+  ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0].Run.Text, QStringLiteral("ab"));
   ASSERT_EQ(texts[0].Run.Positions.size(), 2u);
   EXPECT_EQ(texts[0].Run.Positions[1].x() - texts[0].Run.Positions[0].x(), 10);
+  EXPECT_EQ(texts[1].Run.Text, QStringLiteral("a b"));
+  ASSERT_EQ(texts[1].Run.Positions.size(), 3u);
+  const QFontMetricsF metrics(texts[1].Run.Font);
+  EXPECT_NEAR(texts[1].Run.Positions[2].x() - texts[1].Run.Positions[1].x(), metrics.horizontalAdvance(u' ') + 9, 1e-6);
 }
 
 // The header rule alone decides that a file is no metafile.
