@@ -40,16 +40,16 @@ std::unique_ptr<TGraphic> ReadMetafile(std::span<const std::uint8_t> bytes) { re
 // headers decide which one is shown), and for a PNG image shown the rest of
 // the file too: the PNG reader finds the image's end itself.
 std::uint64_t IconBytesNeeded(std::span<const std::uint8_t> start, std::uint64_t fileSize) {
-  // The largest directory there can be: 65,535 entries of 16 bytes.
-  constexpr std::uint64_t kLargestDirectory = 6 + 16 * std::uint64_t{0xFFFF};
+  // The directory: a 6-byte header, then 16 bytes per entry, 65,535 at most.
+  constexpr std::uint64_t kHeaderBytes = 6, kEntryBytes = 16;
   if (start.size() >= fileSize) return fileSize;
   std::vector<IconEntry> entries;
   try {
     entries = ReadIconDirectory(start);
   } catch (const EReadError&) {
-    return std::min(fileSize, kLargestDirectory);
+    return std::min(fileSize, kHeaderBytes + kEntryBytes * 0xFFFF);
   }
-  std::uint64_t imagesEnd = 0;
+  std::uint64_t imagesEnd = kHeaderBytes + kEntryBytes * entries.size();
   for (const IconEntry& entry : entries) imagesEnd = std::max(imagesEnd, std::uint64_t{entry.Offset} + entry.Size);
   if (imagesEnd > start.size()) return std::min(fileSize, imagesEnd);
   return entries[ChooseIconEntry(entries)].Png ? fileSize : imagesEnd;

@@ -10,9 +10,6 @@
 
 namespace {
 
-// A run-length picture is the only one whose size the input does not bound;
-// beyond this many pixel bytes a run would spend its time clearing memory
-// instead of reaching new code (the size cap has its own unit tests).
 constexpr std::size_t kMaxRunLengthPictureBytes = std::size_t{1} << 16;
 
 // Runs action and gives the reader's failure it ended with, labelled by its
@@ -31,14 +28,6 @@ std::string FailureOf(Action&& action) {
   return {};
 }
 
-bool SkippedAsTooSlow(std::span<const std::uint8_t> bytes) {
-  BmpHeader header;
-  if (bytes.empty() || !FailureOf([&] { header = ReadBmpHeader(bytes); }).empty()) return false;
-  if (header.Compression != BmpCompression::Rle8 && header.Compression != BmpCompression::Rle4) return false;
-  const std::size_t stride = TBitmap::StrideFor(header.Width, header.BitsPerPixel);
-  return static_cast<std::size_t>(header.Height) > kMaxRunLengthPictureBytes / stride;
-}
-
 // A read's outcome: the picture, or the failure.
 struct Outcome {
   std::unique_ptr<TBitmap> Bitmap;
@@ -51,21 +40,6 @@ Outcome Read(std::span<const std::uint8_t> bytes) {
   outcome.Failure = FailureOf([&] { ReadBmp(bytes, *bitmap); });
   if (outcome.Failure.empty()) outcome.Bitmap = std::move(bitmap);
   return outcome;
-}
-
-// The same picture in every respect the reader sets, row padding included.
-bool SameBitmap(const TBitmap& a, const TBitmap& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height() || !(a.Layout() == b.Layout()) ||
-      a.Traits().CoreHeader != b.Traits().CoreHeader) {
-    return false;
-  }
-  const auto& fileA = a.Traits().UnchangedFile;
-  const auto& fileB = b.Traits().UnchangedFile;
-  if (!fileA != !fileB || (fileA && *fileA != *fileB)) return false;
-  for (std::int32_t y = 0; y < a.Height(); ++y) {
-    if (std::memcmp(a.Row(y), b.Row(y), a.Stride()) != 0) return false;
-  }
-  return true;
 }
 
 // The table the writer gives back: the same, except that the core header,
@@ -97,8 +71,14 @@ std::string ComparePixels(const TBitmap& read, const TBitmap& again) {
 
 }  // namespace
 
+bool IsSlowRunLengthBitmap(std::span<const std::uint8_t> bytes) {
+  BmpHeader header;
+  if (bytes.empty() || !FailureOf([&] { header = ReadBmpHeader(bytes); }).empty()) return false;
+  return header.IsRunLength() && static_cast<std::size_t>(header.Height) > kMaxRunLengthPictureBytes / header.Stride();
+}
+
 std::string CheckBmpRoundTrip(std::span<const std::uint8_t> bytes) {
-  if (SkippedAsTooSlow(bytes)) return {};
+  if (IsSlowRunLengthBitmap(bytes)) return {};
   Outcome read = Read(bytes);
   if (!read.Bitmap) return {};
   TBitmap& bitmap = *read.Bitmap;
@@ -121,24 +101,4 @@ std::string CheckBmpRoundTrip(std::span<const std::uint8_t> bytes) {
   }
   if (back.Traits().CoreHeader != bitmap.Traits().CoreHeader) return "the header kind differs";
   return ComparePixels(bitmap, back);
-}
-
-std::string CheckBmpReadsWhatItNeeds(std::span<const std::uint8_t> bytes) {
-  if (SkippedAsTooSlow(bytes)) return {};
-  const Outcome whole = Read(bytes);
-  std::uint64_t needed = 0;
-  const std::string early =
-      FailureOf([&] { needed = BmpFileBytesNeeded(bytes.first(std::min(bytes.size(), kBmpStartBytes)), bytes.size()); });
-  const std::string wholeFailure = whole.Bitmap ? "none" : whole.Failure;
-  if (!early.empty()) {
-    return early == whole.Failure ? std::string() : "the first bytes fail with " + early + ", all of them with " + wholeFailure;
-  }
-  if (needed > bytes.size()) return "more bytes needed than the file has";
-  if (needed == bytes.size()) return {};  // the same read again
-  const Outcome part = Read(bytes.first(static_cast<std::size_t>(needed)));
-  if (part.Failure != whole.Failure) {
-    return "the bytes needed fail with " + (part.Bitmap ? "none" : part.Failure) + ", all of them with " + wholeFailure;
-  }
-  if (part.Bitmap && !SameBitmap(*part.Bitmap, *whole.Bitmap)) return "the pictures differ";
-  return {};
 }

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "fuzz/bmp_checks.h"
+#include "fuzz/open_checks.h"
 
 namespace {
 
@@ -16,7 +17,8 @@ using Check = std::function<std::string(std::span<const std::uint8_t>)>;
 const std::map<QString, Check>& ChecksByTarget() {
   static const std::map<QString, Check> checks = {
       {QStringLiteral("fuzz-bmp"), CheckBmpRoundTrip},
-      {QStringLiteral("fuzz-bmp-open"), CheckBmpReadsWhatItNeeds},
+      {QStringLiteral("fuzz-bmp-open"), [](auto bytes) { return CheckReadsWhatItNeeds(QStringLiteral("bmp"), bytes); }},
+      {QStringLiteral("fuzz-ico-open"), [](auto bytes) { return CheckReadsWhatItNeeds(QStringLiteral("ico"), bytes); }},
   };
   return checks;
 }

@@ -1,0 +1,24 @@
+// libFuzzer target of Open's header-first reading of one picture kind
+// (FUZZ_EXTENSION): the bytes the first ones say are needed read exactly as
+// the whole file does.
+#include <QtGlobal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "fuzz/open_checks.h"
+
+// Qt's image readers warn about every broken image; printing them would
+// take most of a run's time.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string problem = CheckReadsWhatItNeeds(QStringLiteral(FUZZ_EXTENSION), std::span(data, size));
+  if (!problem.empty()) {
+    std::fprintf(stderr, "header-first reading: %s\n", problem.c_str());
+    std::abort();
+  }
+  return 0;
+}
