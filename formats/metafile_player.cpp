@@ -68,6 +68,40 @@ bool Drawable(const QRectF& bounds) {
          std::abs(bounds.bottom()) < kMaxCoordinate;
 }
 
+// The characters of the Symbol typeface as the codes that stand for them
+// in its 8-bit encoding: the Greek letters and the common signs of
+// formulas. Other codes show as themselves.
+QChar SymbolCharacter(QChar code) {
+  static constexpr char16_t kUpper[] = u"\u0391\u0392\u03A7\u0394\u0395\u03A6\u0393\u0397\u0399\u03D1\u039A\u039B\u039C"
+                                       u"\u039D\u039F\u03A0\u0398\u03A1\u03A3\u03A4\u03A5\u03C2\u03A9\u039E\u03A8\u0396";
+  static constexpr char16_t kLower[] = u"\u03B1\u03B2\u03C7\u03B4\u03B5\u03C6\u03B3\u03B7\u03B9\u03D5\u03BA\u03BB\u03BC"
+                                       u"\u03BD\u03BF\u03C0\u03B8\u03C1\u03C3\u03C4\u03C5\u03D6\u03C9\u03BE\u03C8\u03B6";
+  static constexpr std::pair<char16_t, char16_t> kSigns[] = {
+      {0x22, 0x2200}, {0x24, 0x2203}, {0x27, 0x220B}, {0x2A, 0x2217}, {0x2D, 0x2212}, {0x40, 0x2245},
+      {0x5C, 0x2234}, {0x5E, 0x22A5}, {0xA2, 0x2032}, {0xA3, 0x2264}, {0xA5, 0x221E}, {0xAB, 0x2194},
+      {0xAC, 0x2190}, {0xAD, 0x2191}, {0xAE, 0x2192}, {0xAF, 0x2193}, {0xB0, 0x00B0}, {0xB1, 0x00B1},
+      {0xB2, 0x2033}, {0xB3, 0x2265}, {0xB4, 0x00D7}, {0xB6, 0x2202}, {0xB7, 0x2022}, {0xB8, 0x00F7},
+      {0xB9, 0x2260}, {0xBA, 0x2261}, {0xBB, 0x2248}, {0xC4, 0x2297}, {0xC5, 0x2295}, {0xC6, 0x2205},
+      {0xC7, 0x2229}, {0xC8, 0x222A}, {0xCE, 0x2208}, {0xCF, 0x2209}, {0xD0, 0x2220}, {0xD1, 0x2207},
+      {0xD6, 0x221A}, {0xD7, 0x22C5}, {0xD9, 0x2227}, {0xDA, 0x2228}, {0xDB, 0x21D4}, {0xDC, 0x21D0},
+      {0xDE, 0x21D2}, {0xE1, 0x2329}, {0xE5, 0x2211}, {0xF1, 0x232A}, {0xF2, 0x222B},
+  };
+  char16_t c = code.unicode();
+  // Unicode text of a symbol typeface carries its codes in a private block.
+  if (c >= 0xF020 && c <= 0xF0FF) c = static_cast<char16_t>(c - 0xF000);
+  if (c >= u'A' && c <= u'Z') return QChar(kUpper[c - u'A']);
+  if (c >= u'a' && c <= u'z') return QChar(kLower[c - u'a']);
+  for (const auto& [from, to] : kSigns) {
+    if (c == from) return QChar(to);
+  }
+  return QChar(c);
+}
+
+bool IsSymbolFont(const Font& font) {
+  constexpr int kSymbolCharSet = 2;
+  return font.CharSet == kSymbolCharSet || font.Face.compare(QStringLiteral("Symbol"), Qt::CaseInsensitive) == 0;
+}
+
 bool AxisAligned(const QTransform& t) { return t.m12() == 0 && t.m21() == 0; }
 
 // The parametric angle, in degrees, at which the ray from the box's centre
@@ -809,7 +843,9 @@ class Player {
     double pixels = 16 * devicePixel_;  // the system font: 16 pixels of the reference device
     bool cellHeight = true;
     if (f) {
-      if (!f->Face.isEmpty()) font.setFamily(f->Face);
+      // A symbol typeface's letters are shown as the characters they stand
+      // for, in an ordinary typeface.
+      if (!f->Face.isEmpty() && !IsSymbolFont(*f)) font.setFamily(f->Face);
       if (f->Height != 0) {
         pixels = std::abs(f->Height) * yScale;
         cellHeight = f->Height > 0;
@@ -862,6 +898,9 @@ class Player {
       double ascent = 0, descent = 0;
       run.Font = MakeFont(ascent, descent);
       run.Text = r.Text;
+      if (c.SelectedFont && IsSymbolFont(*c.SelectedFont)) {
+        for (QChar& ch : run.Text) ch = SymbolCharacter(ch);
+      }
       run.Colour = Colour(c.TextColour);
       double angle = c.SelectedFont ? c.SelectedFont->Escapement / 10 : 0;
       if (!AxisAligned(toTarget_)) angle += qRadiansToDegrees(std::atan2(-toTarget_.m12(), toTarget_.m11()));
@@ -877,16 +916,16 @@ class Player {
       const double perBreak = c.BreakExtra != 0 ? c.BreakExtra / c.BreakCount : 0;
       if (!r.Advances.empty() || c.CharExtra != 0 || perBreak != 0) {
         const QFontMetricsF metrics(run.Font);
-        for (qsizetype i = 0; i < r.Text.size(); ++i) {
+        for (qsizetype i = 0; i < run.Text.size(); ++i) {
           offsets.push_back(width);
-          const bool space = r.Text[i] == u' ';
+          const bool space = run.Text[i] == u' ';
           const double advance = static_cast<std::size_t>(i) < r.Advances.size()
                                      ? r.Advances[static_cast<std::size_t>(i)] * xScale
-                                     : metrics.horizontalAdvance(r.Text[i]) + (c.CharExtra + (space ? perBreak : 0)) * xScale;
+                                     : metrics.horizontalAdvance(run.Text[i]) + (c.CharExtra + (space ? perBreak : 0)) * xScale;
           width += std::isfinite(advance) ? std::clamp(advance, -kMaxCoordinate, kMaxCoordinate) : 0;
         }
       } else {
-        width = QFontMetricsF(run.Font).horizontalAdvance(r.Text);
+        width = QFontMetricsF(run.Font).horizontalAdvance(run.Text);
       }
       double shift = 0, lift = 0;
       if ((c.TextAlign & 6) == 6) shift = -width / 2;

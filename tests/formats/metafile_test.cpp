@@ -537,6 +537,19 @@ TEST(WindowsMetafile, BitmapsAndTextWithSpacing) {
   EXPECT_NEAR(texts[1].Run.Positions[2].x() - texts[1].Run.Positions[1].x(), metrics.horizontalAdvance(u' ') + 9, 1e-6);
 }
 
+// Letters of the Symbol typeface are shown as the Greek letters they stand for.
+TEST(WindowsMetafile, SymbolTypefaceLettersBecomeGreek) {
+  Wmf wmf;
+  wmf.Record(0x02FB, {-20, 0, 0, 0, 400, 0, 2 << 8, 0, 0, 'S' | ('y' << 8), 'm' | ('b' << 8), 'o' | ('l' << 8), 0});
+  wmf.Record(0x012D, {0});
+  wmf.Record(0x0521, {3, 'a' | ('D' << 8), '+', 10, 5});
+  RecordingOutput output;
+  metafile::Play(Read(wmf.Build()), output, 100, 100);
+  const auto texts = output.Of("Text");
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].Run.Text, QString::fromUtf16(u"\u03B1\u0394+"));
+}
+
 // The header rule alone decides that a file is no metafile.
 TEST(Metafile, HeaderRuleDecidesWhatIsNotValid) {
   Wmf spoilt;
