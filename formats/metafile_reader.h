@@ -32,7 +32,7 @@ bool IsEnhancedMetafile(std::span<const std::uint8_t> bytes);
 
 // Limits that keep the work of a hostile file bounded: the records kept and
 // the bytes their points, texts and pictures take once read.
-constexpr std::size_t kMaxRecords = std::size_t{1} << 22;
+constexpr std::size_t kMaxRecords = std::size_t{1} << 21;
 constexpr std::size_t kMaxDocumentBytes = std::size_t{1} << 29;
 
 // Shared by the two readers: the pictures of the bitmap records, and the

@@ -428,6 +428,15 @@ TEST(EnhancedMetafile, HostileTransformsPensAndFontsAreBounded) {
   EXPECT_FALSE(image.isNull());
 }
 
+// A file of more records than a document keeps stops at the limit.
+TEST(EnhancedMetafile, RecordsPastTheLimitAreDropped) {
+  Emf emf;
+  for (std::size_t i = 0; i <= metafile::kMaxRecords; ++i) emf.Record(33, {});  // SaveDC
+  const metafile::Document document = Read(emf.Build());
+  EXPECT_EQ(document.Records.size(), metafile::kMaxRecords);
+  EXPECT_TRUE(document.EndsEarly);
+}
+
 // A Windows metafile with the placeable header: its bounding box is the
 // window, fitted to the target.
 struct Wmf {
