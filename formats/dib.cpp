@@ -157,13 +157,10 @@ bool UsesIndexPastTable(const std::vector<std::uint8_t>& rows, const DibHeader& 
   const int bits = header.BitsPerPixel;
   if (header.TableEntries >= (std::size_t{1} << bits)) return false;
   const std::size_t stride = header.Stride();
-  const std::uint32_t mask = (1u << bits) - 1;
   for (std::int64_t y = 0; y < header.Height; ++y) {
     const std::uint8_t* row = rows.data() + static_cast<std::size_t>(y) * stride;
     for (std::int64_t x = 0; x < header.Width; ++x) {
-      const std::int64_t bit = x * bits;
-      const std::uint32_t index = (row[bit >> 3] >> (8 - bits - (bit & 7))) & mask;
-      if (index >= header.TableEntries) return true;
+      if (ReadStored(row, x, bits) >= header.TableEntries) return true;
     }
   }
   return false;

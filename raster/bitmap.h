@@ -10,36 +10,10 @@
 #include <vector>
 
 #include "raster/graphic.h"
+#include "raster/pixel_layout.h"
 #include "raster/types.h"
 
 enum class TPixelFormat { pf1bit, pf2bit, pf4bit, pf8bit, pf16bit, pf24bit, pf32bit };
-
-// Bit masks of the colour channels inside a 16-, 24- or 32-bit pixel value.
-// Each mask is one run of set bits, or zero.
-struct ChannelMasks {
-  std::uint32_t Red = 0;
-  std::uint32_t Green = 0;
-  std::uint32_t Blue = 0;
-  std::uint32_t Alpha = 0;
-  friend bool operator==(const ChannelMasks&, const ChannelMasks&) = default;
-};
-
-// How the pixels of a bitmap are stored.
-struct PixelLayout {
-  int BitsPerPixel = 32;
-  std::vector<TColor> Palette;  // 1, 2, 4 and 8 bits; may be shorter than 2^bits
-  ChannelMasks Masks;           // 16, 24 and 32 bits
-
-  static PixelLayout Device();  // 32 bits, 0x00RRGGBB: the start picture's format
-  static PixelLayout Rgb24();   // 3 bytes blue, green, red
-  static PixelLayout Rgb555();  // the plain 16-bit format
-  static PixelLayout Rgb565();
-  static PixelLayout Indexed(int bits, std::vector<TColor> palette);
-  static PixelLayout BitFields(int bits, ChannelMasks masks);
-
-  bool IsIndexed() const { return BitsPerPixel <= 8; }
-  friend bool operator==(const PixelLayout&, const PixelLayout&) = default;
-};
 
 // Bitmaps larger than this many bytes are refused with EOutOfMemory, so that
 // a file header, a rotation or a resize cannot exhaust the machine's memory.
@@ -111,12 +85,13 @@ class TBitmap final : public TGraphic {
   // notify: callers report the changed area with Changed().
   void SetPixel(std::int32_t x, std::int32_t y, TColor colour);
 
-  // Raw stored values: the index for 1 to 8 bits, the pixel value otherwise
-  // (24 bits as 0x00RRGGBB).
-  std::uint32_t Encode(TColor colour) const;  // the nearest storable colour
-  TColor Decode(std::uint32_t raw) const;
-  std::uint32_t RawPixel(std::int32_t x, std::int32_t y) const;
-  void SetRawPixel(std::int32_t x, std::int32_t y, std::uint32_t raw);
+  // Raw stored values, as the layout's Encode and Decode give them.
+  std::uint32_t Encode(TColor colour) const { return layout_.Encode(colour); }  // the nearest storable colour
+  TColor Decode(std::uint32_t raw) const { return layout_.Decode(raw); }
+  std::uint32_t RawPixel(std::int32_t x, std::int32_t y) const { return ReadStored(Row(y), x, layout_.BitsPerPixel); }
+  void SetRawPixel(std::int32_t x, std::int32_t y, std::uint32_t raw) {
+    WriteStored(Row(y), x, layout_.BitsPerPixel, raw);
+  }
 
   // The drawing surface, made in the fresh state at the first request.
   TCanvas& Canvas();
@@ -137,7 +112,6 @@ class TBitmap final : public TGraphic {
  private:
   void Reallocate(std::int32_t width, std::int32_t height, TColor fill);
   TColor NewPixelColour() const;
-  TColor DecodeMasked(std::uint32_t raw) const;
 
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;

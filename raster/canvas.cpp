@@ -1,33 +1,16 @@
 #include "raster/canvas.h"
 
-#include <QFont>
-#include <QFontMetrics>
-#include <QImage>
-#include <QPainter>
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "raster/bitmap.h"
+#include "raster/layout_converter.h"
 #include "raster/raster_ops.h"
 #include "raster/raster_shapes.h"
-#include "raster/raster_text.h"
-
-int TFont::PixelHeight() const {
-  // Sizes a user can type without a natural meaning still give a quick, sane
-  // height: 0 is the default 8 points, a negative size counts as its
-  // magnitude, and the height lies between 1 and 2048 pixels.
-  const std::int64_t points = Size == 0 ? 8 : (Size < 0 ? -std::int64_t{Size} : std::int64_t{Size});
-  const std::int64_t perInch = PixelsPerInch > 0 ? PixelsPerInch : 96;
-  const std::int64_t pixels = (points * perInch + 36) / 72;
-  return static_cast<int>(std::clamp<std::int64_t>(pixels, 1, 2048));
-}
 
 TCanvas::TCanvas(TBitmap& bitmap) : bitmap_(bitmap) {}
 
 namespace {
-
-std::int32_t Clamp32(std::int64_t v) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 TRect Normalised(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
   return TRect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
@@ -77,11 +60,8 @@ void TCanvas::LineTo(std::int32_t x, std::int32_t y) {
     // The common layout, straight on the stored words.
     const bool store = op.kind == TRasterOp::Kind::Store;
     line.ForEach([&](std::int32_t px, std::int32_t py) {
-      std::uint8_t* p = bitmap_.Row(py) + 4 * static_cast<std::size_t>(px);
-      std::uint32_t v;
-      std::memcpy(&v, p, 4);
-      v = store ? op.Value : v ^ op.Value;
-      std::memcpy(p, &v, 4);
+      std::uint8_t* row = bitmap_.Row(py);
+      WriteStored<32>(row, px, store ? op.Value : ReadStored<32>(row, px) ^ op.Value);
     });
   } else {
     line.ForEach([&](std::int32_t px, std::int32_t py) { ApplyPixel(bitmap_, px, py, op); });
@@ -196,113 +176,7 @@ void TCanvas::SetPixels(std::int32_t x, std::int32_t y, TColor colour) {
   bitmap_.Changed(TRect{x, y, x + 1, y + 1});
 }
 
-QFont RasterFont(const TFont& font) {
-  const bool fallback = font.Name.isEmpty() || font.Name == QStringLiteral("MS Sans Serif");
-  QFont qt;
-  qt.setFamilies({fallback ? QString::fromLatin1(kFallbackFontFamily) : font.Name});
-  qt.setPixelSize(font.PixelHeight());
-  // Two-colour glyphs, fixed hinting and no borrowing of glyphs from other
-  // families: the same text gives the same pixels on every machine.
-  qt.setStyleStrategy(static_cast<QFont::StyleStrategy>(QFont::NoAntialias | QFont::NoFontMerging));
-  qt.setHintingPreference(QFont::PreferFullHinting);
-  return qt;
-}
-
-void TCanvas::TextOut(std::int32_t x, std::int32_t y, const QString& text) {
-  PenPos = {x, y};
-  if (text.isEmpty()) return;
-  const QFont font = RasterFont(Font);
-  const QFontMetrics metrics(font);
-  const std::int64_t width = metrics.horizontalAdvance(text), height = metrics.height();
-  PenPos = {Clamp32(std::int64_t{x} + width), y};
-  // Only the part of the box inside the bitmap is rendered.
-  const std::int64_t left = std::max<std::int64_t>(x, 0), top = std::max<std::int64_t>(y, 0);
-  const std::int64_t right = std::min<std::int64_t>(std::int64_t{x} + width, bitmap_.Width());
-  const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{y} + height, bitmap_.Height());
-  if (left >= right || top >= bottom) return;
-  QImage glyphs(static_cast<int>(right - left), static_cast<int>(bottom - top), QImage::Format_ARGB32_Premultiplied);
-  glyphs.fill(Qt::transparent);
-  {
-    QPainter painter(&glyphs);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::TextAntialiasing, false);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(QPointF(static_cast<double>(x - left), static_cast<double>(y - top + metrics.ascent())), text);
-  }
-  const TRasterOp box = StoreOp(bitmap_, Brush.Color);
-  const TRasterOp ink = StoreOp(bitmap_, Font.Color);
-  const int columns = glyphs.width();
-  for (int j = 0; j < glyphs.height(); ++j) {
-    const auto* line = reinterpret_cast<const QRgb*>(glyphs.constScanLine(j));
-    const auto row = static_cast<std::int32_t>(top + j);
-    // Runs of letter pixels and of box pixels; a glyph pixel counts as a
-    // letter pixel when it is at least half covered.
-    int run = 0;
-    while (run < columns) {
-      const bool letter = qAlpha(line[run]) >= 128;
-      int end = run + 1;
-      while (end < columns && (qAlpha(line[end]) >= 128) == letter) ++end;
-      ApplySpan(bitmap_, row, static_cast<std::int32_t>(left + run), static_cast<std::int32_t>(left + end),
-                letter ? ink : box);
-      run = end;
-    }
-  }
-  bitmap_.Changed(TRect{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
-                        static_cast<std::int32_t>(right), static_cast<std::int32_t>(bottom)});
-}
-
-std::int32_t TCanvas::TextWidth(const QString& text) const {
-  return QFontMetrics(RasterFont(Font)).horizontalAdvance(text);
-}
-
-std::int32_t TCanvas::TextHeight(const QString&) const { return QFontMetrics(RasterFont(Font)).height(); }
-
 namespace {
-
-// Turns stored values of one layout into the nearest stored values of another.
-class TConverter {
- public:
-  TConverter(const TBitmap& from, const TBitmap& to) : from_(from), to_(to) {
-    const PixelLayout& a = from.Layout();
-    const PixelLayout& b = to.Layout();
-    if (a == b) {
-      kind_ = Kind::Same;
-    } else if (a.IsIndexed()) {
-      kind_ = Kind::Table;
-      table_.resize(std::size_t{1} << a.BitsPerPixel);
-      for (std::uint32_t i = 0; i < table_.size(); ++i) table_[i] = to.Encode(from.Decode(i));
-    } else if (!b.IsIndexed() && a.BitsPerPixel >= 24 && b.BitsPerPixel >= 24 && a.Masks == PixelLayout::Rgb24().Masks &&
-               b.Masks == PixelLayout::Rgb24().Masks) {
-      kind_ = Kind::PlainRgb;
-    } else {
-      kind_ = Kind::Any;
-    }
-  }
-  std::uint32_t operator()(std::uint32_t raw) {
-    switch (kind_) {
-      case Kind::Same: return raw;
-      case Kind::Table: return table_[raw];
-      case Kind::PlainRgb: return raw & 0xFFFFFF;
-      case Kind::Any: break;
-    }
-    if (!cached_ || raw != lastRaw_) {
-      lastRaw_ = raw;
-      lastResult_ = to_.Encode(from_.Decode(raw));
-      cached_ = true;
-    }
-    return lastResult_;
-  }
-
- private:
-  enum class Kind { Same, Table, PlainRgb, Any };
-  const TBitmap& from_;
-  const TBitmap& to_;
-  Kind kind_ = Kind::Any;
-  std::vector<std::uint32_t> table_;
-  bool cached_ = false;
-  std::uint32_t lastRaw_ = 0, lastResult_ = 0;
-};
 
 // Copies between rectangles of equal size; pixels whose source or target
 // lies outside its bitmap are left alone. Source and target may be the same
@@ -317,23 +191,11 @@ TRect CopyEqual(TBitmap& to, const TRect& dest, const TBitmap& from, const TRect
   const auto dx = static_cast<std::int32_t>(dest.Left + i0), sx = static_cast<std::int32_t>(source.Left + i0);
   const auto n = static_cast<std::int32_t>(i1 - i0);
   const bool downwards = &to == &from && dest.Top > source.Top;
-  const bool leftwards = &to == &from && dest.Left > source.Left;
-  const int bits = to.BitsPerPixel();
-  TConverter convert(from, to);
-  const bool sameLayout = from.Layout() == to.Layout();
+  TLayoutConverter convert(from.Layout(), to.Layout());
   for (std::int64_t k = j0; k < j1; ++k) {
     const std::int64_t j = downwards ? j1 - 1 - (k - j0) : k;
     const auto dy = static_cast<std::int32_t>(dest.Top + j), sy = static_cast<std::int32_t>(source.Top + j);
-    if (sameLayout && bits >= 8) {
-      const std::size_t bytes = static_cast<std::size_t>(bits / 8);
-      std::memmove(to.Row(dy) + bytes * static_cast<std::size_t>(dx), from.Row(sy) + bytes * static_cast<std::size_t>(sx),
-                   bytes * static_cast<std::size_t>(n));
-      continue;
-    }
-    for (std::int32_t c = 0; c < n; ++c) {
-      const std::int32_t i = leftwards ? n - 1 - c : c;
-      to.SetRawPixel(dx + i, dy, convert(from.RawPixel(sx + i, sy)));
-    }
+    convert.ConvertSpan(from.Row(sy), sx, to.Row(dy), dx, n);
   }
   return TRect{dx, static_cast<std::int32_t>(dest.Top + j0), dx + n, static_cast<std::int32_t>(dest.Top + j1)};
 }
@@ -369,7 +231,7 @@ TRect CopyScaled(TBitmap& to, const TRect& dest, const TBitmap& from, const TRec
                                                           source.Width(), from.Width(), firstColumn);
   const std::vector<std::int64_t> rows = ScaledIndices(dest.Top, dest.Height(), to.Height(), source.Top - offsetY,
                                                        source.Height(), from.Height(), firstRow);
-  TConverter convert(from, to);
+  TLayoutConverter convert(from.Layout(), to.Layout());
   TChangedArea area;
   for (std::size_t j = 0; j < rows.size(); ++j) {
     if (rows[j] < 0) continue;

@@ -5,15 +5,6 @@
 
 #include "raster/bitmap.h"
 
-namespace {
-
-int ColourDistance(TColor a, TColor b) {
-  const int dr = RedOf(a) - RedOf(b), dg = GreenOf(a) - GreenOf(b), db = BlueOf(a) - BlueOf(b);
-  return dr * dr + dg * dg + db * db;
-}
-
-}  // namespace
-
 std::uint32_t ColourBits(const TBitmap& bitmap) {
   const ChannelMasks& m = bitmap.Layout().Masks;
   return m.Red | m.Green | m.Blue;

@@ -130,26 +130,6 @@ TEllipseRows::Span TEllipseRows::Row(std::int64_t y) const {
 
 namespace {
 
-template <int Bits>
-std::uint32_t ReadRaw(const std::uint8_t* row, std::int64_t x) {
-  if constexpr (Bits == 32) {
-    std::uint32_t v;
-    std::memcpy(&v, row + 4 * x, 4);
-    return v;
-  } else if constexpr (Bits == 24) {
-    const std::uint8_t* p = row + 3 * x;
-    return p[0] | (p[1] << 8) | (p[2] << 16);
-  } else if constexpr (Bits == 16) {
-    return row[2 * x] | (row[2 * x + 1] << 8);
-  } else if constexpr (Bits == 8) {
-    return row[x];
-  } else {
-    constexpr int perByte = 8 / Bits;
-    const int shift = 8 - Bits * (1 + static_cast<int>(x % perByte));
-    return (row[x / perByte] >> shift) & ((1u << Bits) - 1);
-  }
-}
-
 struct MaskedEquals {
   std::uint32_t mask, target;
   std::uint8_t eight[24];  // eight 24-bit pixels of the target colour
@@ -171,7 +151,7 @@ template <int Bits, class Compare>
 struct RowMatch {
   const std::uint8_t* row;
   const Compare& compare;
-  bool operator()(std::int64_t x) const { return compare(ReadRaw<Bits>(row, x)); }
+  bool operator()(std::int64_t x) const { return compare(ReadStored<Bits>(row, x)); }
   std::int64_t RunEnd(std::int64_t x, std::int64_t limit) const {
     if constexpr (Bits == 24 && std::is_same_v<Compare, MaskedEquals>) {
       // Whole 24-bit pixels: eight at a time while they all match.

@@ -18,6 +18,11 @@ constexpr int BlueOf(TColor c) { return static_cast<int>((c >> 16) & 0xFF); }
 constexpr TColor RGB(int r, int g, int b) {
   return static_cast<TColor>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
+// How far apart two colours are: the squared distance of red, green and blue.
+constexpr int ColourDistance(TColor a, TColor b) {
+  const int dr = RedOf(a) - RedOf(b), dg = GreenOf(a) - GreenOf(b), db = BlueOf(a) - BlueOf(b);
+  return dr * dr + dg * dg + db * db;
+}
 
 struct TPoint {
   std::int32_t X = 0;

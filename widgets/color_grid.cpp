@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 
+#include "raster/qt_colour.h"
 #include "widgets/application.h"
 
 namespace {
@@ -17,8 +18,6 @@ constexpr std::array<TColor, TColorGrid::kCells> kPalette = {
 };
 
 bool IsCell(int cell) { return cell >= 0 && cell < TColorGrid::kCells; }
-
-QColor QtColorOf(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 
 // Black text on light cells, white on dark ones, by perceived brightness.
 QColor LabelColourOn(TColor c) {
@@ -81,7 +80,7 @@ void TColorGrid::paintEvent(QPaintEvent*) {
   painter.setFont(font());
   for (int cell = 0; cell < kCells; ++cell) {
     const QRect r = CellRect(cell);
-    painter.fillRect(r, QtColorOf(CellColor(cell)));
+    painter.fillRect(r, ToQColor(CellColor(cell)));
     const QString label = LabelOf(cell);
     if (label.isEmpty()) continue;
     painter.setPen(LabelColourOn(CellColor(cell)));

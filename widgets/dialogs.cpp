@@ -14,6 +14,8 @@
 #include <QPixmap>
 #include <QTreeView>
 
+#include "raster/qt_colour.h"
+
 namespace {
 // Qt reads a label's parentheses as patterns; the labels keep their own
 // text, so each entry is matched through its own pattern list.
@@ -161,9 +163,6 @@ bool TSavePictureDialog::Execute() { return Run(true); }
 TColorDialog::TColorDialog(QWidget* owner) : owner_(owner), customColours_(kCustomColours, clWhite) {}
 
 namespace {
-QColor ToQColor(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
-TColor FromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
-
 // Qt keeps custom colours for the whole process, reads them from the user's
 // settings at first use and writes them there when a colour dialog is
 // destroyed. A loan puts this dialog's own list in their place for the time

@@ -1,6 +1,9 @@
 // Bitmaps: nearest storable colours, resizing, raw pixel access.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QRect>
+
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -92,6 +95,7 @@ INSTANTIATE_TEST_SUITE_P(All, BitmapLayouts,
                          ::testing::Values(SizeCase{"Device32", PixelLayout::Device()},
                                            SizeCase{"Rgb24", PixelLayout::Rgb24()},
                                            SizeCase{"Rgb565", PixelLayout::Rgb565()},
+                                           SizeCase{"Argb32", PixelLayout::Screen()},
                                            SizeCase{"Indexed8", PixelLayout::Indexed(8, Ramp(256))},
                                            SizeCase{"Indexed4", PixelLayout::Indexed(4, Vga16())},
                                            SizeCase{"Indexed2", PixelLayout::Indexed(2, {0, 0xFF, 0xFF00, 0xFFFFFF})},
@@ -150,6 +154,42 @@ TEST_P(BitmapLayouts, RawPixelsAreIndependent) {
   }
 }
 
+// The repaint shows every pixel in its decoded colour, opaque whatever alpha
+// bits it was stored with, for a plain and a stretched area and any exposed part.
+TEST_P(BitmapLayouts, DrawShowsTheDecodedColours) {
+  TBitmap b(13, 7, GetParam().layout);
+  std::mt19937 rng(4);
+  const std::uint32_t limit = b.Layout().IsIndexed() ? 1u << b.BitsPerPixel() : 0;  // past the table too
+  for (std::int32_t y = 0; y < b.Height(); ++y)
+    for (std::int32_t x = 0; x < b.Width(); ++x) b.SetRawPixel(x, y, limit ? rng() % limit : rng());
+  struct View {
+    QRect exposed;
+    std::int64_t areaWidth, areaHeight;
+    bool stretch;
+  };
+  const View views[] = {{QRect(0, 0, 13, 7), 13, 7, false}, {QRect(3, 2, 20, 9), 40, 40, false},
+                        {QRect(0, 0, 29, 11), 29, 11, true}, {QRect(5, 4, 7, 6), 29, 11, true},
+                        {QRect(0, 0, 6, 3), 6, 3, true}};
+  for (const View& v : views) {
+    QImage target(v.exposed.size(), QImage::Format_RGB32);
+    const QRgb ground = 0xFF123456;
+    target.fill(ground);
+    b.Draw(target, v.exposed, v.areaWidth, v.areaHeight, v.stretch);
+    const std::int64_t shownWidth = v.stretch ? v.areaWidth : b.Width(), shownHeight = v.stretch ? v.areaHeight : b.Height();
+    for (int j = 0; j < target.height(); ++j)
+      for (int i = 0; i < target.width(); ++i) {
+        const std::int64_t ax = v.exposed.left() + i, ay = v.exposed.top() + j;
+        QRgb want = ground;
+        if (ax < shownWidth && ay < shownHeight) {
+          const TColor c = b.GetPixel(static_cast<std::int32_t>(ax * b.Width() / shownWidth),
+                                      static_cast<std::int32_t>(ay * b.Height() / shownHeight));
+          want = qRgb(RedOf(c), GreenOf(c), BlueOf(c));
+        }
+        ASSERT_EQ(target.pixel(i, j), want) << i << "," << j << " of " << v.exposed.x() << "," << v.exposed.y();
+      }
+  }
+}
+
 TEST(Bitmap, ScanLineOutsideFails) {
   TBitmap b(4, 3);
   EXPECT_NO_THROW(b.ScanLine(2));
@@ -164,7 +204,8 @@ TEST(Bitmap, ScanLineOutsideFails) {
 }
 
 TEST(Bitmap, TwentyFourBitsKeepEveryColour) {
-  for (const PixelLayout& layout : {PixelLayout::Indexed(4, Vga16()), PixelLayout::Rgb565(), PixelLayout::Device()}) {
+  for (const PixelLayout& layout : {PixelLayout::Indexed(4, Vga16()), PixelLayout::Indexed(1, {0x030303, 0xFCFCFC}),
+                                    PixelLayout::Rgb565(), PixelLayout::Device(), PixelLayout::Screen()}) {
     TBitmap b(16, 3, layout);
     for (std::int32_t x = 0; x < 16; ++x) b.SetPixel(x, 1, Vga16()[x] ^ 0x030303);
     std::vector<TColor> before;
