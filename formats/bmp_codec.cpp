@@ -108,6 +108,9 @@ void ReadBmp(std::span<const std::uint8_t> bytes, TBitmap& bitmap) {
     const std::span<const std::uint8_t> bits = bytes.subspan(header.PixelOffset);
     FileTraits traits;
     traits.CoreHeader = header.IsCoreHeader();
+    traits.SpareColourTable = ReadSpareColourTable(info, header);
+    traits.XPixelsPerMetre = header.XPixelsPerMetre;
+    traits.YPixelsPerMetre = header.YPixelsPerMetre;
     try {
       // Run-length files are written back as they were while unchanged.
       if (header.IsRunLength()) {
@@ -172,6 +175,11 @@ QByteArray WriteBmp(const TBitmap& bitmap) {
   // table: both get every entry, those past the picture's table black.
   std::size_t tableEntries = std::min(layout.Palette.size(), fullTable);
   if (core || tableEntries == 0) tableEntries = fullTable;
+  // A deeper picture's spare table goes back with its count; the core
+  // header has no count to give.
+  const std::vector<TColor>& spare = bitmap.Traits().SpareColourTable;
+  if (!layout.IsIndexed() && !core) tableEntries = spare.size();
+  const std::vector<TColor>& table = layout.IsIndexed() ? layout.Palette : spare;
   const std::size_t entrySize = core ? 3 : 4;
   const std::uint32_t headerSize = core ? kCoreHeaderSize : kInfoHeaderSize;
   const std::size_t pixelOffset = kBmpFileHeaderSize + headerSize + (masks ? 12 : 0) + tableEntries * entrySize;
@@ -201,9 +209,9 @@ QByteArray WriteBmp(const TBitmap& bitmap) {
     PutU16(p, static_cast<std::uint32_t>(bits));
     PutU32(p, static_cast<std::uint32_t>(masks ? BmpCompression::BitFields : BmpCompression::Rgb));
     PutU32(p, static_cast<std::uint32_t>(imageBytes));
-    PutU32(p, 0);  // pixels per metre, both directions
-    PutU32(p, 0);
-    PutU32(p, layout.IsIndexed() && tableEntries < fullTable ? static_cast<std::uint32_t>(tableEntries) : 0);
+    PutU32(p, static_cast<std::uint32_t>(bitmap.Traits().XPixelsPerMetre));
+    PutU32(p, static_cast<std::uint32_t>(bitmap.Traits().YPixelsPerMetre));
+    PutU32(p, tableEntries < fullTable || !layout.IsIndexed() ? static_cast<std::uint32_t>(tableEntries) : 0);
     PutU32(p, 0);  // important colours: all
     if (masks) {
       PutU32(p, layout.Masks.Red);
@@ -212,7 +220,7 @@ QByteArray WriteBmp(const TBitmap& bitmap) {
     }
   }
   for (std::size_t i = 0; i < tableEntries; ++i) {
-    const TColor c = i < layout.Palette.size() ? layout.Palette[i] : clBlack;
+    const TColor c = i < table.size() ? table[i] : clBlack;
     *p++ = static_cast<std::uint8_t>(BlueOf(c));
     *p++ = static_cast<std::uint8_t>(GreenOf(c));
     *p++ = static_cast<std::uint8_t>(RedOf(c));

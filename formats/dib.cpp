@@ -194,6 +194,8 @@ DibHeader ReadDibHeader(std::span<const std::uint8_t> info, std::optional<std::i
       compression = fields.U32();
       sizeImage = fields.U32();
       const std::int32_t xDensity = fields.I32(), yDensity = fields.I32();
+      header.XPixelsPerMetre = xDensity;
+      header.YPixelsPerMetre = yDensity;
       coloursUsed = fields.U32();
       // Densities beyond 25,400 dots per inch belong to no real picture: such
       // a header is broken, whatever its pixels say.
@@ -277,11 +279,22 @@ DibHeader ReadDibHeader(std::span<const std::uint8_t> info, std::optional<std::i
   header.TableOffset = static_cast<std::size_t>(tableOffset);
   header.TableEntries = static_cast<std::size_t>(indexed ? std::min({declared, fits, fullTable}) : 0);
   reader.Sub(tableOffset, header.TableEntries * header.TableEntrySize);  // the table must be there
+  // A spare table is only a hint: what of it the span lacks is left out.
+  if (!indexed && tableOffset < info.size()) {
+    const std::uint64_t present = (info.size() - tableOffset) / header.TableEntrySize;
+    header.SpareTableEntries = static_cast<std::size_t>(std::min({declared, fits, present}));
+  }
   // Without a given offset the bits follow the whole declared table; past
   // the span's end they are simply absent, which the pixel reading reports.
   header.BitsOffset = static_cast<std::size_t>(bitsStart);
   header.SizeImageField = sizeImage;
   return header;
+}
+
+std::vector<TColor> ReadSpareColourTable(std::span<const std::uint8_t> info, const DibHeader& header) {
+  DibHeader spare = header;
+  spare.TableEntries = header.SpareTableEntries;
+  return ReadColourTable(info, spare);
 }
 
 std::uint64_t DibBitsSize(const DibHeader& header, std::span<const std::uint8_t> bits) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "formats/byte_reader.h"
 #include "raster/bitmap.h"
@@ -44,6 +45,11 @@ struct DibHeader {
   // caller gave, or else right after the colour table (a packed bitmap).
   std::size_t BitsOffset = 0;
   std::uint32_t SizeImageField = 0;  // the pixel block size the header gives, or 0
+  std::int32_t XPixelsPerMetre = 0;  // the densities the header gives, or 0
+  std::int32_t YPixelsPerMetre = 0;
+  // Entries of the colour table that a header of 16 bits or more declares
+  // and the span holds: they colour no pixel.
+  std::size_t SpareTableEntries = 0;
 
   bool IsRunLength() const { return Compression == BmpCompression::Rle8 || Compression == BmpCompression::Rle4; }
   bool IsCoreHeader() const { return HeaderSize == 12; }
@@ -72,6 +78,10 @@ std::uint64_t DibBitsSize(const DibHeader& header, std::uint64_t bitsBytes);
 // bitmap keeps its file traits and is left as it was when reading fails.
 void ReadDibPixels(const DibHeader& header, std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits,
                    TBitmap& bitmap);
+
+// The colour table of a bitmap of 16 bits or more per pixel, which colours
+// no pixel; empty when the header declares none.
+std::vector<TColor> ReadSpareColourTable(std::span<const std::uint8_t> info, const DibHeader& header);
 
 // A bitmap whose header with colour table and whose pixel bits are two
 // separate spans, as metafile bitmap records carry them (the header and

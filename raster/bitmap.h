@@ -25,6 +25,13 @@ struct FileTraits {
   // The whole file, while no pixel, size or format has changed since it was
   // read: saving then writes these bytes again (run-length files).
   std::shared_ptr<const std::vector<std::uint8_t>> UnchangedFile;
+  // The colour table a file of 16 bits or more per pixel carried, as a hint
+  // for screens of few colours; written again until the picture is rotated.
+  std::vector<TColor> SpareColourTable;
+  // The file's pixel density in pixels per metre, 0 where none is given:
+  // other programs print the picture at the size it makes.
+  std::int32_t XPixelsPerMetre = 0;
+  std::int32_t YPixelsPerMetre = 0;
 };
 
 class TCanvas;

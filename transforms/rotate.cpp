@@ -316,4 +316,5 @@ void RotateBitmap(TBitmap& bitmap, TColor marginColour, double angle) {
     case TWay::Half: RotateHalf(bitmap); break;
     case TWay::AnyAngle: RotateAnyAngle(bitmap, marginColour, angle); break;
   }
+  bitmap.Traits().SpareColourTable.clear();  // a turned picture is no longer the file's
 }

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QtEndian>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QFileDialog>
@@ -273,6 +274,45 @@ TEST_F(FileCommandsTest, FileDialogsOfferTheFileTypesInOrderAndMatchThem) {
   EXPECT_EQ(selected, QStringList{"All (*.bmp;*.ico;*.emf;*.wmf)"});
   EXPECT_EQ(patterns, (QStringList{"*.bmp", "*.ico", "*.emf", "*.wmf"}));
   EXPECT_TRUE(previewed);
+}
+
+// A bitmap opened from a file and saved unrotated keeps the file's bits per
+// pixel, colour table (also the spare one of a 24-bit file) and pixel
+// density: these files come back byte for byte.
+class SavedAsOpenedTest : public FileCommandsTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SavedAsOpenedTest, SavingAnOpenedFileWritesItBack) {
+  QFile original(QStringLiteral(GRAFEDIT_CORPUS_DIR "/bmp/bmpsuite/g/") + GetParam());
+  if (!original.open(QIODevice::ReadOnly)) GTEST_SKIP() << "no corpus file " << GetParam();
+  const QByteArray bytes = original.readAll();
+  WriteFile("opened.bmp", bytes);
+  Open(Path("opened.bmp"));
+  Save(Path("saved.bmp"));
+  ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+  QFile saved(Path("saved.bmp"));
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(saved.readAll(), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, SavedAsOpenedTest, ::testing::Values("rgb24pal.bmp", "rgb24.bmp", "pal8.bmp"));
+
+TEST_F(FileCommandsTest, ATurnedPictureDropsTheSpareTableAndKeepsTheDensity) {
+  QFile original(QStringLiteral(GRAFEDIT_CORPUS_DIR "/bmp/bmpsuite/g/rgb24pal.bmp"));
+  if (!original.open(QIODevice::ReadOnly)) GTEST_SKIP() << "no corpus";
+  WriteFile("opened.bmp", original.readAll());
+  Open(Path("opened.bmp"));
+  form->Edit4->setText("0");
+  Click(form->Button1);
+  Save(Path("turned.bmp"));
+  QFile saved(Path("turned.bmp"));
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  const QByteArray bytes = saved.readAll();
+  ASSERT_GE(bytes.size(), 54);
+  auto u32 = [&](int at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+  EXPECT_EQ(u32(10), 54u);    // the pixels follow the header: no table
+  EXPECT_EQ(u32(46), 0u);     // no colours declared
+  EXPECT_EQ(u32(38), 2835u);  // 72 pixels per inch, both ways
+  EXPECT_EQ(u32(42), 2835u);
 }
 
 // The file the preview read is not read again by Open while it is unchanged;
