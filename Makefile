@@ -1,12 +1,13 @@
 # Everyday commands; each one installs what is missing first.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 1
 
-.PHONY: deps build run test test-sanitize bench fuzz package check-install clean
+.PHONY: deps build run test test-sanitize test-thread bench fuzz package check-install clean
 
 deps:
 	@scripts/install-deps.sh
@@ -29,6 +30,16 @@ test-sanitize: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	scripts/run-tests.sh $(ASAN_BUILD)
 
+# The tests of the work that runs on several threads (the worker bands,
+# rotation, the bitmap codec) under ThreadSanitizer. The window tests are
+# left out: the threads Qt starts for its own painting hand over in ways the
+# sanitizer cannot see, Qt not being built with it.
+TSAN_TESTS := test-raster test-transforms test-formats
+test-thread: deps
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAFEDIT_THREAD_SANITIZER=ON -DGRAFEDIT_BENCH=OFF -DGRAFEDIT_APP=OFF
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS)
+	GTEST_FILTER='-WindowTest.*:*ScaleCommandTest.*' scripts/run-tests.sh $(TSAN_BUILD) '^(raster|transforms|formats)$$'
+
 bench: build
 	$(BUILD)/bin/grafedit-bench
 
@@ -49,4 +60,4 @@ check-install: build
 	scripts/check-install.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

@@ -1,53 +1,63 @@
-// The rotation's ways on large pictures; compare with BM_MemcpyPicture, a
-// plain copy of as many bytes.
+// The rotation's ways on large pictures, each on one worker and on all of
+// them; compare with BM_Memcpy24, a plain copy of as many bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 
+#include "bench/workers.h"
 #include "raster/bitmap.h"
 #include "transforms/rotate.h"
 
 namespace {
 
-// A 24-bit square picture of side n with varied pixels, made outside the
-// timed loop.
-void MakePicture(TBitmap& b, std::int32_t n) {
-  b.Reset(n, n, PixelLayout::Rgb24(), {});
-  for (std::int32_t y = 0; y < n; ++y) {
+// A 24-bit w x h picture with varied pixels, made outside the timed loop.
+void MakePicture(TBitmap& b, std::int32_t w, std::int32_t h) {
+  b.Reset(w, h, PixelLayout::Rgb24(), {});
+  for (std::int32_t y = 0; y < h; ++y) {
     std::uint8_t* row = b.Row(y);
-    for (std::size_t i = 0; i < 3 * static_cast<std::size_t>(n); ++i) row[i] = static_cast<std::uint8_t>(i * 7 + y);
+    for (std::size_t i = 0; i < 3 * static_cast<std::size_t>(w); ++i) row[i] = static_cast<std::uint8_t>(i * 7 + y);
   }
 }
 
-void SetBytes(benchmark::State& state, std::int64_t side) {
-  state.SetBytesProcessed(state.iterations() * side * side * 3);
-}
-
-// The square picture keeps its size, so turning it again and again measures
-// the turn alone.
-void RepeatedTurn(benchmark::State& state, double angle) {
-  const auto n = static_cast<std::int32_t>(state.range(0));
+// Turning again and again measures the turn alone: a square keeps its size,
+// and another shape swaps its sides from one turn to the next.
+void RepeatedTurn(benchmark::State& state, std::int32_t w, std::int32_t h, double angle, int workerArgument) {
+  const TWorkers workers(state, workerArgument);
   TBitmap b;
-  MakePicture(b, n);
+  MakePicture(b, w, h);
   for (auto _ : state) {
     RotateBitmap(b, clWhite, angle);
     benchmark::DoNotOptimize(b.Row(0));
   }
-  SetBytes(state, n);
+  state.SetBytesProcessed(state.iterations() * std::int64_t{w} * h * 3);
 }
 
-void BM_RotateQuarter(benchmark::State& state) { RepeatedTurn(state, 90); }
-BENCHMARK(BM_RotateQuarter)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
+// Arguments: width, height, workers.
+void BM_RotateQuarter(benchmark::State& state) {
+  RepeatedTurn(state, static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)), 90, 2);
+}
+BENCHMARK(BM_RotateQuarter)
+    ->Apply([](benchmark::internal::Benchmark* b) { ForEachWorkerCount(b, {{8192, 8192}, {8192, 6144}}); })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-void BM_RotateHalf(benchmark::State& state) { RepeatedTurn(state, 180); }
-BENCHMARK(BM_RotateHalf)->Arg(8192)->Unit(benchmark::kMillisecond);
+// Arguments: side, workers.
+void BM_RotateHalf(benchmark::State& state) {
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  RepeatedTurn(state, n, n, 180, 1);
+}
+BENCHMARK(BM_RotateHalf)
+    ->Apply([](benchmark::internal::Benchmark* b) { ForEachWorkerCount(b, {{8192}}); })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // 30 degrees grows the picture, so each turn starts again from the source,
-// copied outside the timed part.
+// copied outside the timed part. Arguments: side, workers.
 void BM_RotateAnyAngle(benchmark::State& state) {
+  const TWorkers workers(state, 1);
   const auto n = static_cast<std::int32_t>(state.range(0));
   TBitmap source;
-  MakePicture(source, n);
+  MakePicture(source, n, n);
   TBitmap b;
   for (auto _ : state) {
     state.PauseTiming();
@@ -56,8 +66,11 @@ void BM_RotateAnyAngle(benchmark::State& state) {
     RotateBitmap(b, clWhite, 30);
     benchmark::DoNotOptimize(b.Row(0));
   }
-  SetBytes(state, n);
+  state.SetBytesProcessed(state.iterations() * std::int64_t{n} * n * 3);
 }
-BENCHMARK(BM_RotateAnyAngle)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RotateAnyAngle)
+    ->Apply([](benchmark::internal::Benchmark* b) { ForEachWorkerCount(b, {{4096}, {8192}}); })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

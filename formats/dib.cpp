@@ -62,10 +62,10 @@ std::vector<TColor> ReadColourTable(std::span<const std::uint8_t> info, const Di
 
 // Plain rows: one copy per row, turned top-down; the last row of the bits
 // may lack its padding, which some writers leave out.
-std::vector<std::uint8_t> ReadPlainRows(std::span<const std::uint8_t> bits, const DibHeader& header) {
+TPixelStore ReadPlainRows(std::span<const std::uint8_t> bits, const DibHeader& header) {
   const std::size_t height = static_cast<std::size_t>(header.Height);
   const std::size_t stride = header.Stride();
-  std::vector<std::uint8_t> rows;
+  TPixelStore rows;
   rows.reserve(stride * height);
   for (std::size_t y = 0; y < height; ++y) {
     const std::size_t storedRow = header.TopDown ? y : height - 1 - y;
@@ -153,7 +153,7 @@ bool DecodeRunLength(std::span<const std::uint8_t> data, const DibHeader& header
 }
 
 // Whether any pixel of the rows names an entry past the colour table.
-bool UsesIndexPastTable(const std::vector<std::uint8_t>& rows, const DibHeader& header) {
+bool UsesIndexPastTable(const TPixelStore& rows, const DibHeader& header) {
   const int bits = header.BitsPerPixel;
   if (header.TableEntries >= (std::size_t{1} << bits)) return false;
   const std::size_t stride = header.Stride();
@@ -328,7 +328,7 @@ void ReadDibPixels(const DibHeader& header, std::span<const std::uint8_t> info, 
   }
   PixelLayout layout = depth <= 8 ? PixelLayout::Indexed(depth, ReadColourTable(info, header))
                                   : PixelLayout::BitFields(depth, header.Masks);
-  std::vector<std::uint8_t> rows;
+  TPixelStore rows;
   try {
     if (header.IsRunLength()) {
       rows.assign(header.Stride() * static_cast<std::size_t>(header.Height), 0);

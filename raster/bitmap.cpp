@@ -52,13 +52,13 @@ void TBitmap::Assign(const TBitmap& source) {
   traits_.UnchangedFile = source.traits_.UnchangedFile;  // a copy is no change
 }
 
-void TBitmap::Reset(std::int32_t width, std::int32_t height, PixelLayout layout, std::vector<std::uint8_t> rows) {
+void TBitmap::Reset(std::int32_t width, std::int32_t height, PixelLayout layout, TPixelStore rows) {
   width_ = std::max(width, 0);
   height_ = std::max(height, 0);
   layout_ = std::move(layout);
   stride_ = StrideFor(width_, layout_.BitsPerPixel);
   pixels_ = std::move(rows);
-  pixels_.resize(stride_ * static_cast<std::size_t>(height_));
+  pixels_.resize(stride_ * static_cast<std::size_t>(height_), 0);
 }
 
 TColor TBitmap::NewPixelColour() const { return canvas_ ? canvas_->Brush.Color : clWhite; }
@@ -66,7 +66,7 @@ TColor TBitmap::NewPixelColour() const { return canvas_ ? canvas_->Brush.Color :
 void TBitmap::Reallocate(std::int32_t width, std::int32_t height, TColor fill) {
   CheckBitmapSize(width, height, layout_.BitsPerPixel);
   const std::size_t newStride = StrideFor(width, layout_.BitsPerPixel);
-  std::vector<std::uint8_t> fresh;
+  TPixelStore fresh;
   try {
     fresh.assign(newStride * static_cast<std::size_t>(height), 0);
   } catch (const std::bad_alloc&) {
@@ -74,7 +74,7 @@ void TBitmap::Reallocate(std::int32_t width, std::int32_t height, TColor fill) {
   }
   const std::int32_t oldWidth = width_, oldHeight = height_;
   const std::size_t oldStride = stride_;
-  std::vector<std::uint8_t> old = std::move(pixels_);
+  TPixelStore old = std::move(pixels_);
   pixels_ = std::move(fresh);
   width_ = width;
   height_ = height;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "raster/graphic.h"
@@ -14,6 +15,32 @@
 #include "raster/types.h"
 
 enum class TPixelFormat { pf1bit, pf2bit, pf4bit, pf8bit, pf16bit, pf24bit, pf32bit };
+
+// Allocates without zeroing: whoever makes a pixel store writes every byte
+// of it (padding too), and a large store is first touched by the workers that
+// fill it, which spreads the cost of its fresh pages over the cores.
+template <class T>
+struct TUninitialisedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = TUninitialisedAllocator<U>;
+  };
+  TUninitialisedAllocator() = default;
+  template <class U>
+  TUninitialisedAllocator(const TUninitialisedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// The pixel bytes of a bitmap. TPixelStore(n) leaves the bytes undefined;
+// TPixelStore(n, 0) zeroes them.
+using TPixelStore = std::vector<std::uint8_t, TUninitialisedAllocator<std::uint8_t>>;
 
 // Bitmaps larger than this many bytes are refused with EOutOfMemory, so that
 // a file header, a rotation or a resize cannot exhaust the machine's memory.
@@ -113,8 +140,9 @@ class TBitmap final : public TGraphic {
   const FileTraits& Traits() const { return traits_; }
 
   // Replaces size, layout and pixels in one step (the readers use it).
-  // rows must hold height rows of StrideFor(width, bits) bytes, top-down.
-  void Reset(std::int32_t width, std::int32_t height, PixelLayout layout, std::vector<std::uint8_t> rows);
+  // rows must hold height rows of StrideFor(width, bits) bytes, top-down;
+  // missing bytes at the end are zeroed.
+  void Reset(std::int32_t width, std::int32_t height, PixelLayout layout, TPixelStore rows);
 
  private:
   void Reallocate(std::int32_t width, std::int32_t height, TColor fill);
@@ -124,7 +152,7 @@ class TBitmap final : public TGraphic {
   std::int32_t height_ = 0;
   PixelLayout layout_;
   std::size_t stride_ = 0;
-  std::vector<std::uint8_t> pixels_;
+  TPixelStore pixels_;
   std::unique_ptr<TCanvas> canvas_;
   FileTraits traits_;
 };

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Runs every test of a build headless, with a private settings folder so
-# that no dialog state leaks between runs.
+# Runs every test of a build headless (or those whose names match the
+# regular expression given second), with a private settings folder so that
+# no dialog state leaks between runs.
 set -euo pipefail
 build=${1:-build}
+only=${2:-}
 config_home=$(mktemp -d)
 runtime_dir=$(mktemp -d)
 chmod 700 "$runtime_dir"
@@ -12,4 +14,5 @@ export XDG_CONFIG_HOME="$config_home"
 export XDG_RUNTIME_DIR="$runtime_dir"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" ${only:+-R "$only"}

@@ -9,6 +9,7 @@
 
 #include "raster/canvas.h"
 #include "raster/exceptions.h"
+#include "raster/parallel.h"
 
 // Halfway values decide pixels, so the arithmetic must be the 80-bit
 // extended format with its 64-bit significand.
@@ -124,43 +125,68 @@ void WriteTurned(const TBlockBuffer& buffer, const TRect& block, std::int32_t w,
   }
 }
 
-// A zeroed 24-bit pixel store for a w x h result, or EOutOfMemory.
-std::vector<std::uint8_t> NewPixels(std::int64_t w, std::int64_t h) {
+// A 24-bit pixel store for a w x h result, its bytes not yet written, or
+// EOutOfMemory.
+TPixelStore NewPixels(std::int64_t w, std::int64_t h) {
   CheckBitmapSize(w, h, 24);
   try {
-    return std::vector<std::uint8_t>(TBitmap::StrideFor(static_cast<std::int32_t>(w), 24) * std::size_t(h));
+    return TPixelStore(TBitmap::StrideFor(static_cast<std::int32_t>(w), 24) * std::size_t(h));
   } catch (const std::bad_alloc&) {
     ThrowPictureTooLarge(w, h);
   }
 }
 
-void Replace(TBitmap& bitmap, std::int64_t w, std::int64_t h, std::vector<std::uint8_t> pixels) {
+// Zeroes the bytes after the last pixel of each row of a new store, so that
+// a saved file holds the same bytes whoever wrote the pixels.
+void ClearPadding(const TRows& rows, std::int64_t width, std::int64_t begin, std::int64_t end) {
+  const std::size_t used = 3 * std::size_t(width);
+  if (rows.Stride == used) return;
+  for (std::int64_t y = begin; y < end; ++y) std::memset(rows[y] + used, 0, rows.Stride - used);
+}
+
+void Replace(TBitmap& bitmap, std::int64_t w, std::int64_t h, TPixelStore pixels) {
   bitmap.Reset(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), bitmap.Layout(), std::move(pixels));
   bitmap.Changed(TRect{0, 0, bitmap.Width(), bitmap.Height()});
+}
+
+// One scratch block for each band, made before any band writes a pixel, so
+// that a failure to get scratch room leaves a picture turned in place whole.
+std::vector<TBlockBuffer> BlockBuffers(std::size_t count) {
+  std::vector<TBlockBuffer> buffers;
+  buffers.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) buffers.push_back(NewBlockBuffer());
+  return buffers;
 }
 
 // A square turns in place, block by block: the blocks of the quarter
 // [0, ceil(N/2)) x [0, floor(N/2)) and the three places each is turned to
 // cover every pixel but the fixed centre exactly once. The four blocks of a
-// set are moved round with two buffers.
+// set are moved round with two buffers. The sets touch separate pixels, so
+// the workers share them out.
 void TurnSquareInPlace(TBitmap& bitmap, bool clockwise) {
   const std::int32_t n = bitmap.Width();
   const TRows rows{bitmap.Row(0), bitmap.Stride()};
-  TBlockBuffer held = NewBlockBuffer(), next = NewBlockBuffer();
   const std::int32_t columns = (n + 1) / 2, lines = n / 2;
-  for (std::int32_t top = 0; top < lines; top += kBlock) {
-    for (std::int32_t left = 0; left < columns; left += kBlock) {
+  const std::int64_t blocksAcross = (columns + kBlock - 1) / kBlock, blocksDown = (lines + kBlock - 1) / kBlock;
+  // A set of blocks moves four blocks' worth of rows.
+  const std::vector<TBand> bands =
+      SplitIntoBands(blocksAcross * blocksDown, RowGrain(4 * 3 * std::size_t(kBlock) * kBlock));
+  std::vector<TBlockBuffer> held = BlockBuffers(bands.size()), next = BlockBuffers(bands.size());
+  ForEachBand(bands.size(), [&](std::size_t band) {
+    for (std::int64_t set = bands[band].Begin; set < bands[band].End; ++set) {
+      const auto top = static_cast<std::int32_t>(set / blocksAcross * kBlock);
+      const auto left = static_cast<std::int32_t>(set % blocksAcross * kBlock);
       TRect block{left, top, std::min(left + kBlock, columns), std::min(top + kBlock, lines)};
-      ReadBlock(rows, block, held);
+      ReadBlock(rows, block, held[band]);
       for (int step = 0; step < 4; ++step) {
         const TRect to = TurnedBlock(block, n, n, clockwise);
-        if (step < 3) ReadBlock(rows, to, next);
-        WriteTurned(held, block, n, n, clockwise, rows);
-        held.swap(next);
+        if (step < 3) ReadBlock(rows, to, next[band]);
+        WriteTurned(held[band], block, n, n, clockwise, rows);
+        held[band].swap(next[band]);
         block = to;
       }
     }
-  }
+  });
   bitmap.Changed(TRect{0, 0, n, n});
 }
 
@@ -168,7 +194,8 @@ void TurnSquareInPlace(TBitmap& bitmap, bool clockwise) {
 // final size in one step: setting the width and then the height would pass
 // through H x H pixels, which for a tall thin picture (1 x 100000) is far
 // more than the picture or its result and fails. The source is read block by
-// block from the picture's own pixels until the new ones replace them.
+// block from the picture's own pixels until the new ones replace them. Each
+// worker makes a band of result rows, which is a band of source columns.
 void RotateQuarter(TBitmap& bitmap, bool clockwise) {
   const std::int32_t w = bitmap.Width(), h = bitmap.Height();
   if (w == 0 || h == 0) {
@@ -176,33 +203,44 @@ void RotateQuarter(TBitmap& bitmap, bool clockwise) {
     return;
   }
   if (w == h) return TurnSquareInPlace(bitmap, clockwise);
-  std::vector<std::uint8_t> pixels = NewPixels(h, w);
+  TPixelStore pixels = NewPixels(h, w);
   const TRows source{bitmap.Row(0), bitmap.Stride()};
   const TRows result{pixels.data(), TBitmap::StrideFor(h, 24)};
-  TBlockBuffer buffer = NewBlockBuffer();
-  for (std::int32_t left = 0; left < w; left += kBlock) {
-    for (std::int32_t top = 0; top < h; top += kBlock) {
-      const TRect block{left, top, std::min(left + kBlock, w), std::min(top + kBlock, h)};
-      ReadBlock(source, block, buffer);
-      WriteTurned(buffer, block, w, h, clockwise, result);
+  ParallelFor(w, RowGrain(result.Stride), [&](std::int64_t begin, std::int64_t end) {
+    // Result rows begin .. end - 1 are source columns begin .. end - 1 (90)
+    // or w - end .. w - 1 - begin (270).
+    const auto first = static_cast<std::int32_t>(clockwise ? begin : w - end);
+    const auto last = static_cast<std::int32_t>(clockwise ? end : w - begin);
+    TBlockBuffer buffer = NewBlockBuffer();
+    for (std::int32_t left = first; left < last; left += kBlock) {
+      for (std::int32_t top = 0; top < h; top += kBlock) {
+        const TRect block{left, top, std::min(left + kBlock, last), std::min(top + kBlock, h)};
+        ReadBlock(source, block, buffer);
+        WriteTurned(buffer, block, w, h, clockwise, result);
+      }
     }
-  }
+    ClearPadding(result, h, begin, end);
+  });
   Replace(bitmap, h, w, std::move(pixels));
 }
 
 // result (x, y) = source (W - 1 - x, H - 1 - y), in place: rows y and
-// H - 1 - y trade places, each reversed, through one row of scratch.
+// H - 1 - y trade places, each reversed, through one row of scratch. The
+// pairs of rows are shared out among the workers.
 void RotateHalf(TBitmap& bitmap) {
   const std::int32_t w = bitmap.Width(), h = bitmap.Height();
   if (w == 0 || h == 0) return;
-  std::vector<std::uint8_t> held(3 * std::size_t(w) + 1);
-  for (std::int32_t y = 0; y < (h + 1) / 2; ++y) {
-    std::uint8_t* top = bitmap.Row(y);
-    std::uint8_t* bottom = bitmap.Row(h - 1 - y);
-    std::memcpy(held.data(), top, 3 * std::size_t(w));
-    if (bottom != top) ReverseRow(top, bottom, w);
-    ReverseRow(bottom, held.data(), w);
-  }
+  const std::vector<TBand> bands = SplitIntoBands((h + 1) / 2, RowGrain(4 * 3 * std::size_t(w)));
+  std::vector<std::vector<std::uint8_t>> held(bands.size(), std::vector<std::uint8_t>(3 * std::size_t(w) + 1));
+  ForEachBand(bands.size(), [&](std::size_t band) {
+    for (std::int64_t y = bands[band].Begin; y < bands[band].End; ++y) {
+      std::uint8_t* top = bitmap.Row(static_cast<std::int32_t>(y));
+      std::uint8_t* bottom = bitmap.Row(static_cast<std::int32_t>(h - 1 - y));
+      std::memcpy(held[band].data(), top, 3 * std::size_t(w));
+      if (bottom != top) ReverseRow(top, bottom, w);
+      ReverseRow(bottom, held[band].data(), w);
+    }
+  });
   bitmap.Changed(TRect{0, 0, w, h});
 }
 
@@ -212,7 +250,80 @@ std::int32_t ExactRound(std::int64_t a, double b, std::int64_t c, double d) {
   return RoundToInt(static_cast<long double>(a) * b - static_cast<long double>(c) * d);
 }
 
-constexpr double kRoundingShift = 0x1.8p52;  // adding it rounds |x| < 2^51 to an integer
+// Each result pixel (x, y) stands for the point (u, v) = (L + x, T + y) of
+// the turned plane and takes the source pixel
+//   sx = round(u C - v S), sy = round(u S + v C),
+// (S, C) the sine and cosine of the turn back, each value formed in extended
+// precision and rounded halfway to even. The loop walks along a result row
+// in fixed point with 32 fraction bits, adding C and S from one pixel to the
+// next, and uses the extended formula only where the walk cannot decide.
+//
+// Why the walk decides elsewhere. Let t = u C - v S exactly, with |u| <= U
+// and |v| <= V, and |C|, |S| <= 1. The extended value rounds two products
+// and a difference, each with relative error at most 2^-64, so
+// |e - t| < (U + V) 2^-62. A walk starts every kWalk pixels from the products
+// in doubles, |a - t| < (U + V) 2^-51, and holds X = trunc(a 2^32) + 2^31,
+// which is (t + 1/2) 2^32 to within (U + V) 2^-19 + 1; each step adds
+// trunc(C 2^32), off by less than 1. So X / 2^32 is e + 1/2 to within
+// E / 2^32, E = (U + V + 1) 2^-19 + kWalk + 1. When the low 32 bits of X are
+// at least E away from a multiple of 2^32, e + 1/2 is not a whole number and
+// lies between the same two whole numbers as X / 2^32: e is no halfway value
+// and rounds to X >> 32. Otherwise the extended formula decides. Every pixel
+// so gets the value of the definition, whichever thread makes it and
+// wherever its walk started. A result may hold at most 2^30 bytes, so
+// U + V < 2^29 and X fits in 64 bits with room to spare.
+constexpr std::int64_t kWalk = 256;
+constexpr double kFixedOne = 0x1p32;
+constexpr std::int64_t kFixedHalf = std::int64_t{1} << 31;
+
+struct TTurnBack {
+  TSinCos Sc;
+  TRect Bounds;
+  std::int64_t SourceWidth, SourceHeight, Width;
+  TRows Source, Result;
+  std::uint8_t Margin[3];
+  double MaxU;  // the largest |u| of any result column
+};
+
+// Result rows begin .. end - 1, in tiles kWalk pixels wide: one tile's walks
+// on neighbouring rows read neighbouring source pixels, which stay in the
+// cache from one row to the next.
+void TurnBackRows(const TTurnBack& t, std::int64_t begin, std::int64_t end) {
+  // Locals, so that the stores of pixel bytes, which may alias anything,
+  // do not make the loop load them again.
+  const double c = t.Sc.Cos, s = t.Sc.Sin;
+  const auto srcW = static_cast<std::uint64_t>(t.SourceWidth), srcH = static_cast<std::uint64_t>(t.SourceHeight);
+  const std::uint8_t* const source = t.Source.First;
+  const std::size_t sourceStride = t.Source.Stride;
+  const std::uint8_t* const margin = t.Margin;
+  const auto stepX = static_cast<std::int64_t>(c * kFixedOne), stepY = static_cast<std::int64_t>(s * kFixedOne);
+  for (std::int64_t x0 = 0; x0 < t.Width; x0 += kWalk) {
+    const std::int64_t n = std::min(kWalk, t.Width - x0);
+    const std::int64_t u0 = t.Bounds.Left + x0;
+    for (std::int64_t y = begin; y < end; ++y) {
+      const std::int64_t v = t.Bounds.Top + y;
+      const auto e = static_cast<std::uint32_t>((t.MaxU + static_cast<double>(std::abs(v)) + 1) * 0x1p-19) +
+                     static_cast<std::uint32_t>(kWalk + 2);
+      const double ax = static_cast<double>(u0) * c - static_cast<double>(v) * s;
+      const double ay = static_cast<double>(u0) * s + static_cast<double>(v) * c;
+      std::int64_t fx = static_cast<std::int64_t>(ax * kFixedOne) + kFixedHalf;
+      std::int64_t fy = static_cast<std::int64_t>(ay * kFixedOne) + kFixedHalf;
+      std::uint8_t* out = t.Result[y] + 3 * x0;
+      for (std::int64_t k = 0; k < n; ++k, out += 3, fx += stepX, fy += stepY) {
+        std::int64_t sx = fx >> 32, sy = fy >> 32;
+        const bool undecided = static_cast<std::uint32_t>(static_cast<std::uint32_t>(fx) + e) < 2 * e ||
+                               static_cast<std::uint32_t>(static_cast<std::uint32_t>(fy) + e) < 2 * e;
+        if (undecided) [[unlikely]] {
+          sx = ExactRound(u0 + k, c, v, s);
+          sy = ExactRound(u0 + k, s, -v, c);
+        }
+        const bool inside = static_cast<std::uint64_t>(sx) < srcW && static_cast<std::uint64_t>(sy) < srcH;
+        std::memcpy(out, inside ? source + std::size_t(sy) * sourceStride + 3 * std::size_t(sx) : margin, 3);
+      }
+    }
+  }
+  ClearPadding(t.Result, t.Width, begin, end);
+}
 
 }  // namespace
 
@@ -248,56 +359,31 @@ TRect CornerBounds(const TCorners& p) {
                IntMax(IntMax(p[0].Y, p[1].Y), IntMax(p[2].Y, p[3].Y))};
 }
 
-// Each result pixel (x, y) stands for the point (u, v) = (L + x, T + y) of
-// the turned plane and takes the source pixel
-//   sx = round(u C - v S), sy = round(u S + v C),
-// (S, C) the sine and cosine of the turn back, each value formed in extended
-// precision and rounded halfway to even. The loop forms the two values in
-// doubles and uses the extended formula only where that cannot decide.
-//
-// Why the double value decides elsewhere. Let t = u C - v S exactly, with
-// |u| <= U and |v| <= V, and |C|, |S| <= 1. The extended value rounds two
-// products and a difference, each with relative error at most 2^-64:
-// |e - t| <= 2 (U + V) 2^-64 (1 + 2^-64). The double value likewise, with
-// 2^-53: |a - t| <= 2 (U + V) 2^-53 (1 + 2^-53) (less with a fused
-// multiply-add). So |a - e| < (U + V) 2^-50 =: eps. Let r be a rounded to the
-// nearest integer; when |a - r| < 1/2 - eps, then |e - r| < 1/2 and e rounds
-// to r as well, whatever way its halfway cases go. Otherwise the extended
-// formula decides. Here U + V <= 2^32, so eps <= 2^-18, and the rounding by
-// kRoundingShift is exact since |a| < 2^33.
+// The workers make bands of result rows; the new store is first touched
+// there, and it replaces the picture's pixels only when every band is done.
 void RotateAnyAngle(TBitmap& bitmap, TColor marginColour, double angle) {
   const std::int32_t srcW = bitmap.Width(), srcH = bitmap.Height();
-  const TSinCos sc = SinAndCos(TurnBackRadians(angle));
   TRect bounds = CornerBounds(RotateCorners(TRect{0, 0, srcW, srcH}, TPoint{0, 0}, angle));
   // A picture without pixels stays without pixels, rather than turning into
   // a block of margin.
   if (srcW == 0 || srcH == 0) bounds = TRect{};
   const std::int64_t w = bounds.Width(), h = bounds.Height();
-  std::vector<std::uint8_t> pixels = NewPixels(w, h);
-  bitmap.Canvas().Brush.Color = marginColour;
+  TPixelStore pixels = NewPixels(w, h);
+  TTurnBack t{SinAndCos(TurnBackRadians(angle)),
+              bounds,
+              srcW,
+              srcH,
+              w,
+              TRows{srcH > 0 ? bitmap.Row(0) : nullptr, bitmap.Stride()},
+              TRows{pixels.data(), TBitmap::StrideFor(static_cast<std::int32_t>(w), 24)},
+              {},
+              static_cast<double>(std::max(std::abs(std::int64_t{bounds.Left}), std::abs(std::int64_t{bounds.Right})))};
   const std::uint32_t raw = bitmap.Encode(marginColour);
-  const std::uint8_t margin[3] = {std::uint8_t(raw), std::uint8_t(raw >> 8), std::uint8_t(raw >> 16)};
-  const TRows source{srcH > 0 ? bitmap.Row(0) : nullptr, bitmap.Stride()};
-  const TRows result{pixels.data(), TBitmap::StrideFor(static_cast<std::int32_t>(w), 24)};
-  const double maxU = static_cast<double>(std::max(std::abs(std::int64_t{bounds.Left}), std::abs(std::int64_t{bounds.Right})));
-  for (std::int64_t y = 0; y < h; ++y) {
-    const std::int64_t v = bounds.Top + y;
-    const double vS = static_cast<double>(v) * sc.Sin, vC = static_cast<double>(v) * sc.Cos;
-    const double undecided = 0.5 - (maxU + static_cast<double>(std::abs(v))) * 0x1p-50;
-    std::uint8_t* out = result[y];
-    for (std::int64_t x = 0; x < w; ++x, out += 3) {
-      const std::int64_t u = bounds.Left + x;
-      const double ax = static_cast<double>(u) * sc.Cos - vS;
-      const double ay = static_cast<double>(u) * sc.Sin + vC;
-      const double rx = (ax + kRoundingShift) - kRoundingShift;
-      const double ry = (ay + kRoundingShift) - kRoundingShift;
-      std::int64_t sx = static_cast<std::int64_t>(rx), sy = static_cast<std::int64_t>(ry);
-      if (std::abs(ax - rx) >= undecided) sx = ExactRound(u, sc.Cos, v, sc.Sin);
-      if (std::abs(ay - ry) >= undecided) sy = ExactRound(u, sc.Sin, -v, sc.Cos);
-      const bool inside = sx >= 0 && sx < srcW && sy >= 0 && sy < srcH;
-      std::memcpy(out, inside ? source[sy] + 3 * sx : margin, 3);
-    }
-  }
+  t.Margin[0] = std::uint8_t(raw);
+  t.Margin[1] = std::uint8_t(raw >> 8);
+  t.Margin[2] = std::uint8_t(raw >> 16);
+  ParallelFor(h, RowGrain(t.Result.Stride), [&](std::int64_t begin, std::int64_t end) { TurnBackRows(t, begin, end); });
+  bitmap.Canvas().Brush.Color = marginColour;
   Replace(bitmap, w, h, std::move(pixels));
 }
 

@@ -13,6 +13,7 @@
 #include "raster/bitmap.h"
 #include "raster/canvas.h"
 #include "raster/exceptions.h"
+#include "raster/parallel.h"
 #include "transforms/rotate.h"
 
 namespace {
@@ -291,6 +292,60 @@ TEST(RotateBitmap, ExtendedPrecisionDecidesWhereDoublesLandHalfway) {
   const auto sy = static_cast<std::int32_t>(std::nearbyint(3 * SinAndCos(TurnBackRadians(angle)).Sin));
   EXPECT_EQ(b.GetPixel(3 - bounds.Left, -bounds.Top), Label(3, sy, 10)) << "angle " << angle;
   EXPECT_EQ(Difference(PlainRotation(source, angle), PixelsOf(b)), "");
+}
+
+// A 24-bit w x h picture whose bytes all differ from their neighbours.
+void MakeVaried(TBitmap& b, std::int32_t w, std::int32_t h) {
+  b.Reset(w, h, PixelLayout::Rgb24(), {});
+  for (std::int32_t y = 0; y < h; ++y) {
+    std::uint8_t* row = b.Row(y);
+    for (std::size_t i = 0; i < 3 * static_cast<std::size_t>(w); ++i) {
+      row[i] = static_cast<std::uint8_t>((i * 131 + static_cast<std::size_t>(y) * 71) >> 2);
+    }
+  }
+}
+
+// Every stored byte, row padding included.
+std::vector<std::uint8_t> BytesOf(const TBitmap& b) {
+  if (b.Height() == 0) return {};
+  return std::vector<std::uint8_t>(b.Row(0), b.Row(0) + b.Stride() * static_cast<std::size_t>(b.Height()));
+}
+
+// The worker count of one test, given back to the machine's count after it.
+class RotateWorkersTest : public testing::Test {
+ protected:
+  ~RotateWorkersTest() override { SetWorkerCount(0); }
+};
+
+// The workers share out bands of rows; their result is the one-worker result
+// byte for byte, for every way, at sizes from one pixel to thousands.
+TEST_F(RotateWorkersTest, EveryWorkerCountGivesTheBytesOfOne) {
+  const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1},     {2, 3},     {17, 5},     {129, 129},
+                                                         {722, 527}, {527, 722}, {1001, 1001}, {2049, 1537}};
+  const double angles[] = {30, 45, 89, 91, 179, 181, 359, -1, double{INT32_MAX}, double{INT32_MIN}, 90, 270, 180};
+  const int workerCounts[] = {2, 3, MachineWorkerCount()};
+  for (const auto& [w, h] : sizes) {
+    TBitmap source;
+    MakeVaried(source, w, h);
+    for (const double angle : angles) {
+      SCOPED_TRACE(testing::Message() << w << "x" << h << " at " << angle);
+      SetWorkerCount(1);
+      TBitmap alone;
+      alone.Assign(source);
+      RotateBitmap(alone, kMargin, angle);
+      const std::vector<std::uint8_t> want = BytesOf(alone);
+      for (const int workers : workerCounts) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        SetWorkerCount(workers);
+        TBitmap shared;
+        shared.Assign(source);
+        RotateBitmap(shared, kMargin, angle);
+        ASSERT_EQ(shared.Width(), alone.Width());
+        ASSERT_EQ(shared.Height(), alone.Height());
+        ASSERT_TRUE(BytesOf(shared) == want);
+      }
+    }
+  }
 }
 
 TEST(RotateBitmap, PictureWithoutPixelsStaysWithoutPixels) {
