@@ -6,8 +6,9 @@
 #include <span>
 #include <vector>
 
-#include "raster/bitmap.h"
+#include "bench/workers.h"
 #include "formats/bmp_codec.h"
+#include "raster/bitmap.h"
 #include "bench/bench_pictures.h"
 
 namespace {
@@ -23,6 +24,7 @@ std::vector<TColor> GreyTable() {
 }
 
 void Read(benchmark::State& state, const QByteArray& file) {
+  const TWorkers workers(state, 1);
   for (auto _ : state) {
     TBitmap bitmap;
     ReadBmp(AsBytes(file), bitmap);
@@ -35,19 +37,27 @@ void BM_BmpRead24(benchmark::State& state) {
   const QByteArray file = PictureFile(static_cast<std::int32_t>(state.range(0)), PixelLayout::Rgb24());
   Read(state, file);
 }
-BENCHMARK(BM_BmpRead24)->Arg(4000)->Arg(8192)->Unit(benchmark::kMillisecond);
+// Arguments: side, workers.
+BENCHMARK(BM_BmpRead24)
+    ->Apply([](benchmark::internal::Benchmark* b) { ForEachWorkerCount(b, {{4000}, {8192}}); })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_BmpRead8(benchmark::State& state) {
   static const QByteArray file =
       PictureFile(static_cast<std::int32_t>(state.range(0)), PixelLayout::Indexed(8, GreyTable()));
   Read(state, file);
 }
-BENCHMARK(BM_BmpRead8)->Arg(8192)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BmpRead8)
+    ->Apply([](benchmark::internal::Benchmark* b) { ForEachWorkerCount(b, {{8192}}); })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_BmpWrite24(benchmark::State& state) {
   const auto side = static_cast<std::int32_t>(state.range(0));
   TBitmap bitmap;
   ReadBmp(PictureFile(side, PixelLayout::Rgb24()), bitmap);
+  const TWorkers workers(state, 1);
   std::int64_t bytes = 0;
   for (auto _ : state) {
     const QByteArray file = WriteBmp(bitmap);
@@ -56,7 +66,10 @@ void BM_BmpWrite24(benchmark::State& state) {
   }
   state.SetBytesProcessed(bytes);
 }
-BENCHMARK(BM_BmpWrite24)->Arg(8192)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BmpWrite24)
+    ->Apply([](benchmark::internal::Benchmark* b) { ForEachWorkerCount(b, {{8192}}); })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // An 8-bit run-length file of side x side pixels: runs of 1 to 40 pixels
 // with now and then a literal stretch, as a drawing compresses. Bytes

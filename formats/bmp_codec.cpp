@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "raster/exceptions.h"
+#include "raster/parallel.h"
 
 namespace {
 
@@ -226,8 +227,11 @@ QByteArray WriteBmp(const TBitmap& bitmap) {
     *p++ = static_cast<std::uint8_t>(RedOf(c));
     if (!core) *p++ = 0;
   }
-  for (std::int32_t y = 0; y < height; ++y) {
-    std::memcpy(out + pixelOffset + static_cast<std::size_t>(height - 1 - y) * stride, bitmap.Row(y), stride);
-  }
+  // The rows, bottom-up; those of a large picture are copied by the workers.
+  ParallelFor(height, RowGrain(stride), [&](std::int64_t begin, std::int64_t end) {
+    for (auto y = static_cast<std::int32_t>(begin); y < end; ++y) {
+      std::memcpy(out + pixelOffset + static_cast<std::size_t>(height - 1 - y) * stride, bitmap.Row(y), stride);
+    }
+  });
   return file;
 }

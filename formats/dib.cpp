@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "raster/exceptions.h"
+#include "raster/parallel.h"
 
 namespace {
 
@@ -61,19 +62,22 @@ std::vector<TColor> ReadColourTable(std::span<const std::uint8_t> info, const Di
 }
 
 // Plain rows: one copy per row, turned top-down; the last row of the bits
-// may lack its padding, which some writers leave out.
+// may lack its padding, which some writers leave out. The rows of a large
+// picture are copied by the workers, band by band.
 TPixelStore ReadPlainRows(std::span<const std::uint8_t> bits, const DibHeader& header) {
   const std::size_t height = static_cast<std::size_t>(header.Height);
   const std::size_t stride = header.Stride();
-  TPixelStore rows;
-  rows.reserve(stride * height);
-  for (std::size_t y = 0; y < height; ++y) {
-    const std::size_t storedRow = header.TopDown ? y : height - 1 - y;
-    const std::size_t offset = storedRow * stride;
-    const std::size_t length = std::min(stride, bits.size() - offset);
-    rows.insert(rows.end(), bits.data() + offset, bits.data() + offset + length);
-    if (length < stride) rows.resize(rows.size() + (stride - length), 0);
-  }
+  TPixelStore rows(stride * height);
+  ParallelFor(header.Height, RowGrain(stride), [&](std::int64_t begin, std::int64_t end) {
+    for (auto y = static_cast<std::size_t>(begin); y < static_cast<std::size_t>(end); ++y) {
+      const std::size_t storedRow = header.TopDown ? y : height - 1 - y;
+      const std::size_t offset = storedRow * stride;
+      const std::size_t length = std::min(stride, bits.size() - offset);
+      std::uint8_t* row = rows.data() + y * stride;
+      std::memcpy(row, bits.data() + offset, length);
+      std::memset(row + length, 0, stride - length);
+    }
+  });
   return rows;
 }
 
@@ -152,18 +156,26 @@ bool DecodeRunLength(std::span<const std::uint8_t> data, const DibHeader& header
   return overran;
 }
 
-// Whether any pixel of the rows names an entry past the colour table.
+// Whether any pixel of the rows names an entry past the colour table; the
+// workers look at bands of rows.
 bool UsesIndexPastTable(const TPixelStore& rows, const DibHeader& header) {
   const int bits = header.BitsPerPixel;
   if (header.TableEntries >= (std::size_t{1} << bits)) return false;
   const std::size_t stride = header.Stride();
-  for (std::int64_t y = 0; y < header.Height; ++y) {
-    const std::uint8_t* row = rows.data() + static_cast<std::size_t>(y) * stride;
-    for (std::int64_t x = 0; x < header.Width; ++x) {
-      if (ReadStored(row, x, bits) >= header.TableEntries) return true;
+  const std::vector<TBand> bands = SplitIntoBands(header.Height, RowGrain(stride));
+  std::vector<char> found(bands.size(), 0);
+  ForEachBand(bands.size(), [&](std::size_t band) {
+    for (std::int64_t y = bands[band].Begin; y < bands[band].End; ++y) {
+      const std::uint8_t* row = rows.data() + static_cast<std::size_t>(y) * stride;
+      for (std::int64_t x = 0; x < header.Width; ++x) {
+        if (ReadStored(row, x, bits) >= header.TableEntries) {
+          found[band] = 1;
+          return;
+        }
+      }
     }
-  }
-  return false;
+  });
+  return std::find(found.begin(), found.end(), 1) != found.end();
 }
 
 }  // namespace
