@@ -82,19 +82,22 @@ QImage DecodePng(std::span<const std::uint8_t> data) {
 // 32-bit images with any alpha use their alpha and not the mask.
 std::unique_ptr<TIcon> DecodeDibImage(std::span<const std::uint8_t> data, const IconEntry& entry,
                                       TIcon::Source source) {
-  // Some writers leave the header's size at 0, or count only the colour
-  // row of a one-row image: the directory gives what is missing.
+  // Some writers leave the header's width and height at 0, or count only
+  // the colour row of a one-row image: the directory gives what is missing.
   std::vector<std::uint8_t> copy(data.begin(), data.end());
-  if (copy.size() >= 12 && copy[0] >= 16 && copy[1] == 0 && copy[2] == 0 && copy[3] == 0) {
-    auto field = [&](std::size_t at) {
-      std::uint32_t v;
-      std::memcpy(&v, copy.data() + at, 4);
-      return static_cast<std::int32_t>(v);
-    };
-    auto put = [&](std::size_t at, std::int32_t v) { std::memcpy(copy.data() + at, &v, 4); };
-    if (field(4) == 0) put(4, entry.DirectoryWidth);
-    if (field(8) == 0) put(8, 2 * entry.DirectoryHeight);
-    if (field(8) == 1 || field(8) == -1) put(8, 2 * field(8));
+  try {
+    ByteReader header(copy);
+    if (header.U32() >= 16) {  // not the core header: 32-bit width and height
+      const std::int32_t width = header.I32(), height = header.I32();
+      auto put = [&](std::size_t at, std::int32_t value) {
+        for (int i = 0; i < 4; ++i) copy[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i));
+      };
+      if (width == 0) put(4, entry.DirectoryWidth);
+      if (height == 0) put(8, 2 * entry.DirectoryHeight);
+      if (height == 1 || height == -1) put(8, 2 * height);
+    }
+  } catch (const ReadFailure&) {
+    // Too short for these fields: the bitmap reader reports it.
   }
   TBitmap colour;
   PackedDib dib;

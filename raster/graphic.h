@@ -17,7 +17,7 @@ class TGraphic {
   // Draws the part `exposed` of an image area of areaWidth x areaHeight
   // pixels into target, whose top-left pixel is exposed's top-left corner.
   // With stretch the graphic fills the whole area; without, it keeps its
-  // own size at the area's top-left corner.
+  // own size at the area's top-left corner. Icons always keep their size.
   virtual void Draw(QImage& target, const QRect& exposed, std::int64_t areaWidth, std::int64_t areaHeight,
                     bool stretch) const = 0;
 };
