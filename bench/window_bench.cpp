@@ -1,5 +1,5 @@
-// The cost of repainting the image area from a small and a large picture:
-// it may not grow with the picture's size. And the whole Open of a large
+// The cost of repainting the image area at several display scales: it
+// grows with the part shown, not with the picture's size or the scale. And the whole Open of a large
 // picture, which should cost little more than reading its file.
 #include <benchmark/benchmark.h>
 
@@ -9,27 +9,40 @@
 #include <QTemporaryDir>
 
 #include "bench/bench_pictures.h"
+#include "bench/workers.h"
 #include "files/commands.h"
 #include "raster/bitmap.h"
 #include "widgets/image.h"
 
 namespace {
 
-// One full repaint of a 722 x 527 area showing the picture stretched to it.
+// The repaint of the 722 x 527 part of the image area that a scroll box
+// shows, at a display scale: 10 % of an 8192 x 8192 picture, 100 % and
+// 800 % of a 722 x 527 one. Arguments: the scale in percent, workers.
 void BM_PaintArea(benchmark::State& state) {
+  const TWorkers workers(state, 1);
+  const auto percent = static_cast<std::int32_t>(state.range(0));
+  const std::int32_t width = percent < 100 ? 8192 : 722, height = percent < 100 ? 8192 : 527;
   TImage area;
   area.Stretch = true;
-  area.SetBounds(0, 0, 722, 527);
-  const int side = static_cast<int>(state.range(0));
-  area.Picture().SetGraphic(std::make_unique<TBitmap>(side == 722 ? 722 : side, side == 722 ? 527 : side));
+  area.SetBounds(0, 0, width * percent / 100, height * percent / 100);
+  auto picture = std::make_unique<TBitmap>(width, height);
+  for (std::int32_t y = 0; y < height; ++y) {
+    for (std::int32_t x = 0; x < width; x += 7) picture->SetPixel(x, y, RGB(x, y, x + y));
+  }
+  area.Picture().SetGraphic(std::move(picture));
   QImage screen(722, 527, QImage::Format_RGB32);
+  const QRegion shown(0, 0, 722, 527);
   for (auto _ : state) {
-    area.render(&screen);
+    area.render(&screen, QPoint(), shown);
     benchmark::DoNotOptimize(screen.constBits());
   }
   state.SetItemsProcessed(state.iterations() * 722 * 527);
 }
-BENCHMARK(BM_PaintArea)->Arg(722)->Arg(8192)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintArea)
+    ->Apply([](benchmark::internal::Benchmark* b) { ForEachWorkerCount(b, {{10}, {100}, {800}}); })
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 // Open without the dialog: the file of BM_BmpRead24 at the same side is
 // loaded into the picture of the image area, the snapshot is taken and the

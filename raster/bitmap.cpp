@@ -8,6 +8,7 @@
 #include "raster/canvas.h"
 #include "raster/exceptions.h"
 #include "raster/layout_converter.h"
+#include "raster/parallel.h"
 
 void ThrowPictureTooLarge(std::int64_t width, std::int64_t height) {
   throw EOutOfMemory(QStringLiteral("Not enough memory for a picture of %1 x %2 pixels").arg(width).arg(height));
@@ -197,9 +198,18 @@ void TBitmap::Draw(QImage& target, const QRect& exposed, std::int64_t areaWidth,
     sourceColumn[i] = static_cast<std::int32_t>((exposed.left() + std::int64_t{i}) * width_ / shownWidth);
   }
   const PixelLayout screen = PixelLayout::Screen();
-  TLayoutConverter convert(layout_, screen);
-  for (int j = 0; j < rows; ++j) {
-    const auto y = static_cast<std::int32_t>((exposed.top() + std::int64_t{j}) * height_ / shownHeight);
-    convert.ConvertColumns(Row(y), sourceColumn.data(), columns, reinterpret_cast<QRgb*>(target.scanLine(j)));
-  }
+  // The target's rows are reached from here: scanLine() may detach the
+  // image, which only one thread may do.
+  std::uint8_t* const first = target.bits();
+  const auto bytesPerLine = static_cast<std::size_t>(target.bytesPerLine());
+  // Bands of target rows for the workers, each with a converter of its own,
+  // since a converter remembers the last value it made.
+  ParallelFor(rows, RowGrain(4 * static_cast<std::size_t>(columns)), [&](std::int64_t begin, std::int64_t end) {
+    TLayoutConverter convert(layout_, screen);
+    for (std::int64_t j = begin; j < end; ++j) {
+      const auto y = static_cast<std::int32_t>((exposed.top() + j) * height_ / shownHeight);
+      convert.ConvertColumns(Row(y), sourceColumn.data(), columns,
+                             reinterpret_cast<std::uint32_t*>(first + static_cast<std::size_t>(j) * bytesPerLine));
+    }
+  });
 }
