@@ -150,7 +150,6 @@ void TForm1::BuildLayout() {
   Zoom->setFocus();  // the first tab stop takes the focus when the window first becomes active
 
   // The events and their handlers.
-  using namespace std::placeholders;
   auto menu = [this](QAction* item, void (TForm1::*handler)(QObject*)) {
     connect(item, &QAction::triggered, this, [this, item, handler] {
       TApplication::CallHandler([this, item, handler] { (this->*handler)(item); });

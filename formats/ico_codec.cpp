@@ -10,6 +10,7 @@
 #include "formats/dib.h"
 #include "raster/bitmap.h"
 #include "raster/exceptions.h"
+#include "raster/qt_colour.h"
 
 namespace {
 
@@ -134,14 +135,14 @@ std::unique_ptr<TIcon> DecodeDibImage(std::span<const std::uint8_t> data, const 
     for (std::int32_t x = 0; x < width; ++x) {
       const TColor c = colour.GetPixel(x, y);
       if (hasAlpha) {
-        out[x] = qRgba(RedOf(c), GreenOf(c), BlueOf(c), row[4 * static_cast<std::size_t>(x) + 3]);
+        out[x] = ToQRgb(c, row[4 * static_cast<std::size_t>(x) + 3]);
         continue;
       }
       // A mask cut short leaves the rest opaque.
       const std::size_t at = maskRow + static_cast<std::size_t>(x) / 8;
-      const bool masked = at < mask.size() && ((mask[at] >> (7 - x % 8)) & 1) != 0;
+      const bool masked = at < mask.size() && ReadStored<1>(mask.data() + maskRow, x) != 0;
       if (!masked) {
-        out[x] = qRgb(RedOf(c), GreenOf(c), BlueOf(c));
+        out[x] = ToQRgb(c);
         continue;
       }
       out[x] = 0;
@@ -150,7 +151,7 @@ std::unique_ptr<TIcon> DecodeDibImage(std::span<const std::uint8_t> data, const 
           inverted = QImage(width, height, QImage::Format_RGB32);
           inverted.fill(0u);
         }
-        reinterpret_cast<QRgb*>(inverted.scanLine(y))[x] = qRgb(RedOf(c), GreenOf(c), BlueOf(c));
+        reinterpret_cast<QRgb*>(inverted.scanLine(y))[x] = ToQRgb(c);
       }
     }
   }

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "raster/qt_colour.h"
+
 namespace metafile {
 namespace {
 
@@ -328,7 +330,7 @@ class Player {
       const std::size_t index = ref & 0xFFFF;
       if (index < context_.SelectedPalette->Entries.size()) ref = context_.SelectedPalette->Entries[index];
     }
-    return QColor(RedOf(ref & 0xFFFFFF), GreenOf(ref & 0xFFFFFF), BlueOf(ref & 0xFFFFFF));
+    return ToQColor(ref & 0xFFFFFF);
   }
 
   // How many target pixels a logical unit spans; a transform too large to

@@ -6,8 +6,10 @@
 
 #include "raster/types.h"
 
-// The opaque Qt value of a colour.
-constexpr QRgb ToQRgb(TColor colour) { return qRgb(RedOf(colour), GreenOf(colour), BlueOf(colour)); }
+// The Qt value of a colour, opaque unless told otherwise.
+constexpr QRgb ToQRgb(TColor colour, int alpha = 255) {
+  return qRgba(RedOf(colour), GreenOf(colour), BlueOf(colour), alpha);
+}
 inline QColor ToQColor(TColor colour) { return QColor::fromRgb(ToQRgb(colour)); }
 // The colour of a Qt colour; its alpha is dropped.
 inline TColor FromQColor(const QColor& colour) { return RGB(colour.red(), colour.green(), colour.blue()); }

@@ -36,7 +36,7 @@ int BandOf(int p, int extent, int band, int bands) {
 
 }  // namespace
 
-TColorGrid::TColorGrid(QWidget* parent) : QWidget(parent) {
+TColorGrid::TColorGrid(QWidget* parent) : TMouseControl(parent) {
   setFocusPolicy(Qt::NoFocus);
   // Set explicitly: the window's cross cursor would otherwise show here.
   setCursor(Qt::ArrowCursor);
@@ -104,11 +104,6 @@ void TColorGrid::Press(QMouseEvent* event, bool doubleClick) {
   const TShiftState shift = ShiftStateOf(*event, doubleClick);
   if (OnMouseDown) TApplication::CallHandler([&] { OnMouseDown(this, button, shift, p.x(), p.y()); });
 }
-
-void TColorGrid::mousePressEvent(QMouseEvent* event) { Press(event, false); }
-
-// The second press of a fast double click arrives only as this event.
-void TColorGrid::mouseDoubleClickEvent(QMouseEvent* event) { Press(event, true); }
 
 void TColorGrid::mouseMoveEvent(QMouseEvent* event) {
   if (dragging_ == Qt::NoButton) return;

@@ -9,7 +9,7 @@
 #include "widgets/mouse.h"
 #include "raster/types.h"
 
-class TColorGrid : public QWidget {
+class TColorGrid : public TMouseControl {
   Q_OBJECT
 
  public:
@@ -45,17 +45,17 @@ class TColorGrid : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   int CellWidth() const { return width() / kColumns; }
   int CellHeight() const { return height() / kRows; }
-  void Press(QMouseEvent* event, bool doubleClick);
   // Moves the mark that the given button sets; the middle button sets none.
   void MarkWith(Qt::MouseButton button, int cell);
+  // A press marks the cell under it; while that button stays down, its mark
+  // follows the pointer.
+  void Press(QMouseEvent* event, bool doubleClick) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
   int foreground_ = 0;
   int background_ = 0;

@@ -8,7 +8,7 @@
 
 #include "widgets/application.h"
 
-TSpeedButton::TSpeedButton(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
+TSpeedButton::TSpeedButton(QWidget* parent) : TMouseControl(parent) { setFocusPolicy(Qt::NoFocus); }
 
 void TSpeedButton::SetDown(bool down) {
   if (down == down_) return;
@@ -49,14 +49,12 @@ void TSpeedButton::Click() {
   if (OnClick) TApplication::CallHandler([this] { OnClick(this); });
 }
 
-void TSpeedButton::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;  // only the left button clicks
+void TSpeedButton::Press(QMouseEvent* event, bool) {
+  if (event->button() != Qt::LeftButton) return;
   pressed_ = true;
   hovered_ = true;
   update();
 }
-
-void TSpeedButton::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
 
 void TSpeedButton::mouseMoveEvent(QMouseEvent* event) {
   if (!pressed_) return;

@@ -10,13 +10,15 @@
 #include <QWidget>
 #include <functional>
 
+#include "widgets/mouse.h"
+
 using TNotifyEvent = std::function<void(QObject* Sender)>;
 
 // A button drawn on its parent that never takes the keyboard focus. Buttons
 // of one parent with the same GroupIndex above 0 form a group of which at
 // most one is down; with AllowAllUp a click on the down one puts it up.
 // GroupIndex 0 makes a plain push button that springs back.
-class TSpeedButton : public QWidget {
+class TSpeedButton : public TMouseControl {
   Q_OBJECT
 
  public:
@@ -37,13 +39,13 @@ class TSpeedButton : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void Click();
+  // Only the left button clicks; the second press of a double click is one more press.
+  void Press(QMouseEvent* event, bool doubleClick) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   bool down_ = false;
   bool pressed_ = false;   // the left button went down on this button
   bool hovered_ = false;   // ... and the pointer is over it now

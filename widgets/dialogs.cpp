@@ -140,9 +140,9 @@ void TOpenPictureDialog::UsePatterns(QFileDialog& dialog, const QString& label) 
   }
 }
 
-bool TOpenPictureDialog::Run(bool save) {
+bool TOpenPictureDialog::Execute() {
   auto* dialog = static_cast<PictureFileDialog*>(Dialog());
-  dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog->setAcceptMode(save_ ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   // Each time the dialog opens, the first file type is chosen.
   dialog->OfferTypes(NameFilters(FileTypes));
   if (!FileTypes.isEmpty()) UsePatterns(*dialog, FileTypes.first().Label);
@@ -157,8 +157,6 @@ bool TOpenPictureDialog::Run(bool save) {
   return true;
 }
 
-bool TOpenPictureDialog::Execute() { return Run(false); }
-bool TSavePictureDialog::Execute() { return Run(true); }
 
 TColorDialog::TColorDialog(QWidget* owner) : owner_(owner), customColours_(kCustomColours, clWhite) {}
 

@@ -23,7 +23,7 @@ struct TFileType {
 // starts in the folder last used.
 class TOpenPictureDialog {
  public:
-  explicit TOpenPictureDialog(QWidget* owner) : owner_(owner) {}
+  explicit TOpenPictureDialog(QWidget* owner) : TOpenPictureDialog(owner, false) {}
   virtual ~TOpenPictureDialog();
   TOpenPictureDialog(const TOpenPictureDialog&) = delete;
   TOpenPictureDialog& operator=(const TOpenPictureDialog&) = delete;
@@ -39,10 +39,12 @@ class TOpenPictureDialog {
   QFileDialog* Dialog();
 
  protected:
-  bool Run(bool save);
+  // save: a save-file dialog.
+  TOpenPictureDialog(QWidget* owner, bool save) : owner_(owner), save_(save) {}
   QWidget* owner_;
 
  private:
+  bool save_;
   void UsePatterns(QFileDialog& dialog, const QString& label) const;
   void ShowPreview(const QString& path);
   QPointer<QFileDialog> dialog_;  // the owner's child: it may go with the owner first
@@ -52,8 +54,7 @@ class TOpenPictureDialog {
 // a file is replaced.
 class TSavePictureDialog : public TOpenPictureDialog {
  public:
-  using TOpenPictureDialog::TOpenPictureDialog;
-  bool Execute();
+  explicit TSavePictureDialog(QWidget* owner) : TOpenPictureDialog(owner, true) {}
 };
 
 // The system's colour chooser. Custom colours the user defines are kept for

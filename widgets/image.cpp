@@ -17,7 +17,7 @@ int WidgetExtent(std::int32_t logical) { return std::clamp<std::int32_t>(logical
 
 }  // namespace
 
-TImage::TImage(QWidget* parent) : QWidget(parent) {
+TImage::TImage(QWidget* parent) : TMouseControl(parent) {
   setMouseTracking(true);  // moves without a button are reported too
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -119,12 +119,6 @@ void TImage::Press(QMouseEvent* event, bool doubleClick) {
   const TShiftState shift = ShiftStateOf(*event, doubleClick);
   if (OnMouseDown) TApplication::CallHandler([&] { OnMouseDown(this, button, shift, p.x(), p.y()); });
 }
-
-void TImage::mousePressEvent(QMouseEvent* event) { Press(event, false); }
-
-// The second press of a fast double click arrives only as this event; it is
-// a press like any other.
-void TImage::mouseDoubleClickEvent(QMouseEvent* event) { Press(event, true); }
 
 void TImage::mouseMoveEvent(QMouseEvent* event) {
   if (!leftHeld_ && !Inside(PointerAt(*this, *event))) return;

@@ -9,7 +9,7 @@
 #include "widgets/mouse.h"
 #include "raster/picture.h"
 
-class TImage : public QWidget {
+class TImage : public TMouseControl {
   Q_OBJECT
 
  public:
@@ -42,16 +42,16 @@ class TImage : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void ApplySize();
   void PictureChanged(const TRect& changed);
-  void Press(QMouseEvent* event, bool doubleClick);
   bool Inside(const QPointF& position) const;
+  // A press counts over the area. While the left button is down, its moves
+  // and release count wherever they happen; other moves only over the area.
+  void Press(QMouseEvent* event, bool doubleClick) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
   TPicture picture_;
   std::int32_t width_ = 0;

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QObject>
 #include <QWidget>
+#include <QWidget>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -68,3 +69,21 @@ inline bool MouseButtonOf(Qt::MouseButton button, TMouseButton& out) {
     default: return false;
   }
 }
+
+// A control that takes the pointer itself. Qt sends the second press of a
+// fast double click only as a double-click event; here it is a press like
+// any other, marked as the second one.
+class TMouseControl : public QWidget {
+  Q_OBJECT
+
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  // A press of any button; doubleClick marks the second press of a double click.
+  virtual void Press(QMouseEvent* event, bool doubleClick) = 0;
+
+ private:
+  void mousePressEvent(QMouseEvent* event) final { Press(event, false); }
+  void mouseDoubleClickEvent(QMouseEvent* event) final { Press(event, true); }
+};

@@ -3,6 +3,7 @@
 
 #include <QScrollBar>
 
+#include "raster/qt_colour.h"
 #include "tests/support/window_fixture.h"
 #include "tools/interaction_state.h"
 #include "transforms/scale.h"
@@ -81,7 +82,13 @@ TEST_F(WindowTest, AreaOfNoSizeTakesNoPresses) {
   }
 }
 
+// Scrolled to the right edge of an area larger than a widget can be, the
+// view shows the stretched picture pixel that falls there: (720, 0), each
+// picture pixel being some 23,300 area pixels wide and high.
 TEST_F(WindowTest, HugeAreaPaintsOnlyWhatIsVisible) {
+  const TColor shownColour = 0x336699;
+  Picture().SetPixel(720, 0, shownColour);
+  for (const TPoint p : {TPoint{719, 0}, TPoint{721, 0}, TPoint{720, 1}}) Picture().SetPixel(p.X, p.Y, 0x00FF00);
   for (const char* p : {"23300", "10000"}) {  // 168226 x 122791, then 16822600 x 12279100
     form->Edit3->setText(QString::fromUtf8(p));
     Click(form->Button2);
@@ -91,7 +98,9 @@ TEST_F(WindowTest, HugeAreaPaintsOnlyWhatIsVisible) {
   EXPECT_EQ(form->Image1->width(), 16777215);
   form->ScrollBox1->horizontalScrollBar()->setValue(form->ScrollBox1->horizontalScrollBar()->maximum());
   const QImage shown = form->ScrollBox1->viewport()->grab().toImage();
-  EXPECT_FALSE(shown.isNull());
+  ASSERT_FALSE(shown.isNull());
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) ASSERT_EQ(shown.pixel(x, y), ToQRgb(shownColour)) << x << "," << y;
 }
 
 }  // namespace
