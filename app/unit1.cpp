@@ -18,6 +18,11 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
+// The window's font: Liberation Sans has Arial's widths, close to those of
+// the small sans serif the layout was made with, so every caption fits its
+// control at the layout's sizes; it covers the Cyrillic captions too.
+constexpr const char* kWindowFontFamily = "Liberation Sans";
+
 constexpr int kOuterWidth = 841;
 constexpr int kOuterHeight = 617;
 
@@ -65,7 +70,7 @@ TForm1::~TForm1() {
 
 void TForm1::BuildLayout() {
   setWindowTitle(QString::fromUtf8("Графический редактор"));
-  QFont font(QString::fromLatin1(kFallbackFontFamily));
+  QFont font(QString::fromLatin1(kWindowFontFamily));
   font.setPixelSize(11);  // 8 points at 96 pixels per inch
   setFont(font);
   move(138, 96);

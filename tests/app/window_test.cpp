@@ -1,7 +1,13 @@
 // The main window as laid out: controls, menu, focus, cursors, start state.
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOption>
 #include <QScrollBar>
 
 #include "picture/snapshot.h"
@@ -71,6 +77,62 @@ TEST_F(WindowTest, CaptionsAndTextsAreTheSystemsOwn) {
   EXPECT_EQ(form->N1->actions(), (QList<QAction*>{form->MOpen, form->MSave}));
   EXPECT_EQ(form->N2->actions(), (QList<QAction*>{form->Undo}));
 }
+
+// Every caption and text fits inside its control at the layout's sizes in
+// the window's font, a button's with a pixel to spare on each side.
+struct Captioned {
+  const char* name;
+  QWidget* TForm1::*widget;
+};
+
+class CaptionFitTest : public WindowTest, public ::testing::WithParamInterface<Captioned> {};
+
+TEST_P(CaptionFitTest, CaptionFitsItsControl) {
+  QWidget* widget = form.get()->*GetParam().widget;
+  ASSERT_NE(widget, nullptr);
+  EXPECT_EQ(QFontInfo(widget->font()).family(), "Liberation Sans");  // the font is installed and used
+  EXPECT_EQ(QFontInfo(widget->font()).pixelSize(), 11);
+  QString caption;
+  QRect room = widget->rect();
+  if (auto* speed = qobject_cast<TSpeedButton*>(widget)) {
+    caption = speed->Caption;
+  } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+    caption = button->text();
+  } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+    caption = label->text();
+  } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    caption = edit->text();
+  }
+  ASSERT_FALSE(caption.isEmpty());
+  if (qobject_cast<TSpeedButton*>(widget) || qobject_cast<QPushButton*>(widget)) {
+    // Inside the bevel, where the style puts a button's label.
+    QStyleOptionButton option;
+    option.initFrom(widget);
+    room = widget->style()->subElementRect(QStyle::SE_PushButtonContents, &option, widget);
+  } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).marginsRemoved(edit->textMargins());
+  }
+  const QFontMetrics metrics = widget->fontMetrics();
+  const QRect needed = metrics.boundingRect(caption) | QRect(0, 0, metrics.horizontalAdvance(caption), metrics.height());
+  const int air = qobject_cast<QLabel*>(widget) ? 0 : 2;  // a label, sized to its caption, has no edge to touch
+  EXPECT_LE(needed.width() + air, room.width()) << caption.toStdString() << " in " << room.width() << " pixels";
+  EXPECT_LE(metrics.height(), room.height()) << caption.toStdString();
+}
+
+#define CAPTIONED(member) \
+  Captioned { #member, reinterpret_cast<QWidget* TForm1::*>(&TForm1::member) }
+
+INSTANTIATE_TEST_SUITE_P(Controls, CaptionFitTest,
+                         ::testing::Values(CAPTIONED(SBRectangle), CAPTIONED(SBEllipse), CAPTIONED(SBPen),
+                                           CAPTIONED(SBErase), CAPTIONED(SBRect), CAPTIONED(SBFillRec),
+                                           CAPTIONED(SBBrush), CAPTIONED(SBColor), CAPTIONED(Label1),
+                                           CAPTIONED(Button1), CAPTIONED(Button2), CAPTIONED(Edit2)),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+#undef CAPTIONED
 
 TEST_F(WindowTest, WindowHasItsDesignedPlaceAndOuterSize) {
   EXPECT_EQ(form->Width(), 841);
