@@ -1,7 +1,16 @@
 #include "widgets/application.h"
 
 #include <QIcon>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLayout>
+#include <QLayoutItem>
 #include <QMessageBox>
+#include <QStyle>
+#include <QTextDocument>
+#include <QTextOption>
+#include <QTextEdit>
+#include <cmath>
 #include <QMetaObject>
 #include <exception>
 
@@ -93,5 +102,53 @@ void TApplication::ShowError(const QString& message) {
     return;
   }
   QMessageBox box(QMessageBox::Critical, Title(), text, QMessageBox::Ok, activeWindow());
+  ShowWrapped(box, text);
   box.exec();
+}
+
+void TApplication::ShowWrapped(QMessageBox& box, const QString& text) {
+  // Qt's label breaks lines only between words and grows as wide as the
+  // longest word: a long number or path would make a box wider than the
+  // screen with its text cut off. The text is shown instead in a read-only
+  // view that breaks anywhere when it must, at most about sixty characters
+  // wide, and scrolls beyond twenty lines; it can be selected and copied.
+  auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  if (!label || !box.layout()) return;
+  auto* view = new QTextEdit(&box);
+  view->setObjectName(QStringLiteral("errorText"));
+  view->setReadOnly(true);
+  view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  view->setFocusPolicy(Qt::ClickFocus);  // Enter still presses OK
+  view->setFrameShape(QFrame::NoFrame);
+  view->viewport()->setAutoFillBackground(false);  // on the box's own ground, as a label is
+  view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view->setLineWrapMode(QTextEdit::WidgetWidth);
+  view->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  view->document()->setDocumentMargin(0);
+  view->setPlainText(text);
+  view->ensurePolished();
+
+  const QFontMetrics metrics(view->font());
+  const int widest = 60 * metrics.averageCharWidth();
+  const int tallest = 20 * metrics.lineSpacing();
+  // Measured on a document of its own: the view lays its own out for
+  // whatever size it has at the moment.
+  QTextDocument probe;
+  probe.setDefaultFont(view->font());
+  probe.setDocumentMargin(0);
+  QTextOption wrapping;
+  wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  probe.setDefaultTextOption(wrapping);
+  probe.setPlainText(text);
+  probe.setTextWidth(-1);
+  // Two pixels more than the text for the view's cursor.
+  const int width = std::min(static_cast<int>(std::ceil(probe.idealWidth())) + 2, widest);
+  probe.setTextWidth(width);
+  const int height = static_cast<int>(std::ceil(probe.size().height()));
+  const bool scrolls = height > tallest;
+  const int scrollBar = scrolls ? view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view) : 0;
+  view->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  view->setFixedSize(width + scrollBar, std::min(height, tallest));
+  delete box.layout()->replaceWidget(label, view);
+  label->hide();
 }

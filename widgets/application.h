@@ -7,6 +7,8 @@
 #include <QString>
 #include <functional>
 
+class QMessageBox;
+
 class TApplication : public QApplication {
   Q_OBJECT
 
@@ -33,4 +35,5 @@ class TApplication : public QApplication {
 
  private:
   void ShowError(const QString& message);
+  static void ShowWrapped(QMessageBox& box, const QString& text);
 };

@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -92,5 +97,64 @@ TEST(ErrorBoxTest, BoxHasTheErrorIconOneOkButtonAndTheApplicationTitle) {
   EXPECT_EQ(icon, QMessageBox::Critical);
   EXPECT_EQ(buttons, 1);
 }
+
+// A long message is broken into lines within a sensible width, and the
+// whole of it can be read, scrolling when it is very long.
+struct LongMessage {
+  const char* label;
+  QString message;
+  bool wrapped;   // takes more than one line
+  bool scrolls;   // more lines than the box shows at once
+};
+
+class ErrorBoxWrapTest : public ::testing::TestWithParam<LongMessage> {};
+
+TEST_P(ErrorBoxWrapTest, TextIsWrappedWithinTheBoxAndComplete) {
+  const LongMessage& m = GetParam();
+  QString shownText;
+  int boxWidth = 0, lines = 0;
+  bool fitsAcross = false, allReachable = false, scrollBarShown = false;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    closer.stop();
+    auto* view = box->findChild<QTextEdit*>("errorText");
+    if (view) {
+      shownText = view->toPlainText();
+      const QTextDocument* document = view->document();
+      lines = 0;
+      for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        lines += block.layout()->lineCount();
+      }
+      fitsAcross = document->size().width() <= view->viewport()->width();
+      const int hidden = static_cast<int>(document->size().height()) - view->viewport()->height();
+      scrollBarShown = view->verticalScrollBar()->isVisible();
+      allReachable = hidden <= 0 || (scrollBarShown && view->verticalScrollBar()->maximum() >= hidden);
+    }
+    boxWidth = box->width();
+    box->button(QMessageBox::Ok)->click();
+  });
+  closer.start(10);
+  TApplication::CallHandler([&] { throw EConvertError(m.message); });
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shownText, ErrorBoxText(m.message));
+  EXPECT_EQ(lines > 1, m.wrapped) << lines << " lines";
+  EXPECT_TRUE(fitsAcross);
+  EXPECT_TRUE(allReachable);
+  EXPECT_EQ(scrollBarShown, m.scrolls);
+  EXPECT_LE(boxWidth, 640);
+}
+
+QString InvalidNumber(int digits) {
+  return QStringLiteral("'%1' is not a valid integer value").arg(QString(digits, u'9'));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ErrorBoxWrapTest,
+    ::testing::Values(LongMessage{"Short", QStringLiteral("Stream read error"), false, false},
+                      LongMessage{"LongNumber", InvalidNumber(512), true, false},
+                      LongMessage{"HugeNumber", InvalidNumber(40000), true, true}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
