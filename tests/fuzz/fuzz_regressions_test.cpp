@@ -9,6 +9,7 @@
 
 #include "fuzz/bmp_checks.h"
 #include "fuzz/open_checks.h"
+#include "fuzz/reader_checks.h"
 
 namespace {
 
@@ -19,6 +20,9 @@ const std::map<QString, Check>& ChecksByTarget() {
       {QStringLiteral("fuzz-bmp"), CheckBmpRoundTrip},
       {QStringLiteral("fuzz-bmp-open"), [](auto bytes) { return CheckReadsWhatItNeeds(QStringLiteral("bmp"), bytes); }},
       {QStringLiteral("fuzz-ico-open"), [](auto bytes) { return CheckReadsWhatItNeeds(QStringLiteral("ico"), bytes); }},
+      {QStringLiteral("fuzz-ico"), CheckIconReadsAndDraws},
+      {QStringLiteral("fuzz-emf"), [](auto bytes) { return CheckMetafileReadsAndPlays(bytes, true); }},
+      {QStringLiteral("fuzz-wmf"), [](auto bytes) { return CheckMetafileReadsAndPlays(bytes, false); }},
   };
   return checks;
 }
