@@ -11,6 +11,7 @@
 #include "bench/bench_pictures.h"
 #include "bench/workers.h"
 #include "files/commands.h"
+#include "files/picture_files.h"
 #include "raster/bitmap.h"
 #include "widgets/image.h"
 
@@ -44,32 +45,55 @@ BENCHMARK(BM_PaintArea)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
-// Open without the dialog: the file of BM_BmpRead24 at the same side is
-// loaded into the picture of the image area, the snapshot is taken and the
-// area is painted for the first time.
-void BM_OpenPicture(benchmark::State& state) {
-  QTemporaryDir folder;
-  const QString path = folder.filePath(QStringLiteral("large.bmp"));
-  const QByteArray bytes = PictureFile(static_cast<std::int32_t>(state.range(0)), PixelLayout::Rgb24());
-  {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-      state.SkipWithError("cannot write the picture file");
-      return;
-    }
+// The 24-bit file of BM_BmpRead24 at the same side, written to a folder
+// that lasts as long as the object.
+class LargePictureFile {
+ public:
+  explicit LargePictureFile(std::int32_t side)
+      : path_(folder_.filePath(QStringLiteral("large.bmp"))), bytes_(PictureFile(side, PixelLayout::Rgb24())) {
+    QFile file(path_);
+    written_ = file.open(QIODevice::WriteOnly) && file.write(bytes_) == bytes_.size();
   }
+  bool Written() const { return written_; }
+  const QString& Path() const { return path_; }
+  qint64 Size() const { return bytes_.size(); }
+
+ private:
+  QTemporaryDir folder_;
+  QString path_;
+  QByteArray bytes_;
+  bool written_ = false;
+};
+
+// The yardstick: reading the file once, from the disk cache into a bitmap.
+void BM_LoadPictureFile(benchmark::State& state) {
+  const LargePictureFile file(static_cast<std::int32_t>(state.range(0)));
+  if (!file.Written()) return state.SkipWithError("cannot write the picture file");
+  for (auto _ : state) {
+    const std::unique_ptr<TGraphic> graphic = LoadGraphicFromFile(file.Path());
+    benchmark::DoNotOptimize(graphic.get());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * file.Size());
+}
+BENCHMARK(BM_LoadPictureFile)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Open without the dialog: the file is loaded into the picture of the image
+// area, the snapshot is taken and the area is painted for the first time.
+void BM_OpenPicture(benchmark::State& state) {
+  const LargePictureFile file(static_cast<std::int32_t>(state.range(0)));
+  if (!file.Written()) return state.SkipWithError("cannot write the picture file");
   TImage area;
   area.Stretch = true;
   area.SetBounds(0, 0, 722, 527);
   TBitmap snapshot;
   QImage screen(722, 527, QImage::Format_RGB32);
   for (auto _ : state) {
-    OpenPictureFile(path, area.Picture(), snapshot);
+    OpenPictureFile(file.Path(), area.Picture(), snapshot);
     area.render(&screen);
     benchmark::DoNotOptimize(screen.constBits());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes.size());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * file.Size());
 }
-BENCHMARK(BM_OpenPicture)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenPicture)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
