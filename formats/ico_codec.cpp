@@ -63,8 +63,29 @@ void TakeImageHeader(IconEntry& entry, std::span<const std::uint8_t> file) {
   }
 }
 
-// PNG images go to Qt's PNG reader, after their size is checked.
+// Whether every chunk up to the image's end lies inside the data. The PNG
+// reader sets aside a chunk's declared length before it finds the bytes
+// missing, so a few hundred bytes could make it ask for gigabytes.
+bool PngChunksInside(std::span<const std::uint8_t> data) {
+  constexpr std::uint8_t kEnd[4] = {'I', 'E', 'N', 'D'};
+  ByteReader reader(data);
+  try {
+    reader.Skip(sizeof kPngSignature);
+    while (!reader.AtEnd()) {
+      const std::uint32_t length = BigEndian32(reader.Take(4));
+      const bool end = std::memcmp(reader.Take(4).data(), kEnd, sizeof kEnd) == 0;
+      reader.Skip(std::uint64_t{length} + 4);  // the data and its check sum
+      if (end) break;
+    }
+  } catch (const ReadFailure&) {
+    return false;
+  }
+  return true;
+}
+
+// PNG images go to Qt's PNG reader, after their chunks and size are checked.
 QImage DecodePng(std::span<const std::uint8_t> data) {
+  if (!PngChunksInside(data)) NotValid();
   QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
   QBuffer header(&bytes);
   header.open(QIODevice::ReadOnly);
