@@ -223,8 +223,9 @@ class EnhancedReader : detail::RecordList {
       case 73: return RegionDraw(RegionOp::Invert, r);
       case 74: return RegionDraw(RegionOp::Paint, r);
       case 75: return SelectClipRegion(r);
-      case 76: return Blit(r, false);
-      case 77: return Blit(r, true);
+      case 76: return Blit(r, BlitKind::Bit);
+      case 77: return Blit(r, BlitKind::Stretch);
+      case 78: return Blit(r, BlitKind::Mask);
       case 80: return DeviceIndependentBits(r, false);
       case 81: return DeviceIndependentBits(r, true);
       case 82: return CreateFont(r);
@@ -521,18 +522,25 @@ class EnhancedReader : detail::RecordList {
   }
 
   // BitBlt and StretchBlt: the source through a transform and a raster operation.
-  void Blit(ByteReader& r, bool stretch) {
+  enum class BlitKind { Bit, Stretch, Mask };
+
+  // BitBlt, StretchBlt and MaskBlt: the source through a raster operation.
+  // A mask leaves out the source where its bits are clear, which is how
+  // masks are used to draw a picture's shape; the operation there, for the
+  // background, is not played.
+  void Blit(ByteReader& r, BlitKind kind) {
     r.Skip(16);
     BitmapRecord b;
     const double x = r.I32(), y = r.I32(), cx = r.I32(), cy = r.I32();
     b.Dest = QRectF(x, y, cx, cy);
     b.RasterOp = r.U32();
+    if (kind == BlitKind::Mask) b.RasterOp &= 0x00FFFFFF;  // the foreground operation
     const double xSrc = r.I32(), ySrc = r.I32();
     XForm(r);  // the source's transform: the source is a bitmap, so its pixels are its units
     r.Skip(8);  // background colour and colour usage
     const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
     double cxSrc = cx, cySrc = cy;
-    if (stretch) {
+    if (kind == BlitKind::Stretch) {
       cxSrc = r.I32();
       cySrc = r.I32();
     }
@@ -540,6 +548,14 @@ class EnhancedReader : detail::RecordList {
     b.Image = Bitmap(r, offBmi, cbBmi, offBits, cbBits, false);
     // A source that should be there and cannot be read: skip the record.
     if (cbBmi != 0 && !b.Image) return;
+    if (kind == BlitKind::Mask && b.Image) {
+      const double xMask = r.I32(), yMask = r.I32();
+      r.Skip(4);  // colour usage
+      const std::uint32_t offMaskBmi = r.U32(), cbMaskBmi = r.U32(), offMaskBits = r.U32(), cbMaskBits = r.U32();
+      if (const auto mask = Bitmap(r, offMaskBmi, cbMaskBmi, offMaskBits, cbMaskBits, false)) {
+        b.Image = detail::Masked(*b.Image, *mask, QPoint(static_cast<int>(xMask - xSrc), static_cast<int>(yMask - ySrc)));
+      }
+    }
     Keep(std::move(b));
   }
 

@@ -57,4 +57,18 @@ std::shared_ptr<const QImage> LeaveOut(const QImage& image, std::uint32_t colour
   return result;
 }
 
+std::shared_ptr<const QImage> Masked(const QImage& image, const QImage& mask, QPoint offset) {
+  auto result = std::make_shared<QImage>(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+  for (int y = 0; y < result->height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(result->scanLine(y));
+    const int my = y + offset.y();
+    for (int x = 0; x < result->width(); ++x) {
+      const int mx = x + offset.x();
+      const bool shown = mask.rect().contains(mx, my) && qGray(mask.pixel(mx, my)) >= 128;
+      if (!shown) row[x] = 0;
+    }
+  }
+  return result;
+}
+
 }  // namespace metafile::detail

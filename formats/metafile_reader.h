@@ -60,6 +60,10 @@ std::shared_ptr<const QImage> ReadRecordBitmap(std::span<const std::uint8_t> inf
 // The image with every pixel of the colour (0x00BBGGRR) made transparent.
 std::shared_ptr<const QImage> LeaveOut(const QImage& image, std::uint32_t colour);
 
+// The image with its pixels left out where the mask, shifted by offset
+// (mask pixel = image pixel + offset), is dark or absent.
+std::shared_ptr<const QImage> Masked(const QImage& image, const QImage& mask, QPoint offset);
+
 // Rough memory a list of points takes, for the budget.
 inline std::size_t PointBytes(std::size_t count) { return count * sizeof(QPointF); }
 

@@ -395,6 +395,49 @@ TEST(EnhancedMetafile, GradientsAndTransparentTransfers) {
   EXPECT_EQ(image.pixel(31, 20) & 0xFFFFFF, 0xFFFFFFu);
 }
 
+// A masked transfer draws the source where the mask's bits are set.
+TEST(EnhancedMetafile, MaskedTransfersLeaveOutTheClearedBits) {
+  const Bytes info = BitmapInfo(2);
+  const Bytes bits = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0};  // blue, green
+  Bytes mask;  // 2 x 1, one bit a pixel, black and white: the first bit set
+  append_u32(mask, 40);
+  append_u32(mask, 2);
+  append_u32(mask, 1);
+  append_u16(mask, 1);
+  append_u16(mask, 1);
+  for (int i = 0; i < 6; ++i) append_u32(mask, 0);
+  append_u32(mask, 0x000000);
+  append_u32(mask, 0xFFFFFF);
+  for (const std::uint8_t v : {0x80, 0, 0, 0}) mask.push_back(v);
+  Bytes b;
+  append_u32(b, 78);
+  append_u32(b, static_cast<std::uint32_t>(128 + info.size() + bits.size() + mask.size()));
+  for (int i = 0; i < 4; ++i) append_u32(b, 0);
+  for (const int v : {30, 20, 2, 1}) append_u32(b, Word(v));
+  append_u32(b, 0xAACC0020);  // copy where the mask is set, keep elsewhere
+  append_u32(b, 0);
+  append_u32(b, 0);
+  for (const float f : {1.f, 0.f, 0.f, 1.f, 0.f, 0.f}) append_u32(b, FloatBits(f));
+  append_u32(b, 0);
+  append_u32(b, 0);
+  for (const std::size_t v : {std::size_t{128}, info.size(), 128 + info.size(), bits.size()}) {
+    append_u32(b, static_cast<std::uint32_t>(v));
+  }
+  append_u32(b, 0);
+  append_u32(b, 0);
+  append_u32(b, 0);
+  const std::size_t maskAt = 128 + info.size() + bits.size();
+  for (const std::size_t v : {maskAt, std::size_t{48}, maskAt + 48, std::size_t{4}}) append_u32(b, static_cast<std::uint32_t>(v));
+  b.insert(b.end(), info.begin(), info.end());
+  b.insert(b.end(), bits.begin(), bits.end());
+  b.insert(b.end(), mask.begin(), mask.end());
+  Emf emf;
+  emf.Raw(b);
+  const QImage image = Shown(*TMetafile::Read(emf.Build()), emf.width, emf.height);
+  EXPECT_EQ(image.pixel(30, 20) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(image.pixel(31, 20) & 0xFFFFFF, 0xFFFFFFu);
+}
+
 // Sizes and transforms that would make the work unbounded draw nothing or
 // are capped.
 TEST(EnhancedMetafile, HostileTransformsPensAndFontsAreBounded) {
