@@ -343,7 +343,7 @@ void ReadDibPixels(const DibHeader& header, std::span<const std::uint8_t> info, 
   TPixelStore rows;
   try {
     if (header.IsRunLength()) {
-      rows.assign(header.Stride() * static_cast<std::size_t>(header.Height), 0);
+      rows = ZeroPixels(header.Stride() * static_cast<std::size_t>(header.Height));
       if (DecodeRunLength(bits.first(static_cast<std::size_t>(used)), header, rows.data())) Fail(ReadFault::NotValid);
     } else {
       rows = ReadPlainRows(bits, header);

@@ -40,7 +40,7 @@ void TBitmap::Assign(const TBitmap& source) {
   if (&source == this) return;
   CheckBitmapSize(source.width_, source.height_, source.layout_.BitsPerPixel);
   try {
-    pixels_ = source.pixels_;
+    pixels_ = CopyPixels(source.pixels_);
   } catch (const std::bad_alloc&) {
     ThrowPictureTooLarge(source.width_, source.height_);
   }
@@ -59,7 +59,21 @@ void TBitmap::Reset(std::int32_t width, std::int32_t height, PixelLayout layout,
   layout_ = std::move(layout);
   stride_ = StrideFor(width_, layout_.BitsPerPixel);
   pixels_ = std::move(rows);
-  pixels_.resize(stride_ * static_cast<std::size_t>(height_), 0);
+  const std::size_t given = pixels_.size(), needed = stride_ * static_cast<std::size_t>(height_);
+  pixels_.resize(needed);
+  if (given < needed) std::memset(pixels_.data() + given, 0, needed - given);
+}
+
+TPixelStore ZeroPixels(std::size_t n) {
+  TPixelStore pixels(n);
+  if (n > 0) std::memset(pixels.data(), 0, n);
+  return pixels;
+}
+
+TPixelStore CopyPixels(const TPixelStore& pixels) {
+  TPixelStore copy(pixels.size());
+  if (!pixels.empty()) std::memcpy(copy.data(), pixels.data(), pixels.size());
+  return copy;
 }
 
 TColor TBitmap::NewPixelColour() const { return canvas_ ? canvas_->Brush.Color : clWhite; }
@@ -69,7 +83,7 @@ void TBitmap::Reallocate(std::int32_t width, std::int32_t height, TColor fill) {
   const std::size_t newStride = StrideFor(width, layout_.BitsPerPixel);
   TPixelStore fresh;
   try {
-    fresh.assign(newStride * static_cast<std::size_t>(height), 0);
+    fresh = ZeroPixels(newStride * static_cast<std::size_t>(height));
   } catch (const std::bad_alloc&) {
     ThrowPictureTooLarge(width, height);
   }

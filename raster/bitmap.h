@@ -38,9 +38,13 @@ struct TUninitialisedAllocator : std::allocator<T> {
   }
 };
 
-// The pixel bytes of a bitmap. TPixelStore(n) leaves the bytes undefined;
-// TPixelStore(n, 0) zeroes them.
+// The pixel bytes of a bitmap. TPixelStore(n) leaves the bytes undefined.
 using TPixelStore = std::vector<std::uint8_t, TUninitialisedAllocator<std::uint8_t>>;
+
+// A store of n zero bytes, and a copy of a store. Use these rather than the
+// vector's own filling and copying, which for this allocator go byte by byte.
+TPixelStore ZeroPixels(std::size_t n);
+TPixelStore CopyPixels(const TPixelStore& pixels);
 
 // Bitmaps larger than this many bytes are refused with EOutOfMemory, so that
 // a file header, a rotation or a resize cannot exhaust the machine's memory.

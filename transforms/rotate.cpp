@@ -285,41 +285,102 @@ struct TTurnBack {
   double MaxU;  // the largest |u| of any result column
 };
 
-// Result rows begin .. end - 1, in tiles kWalk pixels wide: one tile's walks
-// on neighbouring rows read neighbouring source pixels, which stay in the
-// cache from one row to the next.
-void TurnBackRows(const TTurnBack& t, std::int64_t begin, std::int64_t end) {
-  // Locals, so that the stores of pixel bytes, which may alias anything,
-  // do not make the loop load them again.
+// Floor and ceiling of a / b for b > 0.
+std::int64_t FloorDivide(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && a < 0 ? 1 : 0); }
+std::int64_t CeilDivide(std::int64_t a, std::int64_t b) { return a / b + (a % b != 0 && a > 0 ? 1 : 0); }
+
+struct TSpan {
+  std::int64_t Begin = 0;
+  std::int64_t End = 0;
+};
+
+// The steps k of [0, n) at which a walk f + k d has lo <= (f + k d) >> 32 < hi:
+// consecutive steps, since the walk moves one way. |f|, |d| and the bounds
+// times 2^32 stay below 2^62, so nothing here overflows.
+TSpan StepsWithin(std::int64_t f, std::int64_t d, std::int64_t lo, std::int64_t hi, std::int64_t n) {
+  const std::int64_t a = lo * (std::int64_t{1} << 32) - f, b = hi * (std::int64_t{1} << 32) - f;  // a <= k d < b
+  auto clamp = [n](std::int64_t k) { return std::clamp<std::int64_t>(k, 0, n); };
+  if (d == 0) return a <= 0 && 0 < b ? TSpan{0, n} : TSpan{0, 0};
+  if (d > 0) return TSpan{clamp(CeilDivide(a, d)), clamp(CeilDivide(b, d))};
+  return TSpan{clamp(FloorDivide(-b, -d) + 1), clamp(FloorDivide(-a, -d) + 1)};
+}
+
+TSpan Meet(TSpan p, TSpan q) {
+  const TSpan m{std::max(p.Begin, q.Begin), std::min(p.End, q.End)};
+  return m.Begin < m.End ? m : TSpan{};
+}
+
+// One walk along a result row: its start, steps and where it may stop.
+struct TWalk {
+  std::int64_t U0, V, Fx, Fy, StepX, StepY;
+  std::uint32_t Undecided;  // E of the comment above
+};
+
+// Steps [from, to) of a walk. Inside: every source pixel is known to lie in
+// the source; otherwise each one is checked and the margin is taken outside.
+template <bool Inside>
+void WalkSteps(const TTurnBack& t, const TWalk& w, std::int64_t from, std::int64_t to, std::uint8_t* out) {
   const double c = t.Sc.Cos, s = t.Sc.Sin;
   const auto srcW = static_cast<std::uint64_t>(t.SourceWidth), srcH = static_cast<std::uint64_t>(t.SourceHeight);
+  // Locals, so that the stores of pixel bytes, which may alias anything,
+  // do not make the loop load them again.
   const std::uint8_t* const source = t.Source.First;
   const std::size_t sourceStride = t.Source.Stride;
   const std::uint8_t* const margin = t.Margin;
+  const std::uint32_t e = w.Undecided;
+  std::int64_t fx = w.Fx + from * w.StepX, fy = w.Fy + from * w.StepY;
+  out += 3 * from;
+  for (std::int64_t k = from; k < to; ++k, out += 3, fx += w.StepX, fy += w.StepY) {
+    std::int64_t sx = fx >> 32, sy = fy >> 32;
+    const bool undecided = static_cast<std::uint32_t>(static_cast<std::uint32_t>(fx) + e) < 2 * e ||
+                           static_cast<std::uint32_t>(static_cast<std::uint32_t>(fy) + e) < 2 * e;
+    if (undecided) [[unlikely]] {
+      sx = ExactRound(w.U0 + k, c, w.V, s);
+      sy = ExactRound(w.U0 + k, s, -w.V, c);
+    }
+    const bool inside = Inside || (static_cast<std::uint64_t>(sx) < srcW && static_cast<std::uint64_t>(sy) < srcH);
+    std::memcpy(out, inside ? source + std::size_t(sy) * sourceStride + 3 * std::size_t(sx) : margin, 3);
+  }
+}
+
+void FillMargin(const std::uint8_t* margin, std::uint8_t* out, std::int64_t from, std::int64_t to) {
+  for (std::int64_t k = from; k < to; ++k) std::memcpy(out + 3 * k, margin, 3);
+}
+
+// Result rows begin .. end - 1, in tiles kWalk pixels wide: one tile's walks
+// on neighbouring rows read neighbouring source pixels, which stay in the
+// cache from one row to the next. A walk's value and the definition's differ
+// by at most one, so the steps whose walk lies a pixel or more inside the
+// source need no check of the source's edges, and those a pixel or more
+// outside it take the margin without any reckoning.
+void TurnBackRows(const TTurnBack& t, std::int64_t begin, std::int64_t end) {
+  const double c = t.Sc.Cos, s = t.Sc.Sin;
   const auto stepX = static_cast<std::int64_t>(c * kFixedOne), stepY = static_cast<std::int64_t>(s * kFixedOne);
+  const std::int64_t srcW = t.SourceWidth, srcH = t.SourceHeight;
   for (std::int64_t x0 = 0; x0 < t.Width; x0 += kWalk) {
     const std::int64_t n = std::min(kWalk, t.Width - x0);
     const std::int64_t u0 = t.Bounds.Left + x0;
     for (std::int64_t y = begin; y < end; ++y) {
       const std::int64_t v = t.Bounds.Top + y;
-      const auto e = static_cast<std::uint32_t>((t.MaxU + static_cast<double>(std::abs(v)) + 1) * 0x1p-19) +
-                     static_cast<std::uint32_t>(kWalk + 2);
       const double ax = static_cast<double>(u0) * c - static_cast<double>(v) * s;
       const double ay = static_cast<double>(u0) * s + static_cast<double>(v) * c;
-      std::int64_t fx = static_cast<std::int64_t>(ax * kFixedOne) + kFixedHalf;
-      std::int64_t fy = static_cast<std::int64_t>(ay * kFixedOne) + kFixedHalf;
+      const TWalk w{u0,
+                    v,
+                    static_cast<std::int64_t>(ax * kFixedOne) + kFixedHalf,
+                    static_cast<std::int64_t>(ay * kFixedOne) + kFixedHalf,
+                    stepX,
+                    stepY,
+                    static_cast<std::uint32_t>((t.MaxU + static_cast<double>(std::abs(v)) + 1) * 0x1p-19) +
+                        static_cast<std::uint32_t>(kWalk + 2)};
+      const TSpan near = Meet(StepsWithin(w.Fx, stepX, -1, srcW + 1, n), StepsWithin(w.Fy, stepY, -1, srcH + 1, n));
+      TSpan sure = Meet(StepsWithin(w.Fx, stepX, 1, srcW - 1, n), StepsWithin(w.Fy, stepY, 1, srcH - 1, n));
+      if (sure.Begin >= sure.End) sure = TSpan{near.Begin, near.Begin};
       std::uint8_t* out = t.Result[y] + 3 * x0;
-      for (std::int64_t k = 0; k < n; ++k, out += 3, fx += stepX, fy += stepY) {
-        std::int64_t sx = fx >> 32, sy = fy >> 32;
-        const bool undecided = static_cast<std::uint32_t>(static_cast<std::uint32_t>(fx) + e) < 2 * e ||
-                               static_cast<std::uint32_t>(static_cast<std::uint32_t>(fy) + e) < 2 * e;
-        if (undecided) [[unlikely]] {
-          sx = ExactRound(u0 + k, c, v, s);
-          sy = ExactRound(u0 + k, s, -v, c);
-        }
-        const bool inside = static_cast<std::uint64_t>(sx) < srcW && static_cast<std::uint64_t>(sy) < srcH;
-        std::memcpy(out, inside ? source + std::size_t(sy) * sourceStride + 3 * std::size_t(sx) : margin, 3);
-      }
+      FillMargin(t.Margin, out, 0, near.Begin);
+      WalkSteps<false>(t, w, near.Begin, sure.Begin, out);
+      WalkSteps<true>(t, w, sure.Begin, sure.End, out);
+      WalkSteps<false>(t, w, sure.End, near.End, out);
+      FillMargin(t.Margin, out, near.End, n);
     }
   }
   ClearPadding(t.Result, t.Width, begin, end);
