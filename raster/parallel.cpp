@@ -11,6 +11,10 @@ namespace {
 
 std::atomic<int> chosenWorkers{0};
 
+// Set while a thread runs a band: work split again inside a band runs on
+// that thread, rather than wait for the pool that is busy with its caller.
+thread_local bool inBand = false;
+
 // Bands a worker takes on average: enough to even out bands of unequal cost
 // (the margin rows of a turn), few enough to keep the hand-over cheap.
 constexpr std::int64_t kBandsPerWorker = 4;
@@ -86,8 +90,11 @@ class TWorkerPool {
       if (i >= bandCount_) return;
       if (failed_.load()) continue;
       try {
+        inBand = true;
         (*body_)(i);
+        inBand = false;
       } catch (...) {
+        inBand = false;
         (*failures_)[i] = std::current_exception();
         failed_.store(true);
       }
@@ -145,7 +152,7 @@ std::vector<TBand> SplitIntoBands(std::int64_t count, std::int64_t grain) {
 void ForEachBand(std::size_t bandCount, const std::function<void(std::size_t)>& body) {
   if (bandCount == 0) return;
   const int workers = WorkerCount();
-  if (bandCount == 1 || workers == 1) {
+  if (bandCount == 1 || workers == 1 || inBand) {
     for (std::size_t i = 0; i < bandCount; ++i) body(i);
     return;
   }

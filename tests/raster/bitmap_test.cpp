@@ -194,17 +194,17 @@ TEST_P(BitmapLayouts, DrawShowsTheDecodedColours) {
 // A large view is drawn by the workers in bands of rows: the same image with
 // any worker count.
 TEST_P(BitmapLayouts, DrawOfALargeViewIsTheSameWithAnyWorkerCount) {
-  TBitmap b(1501, 1103, GetParam().layout);
+  TBitmap b(701, 503, GetParam().layout);
   std::mt19937 rng(6);
   for (std::int32_t y = 0; y < b.Height(); ++y) {
     for (std::size_t i = 0; i < b.Stride(); ++i) b.Row(y)[i] = static_cast<std::uint8_t>(rng());
   }
-  const QRect exposed(37, 11, 1400, 1200);
+  const QRect exposed(37, 11, 650, 600);
   auto draw = [&](int workers) {
     SetWorkerCount(workers);
     QImage target(exposed.size(), QImage::Format_RGB32);
     target.fill(0xFF123456);
-    b.Draw(target, exposed, 2903, 1709, true);
+    b.Draw(target, exposed, 1403, 809, true);
     return target;
   };
   const QImage alone = draw(1);

@@ -53,6 +53,21 @@ TEST_F(WorkerCountTest, SmallWorkStaysOnTheCallingThread) {
   EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
+// Work split again inside a band runs on that band's thread.
+TEST_F(WorkerCountTest, BandsInsideABandRunOnItsThread) {
+  SetWorkerCount(3);
+  std::atomic<int> items{0}, strays{0};
+  ParallelFor(64, 1, [&](std::int64_t, std::int64_t) {
+    const std::thread::id outer = std::this_thread::get_id();
+    ParallelFor(64, 1, [&](std::int64_t begin, std::int64_t end) {
+      items += static_cast<int>(end - begin);
+      if (std::this_thread::get_id() != outer) ++strays;
+    });
+  });
+  EXPECT_EQ(items.load(), static_cast<int>(SplitIntoBands(64, 1).size()) * 64);
+  EXPECT_EQ(strays.load(), 0);
+}
+
 // The first failed band in band order is the one reported, whichever
 // thread met its failure first; the others run or are skipped, never lost
 // half-way.
