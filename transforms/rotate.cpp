@@ -273,6 +273,7 @@ std::int32_t ExactRound(std::int64_t a, double b, std::int64_t c, double d) {
 // wherever its walk started. A result may hold at most 2^30 bytes, so
 // U + V < 2^29 and X fits in 64 bits with room to spare.
 constexpr std::int64_t kWalk = 256;
+constexpr std::int64_t kTileRows = 256;  // see TurnBackRows
 constexpr double kFixedOne = 0x1p32;
 constexpr std::int64_t kFixedHalf = std::int64_t{1} << 31;
 
@@ -347,9 +348,11 @@ void FillMargin(const std::uint8_t* margin, std::uint8_t* out, std::int64_t from
   for (std::int64_t k = from; k < to; ++k) std::memcpy(out + 3 * k, margin, 3);
 }
 
-// Result rows begin .. end - 1, in tiles kWalk pixels wide: one tile's walks
-// on neighbouring rows read neighbouring source pixels, which stay in the
-// cache from one row to the next. A walk's value and the definition's differ
+// Result rows begin .. end - 1, in tiles of kTileRows rows and kWalk pixels:
+// one tile's walks on neighbouring rows read neighbouring source pixels,
+// which stay in the cache from one row to the next, and a tile's source
+// pixels and result rows stay within the address caches (measured best at
+// 256 x 256 on 4096 and 8192 pictures). A walk's value and the definition's differ
 // by at most one, so the steps whose walk lies a pixel or more inside the
 // source need no check of the source's edges, and those a pixel or more
 // outside it take the margin without any reckoning.
@@ -357,30 +360,32 @@ void TurnBackRows(const TTurnBack& t, std::int64_t begin, std::int64_t end) {
   const double c = t.Sc.Cos, s = t.Sc.Sin;
   const auto stepX = static_cast<std::int64_t>(c * kFixedOne), stepY = static_cast<std::int64_t>(s * kFixedOne);
   const std::int64_t srcW = t.SourceWidth, srcH = t.SourceHeight;
-  for (std::int64_t x0 = 0; x0 < t.Width; x0 += kWalk) {
-    const std::int64_t n = std::min(kWalk, t.Width - x0);
-    const std::int64_t u0 = t.Bounds.Left + x0;
-    for (std::int64_t y = begin; y < end; ++y) {
-      const std::int64_t v = t.Bounds.Top + y;
-      const double ax = static_cast<double>(u0) * c - static_cast<double>(v) * s;
-      const double ay = static_cast<double>(u0) * s + static_cast<double>(v) * c;
-      const TWalk w{u0,
-                    v,
-                    static_cast<std::int64_t>(ax * kFixedOne) + kFixedHalf,
-                    static_cast<std::int64_t>(ay * kFixedOne) + kFixedHalf,
-                    stepX,
-                    stepY,
-                    static_cast<std::uint32_t>((t.MaxU + static_cast<double>(std::abs(v)) + 1) * 0x1p-19) +
-                        static_cast<std::uint32_t>(kWalk + 2)};
-      const TSpan near = Meet(StepsWithin(w.Fx, stepX, -1, srcW + 1, n), StepsWithin(w.Fy, stepY, -1, srcH + 1, n));
-      TSpan sure = Meet(StepsWithin(w.Fx, stepX, 1, srcW - 1, n), StepsWithin(w.Fy, stepY, 1, srcH - 1, n));
-      if (sure.Begin >= sure.End) sure = TSpan{near.Begin, near.Begin};
-      std::uint8_t* out = t.Result[y] + 3 * x0;
-      FillMargin(t.Margin, out, 0, near.Begin);
-      WalkSteps<false>(t, w, near.Begin, sure.Begin, out);
-      WalkSteps<true>(t, w, sure.Begin, sure.End, out);
-      WalkSteps<false>(t, w, sure.End, near.End, out);
-      FillMargin(t.Margin, out, near.End, n);
+  for (std::int64_t top = begin; top < end; top += kTileRows) {
+    for (std::int64_t x0 = 0; x0 < t.Width; x0 += kWalk) {
+      const std::int64_t n = std::min(kWalk, t.Width - x0);
+      const std::int64_t u0 = t.Bounds.Left + x0;
+      for (std::int64_t y = top; y < std::min(end, top + kTileRows); ++y) {
+        const std::int64_t v = t.Bounds.Top + y;
+        const double ax = static_cast<double>(u0) * c - static_cast<double>(v) * s;
+        const double ay = static_cast<double>(u0) * s + static_cast<double>(v) * c;
+        const TWalk w{u0,
+                      v,
+                      static_cast<std::int64_t>(ax * kFixedOne) + kFixedHalf,
+                      static_cast<std::int64_t>(ay * kFixedOne) + kFixedHalf,
+                      stepX,
+                      stepY,
+                      static_cast<std::uint32_t>((t.MaxU + static_cast<double>(std::abs(v)) + 1) * 0x1p-19) +
+                          static_cast<std::uint32_t>(kWalk + 2)};
+        const TSpan near = Meet(StepsWithin(w.Fx, stepX, -1, srcW + 1, n), StepsWithin(w.Fy, stepY, -1, srcH + 1, n));
+        TSpan sure = Meet(StepsWithin(w.Fx, stepX, 1, srcW - 1, n), StepsWithin(w.Fy, stepY, 1, srcH - 1, n));
+        if (sure.Begin >= sure.End) sure = TSpan{near.Begin, near.Begin};
+        std::uint8_t* out = t.Result[y] + 3 * x0;
+        FillMargin(t.Margin, out, 0, near.Begin);
+        WalkSteps<false>(t, w, near.Begin, sure.Begin, out);
+        WalkSteps<true>(t, w, sure.Begin, sure.End, out);
+        WalkSteps<false>(t, w, sure.End, near.End, out);
+        FillMargin(t.Margin, out, near.End, n);
+      }
     }
   }
   ClearPadding(t.Result, t.Width, begin, end);
