@@ -3,7 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "fuzz/quiet_messages.h"
 #include "fuzz/reader_checks.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  SilenceQtMessages();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string problem = CheckIconReadsAndDraws(std::span(data, size));

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "fuzz/quiet_messages.h"
 #include "fuzz/reader_checks.h"
 
 // The font library keeps what it loads for each new family until the
@@ -15,6 +16,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   // Text needs the font database of an application object.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   static QGuiApplication app(*argc, *argv);
+  SilenceQtMessages();
   return 0;
 }
 

@@ -1,16 +1,14 @@
 // libFuzzer target of Open's header-first reading of one picture kind
 // (FUZZ_EXTENSION): the bytes the first ones say are needed read exactly as
 // the whole file does.
-#include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
 
 #include "fuzz/open_checks.h"
+#include "fuzz/quiet_messages.h"
 
-// Qt's image readers warn about every broken image; printing them would
-// take most of a run's time.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  SilenceQtMessages();
   return 0;
 }
 

@@ -13,9 +13,10 @@
 namespace {
 
 // PNG images are the only ones whose size the input does not bound; past
-// this many pixels a run would spend its time inflating (the size cap
-// itself is tested in the unit tests).
-constexpr std::int64_t kMaxFuzzedPngPixels = std::int64_t{1} << 22;
+// 256 x 256 pixels, the largest size a directory entry can name, a run
+// would spend its time inflating (the size cap itself is tested in the
+// unit tests).
+constexpr std::int64_t kMaxFuzzedPngPixels = std::int64_t{1} << 16;
 
 void Put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
   b[at] = static_cast<std::uint8_t>(v);

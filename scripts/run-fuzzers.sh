@@ -41,9 +41,14 @@ run_target() {
   rm -rf "$work/findings"
   mkdir -p "$work/corpus" "$work/findings"
   mapfile -t seeds < <(seed_folders "$name")
-  # Inputs up to 64 KiB, grown from small ones: every header, table and
-  # run-length path fits, and each execution stays short.
-  "$target" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
+  # Inputs grown from small ones up to a cap that every header, table and
+  # run-length path fits in. Icons and metafiles cost far more per byte
+  # (images decoded, records played, fonts matched), and their larger seeds
+  # would take most of a run: 16 KiB holds an icon image of 64 x 64 pixels
+  # and most of the metafile seeds whole.
+  local max_len=65536
+  [[ $name == fuzz-bmp* ]] || max_len=16384
+  "$target" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=2048 -timeout=10 \
     -print_final_stats=1 -artifact_prefix="$work/findings/" "$work/corpus" "${seeds[@]}" \
     >"$work/log" 2>&1 || true
 }
