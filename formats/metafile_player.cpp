@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
 
 #include "raster/qt_colour.h"
 
@@ -128,7 +129,7 @@ double Sweep(double start, double end, bool clockwise) {
 class Player {
  public:
   Player(const Document& document, Output& output, int width, int height)
-      : document_(document), output_(output), width_(width), height_(height), slots_(document.ObjectSlots) {
+      : document_(document), output_(output), width_(width), height_(height) {
     if (document.Kind == Format::Enhanced) {
       const QRectF frame = document.Frame;
       const double toFrameX = document.DeviceMillimetres.width() * 100 / document.DevicePixels.width();
@@ -1036,7 +1037,9 @@ class Player {
   const Document& document_;
   Output& output_;
   int width_, height_;
-  std::vector<Object> slots_;
+  // Only the slots in use: a header may name tens of thousands. An element
+  // keeps its place while others are added.
+  std::unordered_map<std::uint32_t, Object> slots_;
   Context context_;
   std::vector<Context> saved_;
   QTransform deviceToTarget_;
