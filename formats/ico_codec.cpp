@@ -33,6 +33,9 @@ std::uint32_t BigEndian32(std::span<const std::uint8_t> b) {
 // Size and depth from the image's own header, where it can be read; the
 // directory's values stay otherwise (the image then fails when decoded).
 void TakeImageHeader(IconEntry& entry, std::span<const std::uint8_t> file) {
+  // An image outside the file, told apart without a throw: a directory may
+  // hold thousands of such entries.
+  if (entry.Offset > file.size() || entry.Size > file.size() - entry.Offset) return;
   try {
     ByteReader data = ByteReader(file).Sub(entry.Offset, entry.Size);
     if (IsPng(data.Bytes())) {
