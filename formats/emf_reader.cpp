@@ -444,11 +444,7 @@ class EnhancedReader : detail::RecordList {
     font.Escapement = r.I32();
     r.Skip(4);  // orientation
     font.Weight = r.I32();
-    font.Italic = r.U8() != 0;
-    font.Underline = r.U8() != 0;
-    font.StrikeOut = r.U8() != 0;
-    font.CharSet = r.U8();
-    r.Skip(4);  // precision, quality, pitch and family
+    detail::ReadFontStyle(r, font);
     const auto face = r.Take(std::min<std::size_t>(64, r.Remaining() & ~std::size_t{1}));
     for (std::size_t i = 0; i + 1 < face.size(); i += 2) {
       const char16_t c = static_cast<char16_t>(face[i] | (face[i + 1] << 8));

@@ -39,6 +39,17 @@ constexpr std::size_t kMaxDocumentBytes = std::size_t{1} << 29;
 // budget of a document being read.
 namespace detail {
 
+// The logical font's style bytes, laid out alike in both formats after the
+// weight: italic, underline, strike-out, character set, then precision,
+// quality, pitch and family, which the player does not use.
+inline void ReadFontStyle(ByteReader& r, Font& font) {
+  font.Italic = r.U8() != 0;
+  font.Underline = r.U8() != 0;
+  font.StrikeOut = r.U8() != 0;
+  font.CharSet = r.U8();
+  r.Skip(4);
+}
+
 // Counts what a document being read holds and stops it past the limits.
 class Budget {
  public:

@@ -277,11 +277,7 @@ class WindowsReader : detail::RecordList {
     font.Escapement = r.I16();
     r.Skip(2);  // orientation
     font.Weight = r.I16();
-    font.Italic = r.U8() != 0;
-    font.Underline = r.U8() != 0;
-    font.StrikeOut = r.U8() != 0;
-    font.CharSet = r.U8();
-    r.Skip(4);  // precision, quality, pitch and family
+    detail::ReadFontStyle(r, font);
     // The face name ends at its first zero, or with the record.
     const auto face = r.Take(std::min<std::size_t>(32, r.Remaining()));
     for (const std::uint8_t c : face) {
