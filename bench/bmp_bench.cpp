@@ -24,7 +24,7 @@ std::vector<TColor> GreyTable() {
 }
 
 void Read(benchmark::State& state, const QByteArray& file) {
-  const TWorkers workers(state, 1);
+  const Workers workers(state, 1);
   for (auto _ : state) {
     TBitmap bitmap;
     ReadBmp(AsBytes(file), bitmap);
@@ -57,7 +57,7 @@ void BM_BmpWrite24(benchmark::State& state) {
   const auto side = static_cast<std::int32_t>(state.range(0));
   TBitmap bitmap;
   ReadBmp(PictureFile(side, PixelLayout::Rgb24()), bitmap);
-  const TWorkers workers(state, 1);
+  const Workers workers(state, 1);
   std::int64_t bytes = 0;
   for (auto _ : state) {
     const QByteArray file = WriteBmp(bitmap);

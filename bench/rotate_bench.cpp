@@ -22,7 +22,7 @@ void MakePicture(TBitmap& b, std::int32_t w, std::int32_t h) {
 // Turning again and again measures the turn alone: a square keeps its size,
 // and another shape swaps its sides from one turn to the next.
 void RepeatedTurn(benchmark::State& state, std::int32_t w, std::int32_t h, double angle, int workerArgument) {
-  const TWorkers workers(state, workerArgument);
+  const Workers workers(state, workerArgument);
   TBitmap b;
   MakePicture(b, w, h);
   for (auto _ : state) {
@@ -54,7 +54,7 @@ BENCHMARK(BM_RotateHalf)
 // 30 degrees grows the picture, so each turn starts again from the source,
 // copied outside the timed part. Arguments: side, workers.
 void BM_RotateAnyAngle(benchmark::State& state) {
-  const TWorkers workers(state, 1);
+  const Workers workers(state, 1);
   const auto n = static_cast<std::int32_t>(state.range(0));
   TBitmap source;
   MakePicture(source, n, n);

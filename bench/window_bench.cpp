@@ -21,7 +21,7 @@ namespace {
 // shows, at a display scale: 10 % of an 8192 x 8192 picture, 100 % and
 // 800 % of a 722 x 527 one. Arguments: the scale in percent, workers.
 void BM_PaintArea(benchmark::State& state) {
-  const TWorkers workers(state, 1);
+  const Workers workers(state, 1);
   const auto percent = static_cast<std::int32_t>(state.range(0));
   const std::int32_t width = percent < 100 ? 8192 : 722, height = percent < 100 ? 8192 : 527;
   TImage area;

@@ -10,17 +10,17 @@
 
 #include "raster/parallel.h"
 
-class TWorkers {
+class Workers {
  public:
   // argument: the index of the worker-count argument.
-  TWorkers(benchmark::State& state, int argument) {
+  Workers(benchmark::State& state, int argument) {
     const auto count = static_cast<int>(state.range(argument));
     SetWorkerCount(count);
     state.counters["workers"] = WorkerCount();
   }
-  ~TWorkers() { SetWorkerCount(0); }
-  TWorkers(const TWorkers&) = delete;
-  TWorkers& operator=(const TWorkers&) = delete;
+  ~Workers() { SetWorkerCount(0); }
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
 };
 
 // Each argument list once with one worker and once with the machine's count.

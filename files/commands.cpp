@@ -8,10 +8,10 @@
 #include "picture/snapshot.h"
 #include "widgets/wait_cursor.h"
 
-QList<TFileType> PictureDialogFileTypes() {
-  QList<TFileType> types;
+QList<FileType> PictureDialogFileTypes() {
+  QList<FileType> types;
   for (const PictureFileType& type : PictureFileTypes()) {
-    types.append(TFileType{type.Label(), type.Pattern.split(u';')});
+    types.append(FileType{type.Label(), type.Pattern.split(u';')});
   }
   return types;
 }
@@ -59,7 +59,7 @@ QImage PicturePreview(const QString& fileName, QSize box) {
   const TGraphic* graphic = previewed.Graphic.get();
   if (!graphic || graphic->Width() <= 0 || graphic->Height() <= 0) return QImage();
   const QSize shown = QSize(graphic->Width(), graphic->Height()).scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-  if (graphic->Kind() == TGraphicKind::Icon) {
+  if (graphic->Kind() == GraphicKind::Icon) {
     // An icon is drawn at its own size only: drawn so, then scaled.
     QImage own(graphic->Width(), graphic->Height(), QImage::Format_RGB32);
     own.fill(Qt::white);
@@ -77,7 +77,7 @@ void OpenPicture(TOpenPictureDialog& dialog, TPicture& picture, TBitmap& snapsho
   PreviewedFile previewed = std::move(LastPreviewed());
   ForgetPreviewed();
   if (!confirmed) return;
-  const TWaitCursor busy;
+  const WaitCursor busy;
   if (previewed.Is(QFileInfo(dialog.FileName))) {
     picture.SetGraphic(std::move(previewed.Graphic));
     TakeSnapshot(snapshot, picture);
@@ -95,7 +95,7 @@ void SavePicture(TSavePictureDialog& dialog, const TPicture& picture, TBitmap& s
   const bool confirmed = dialog.Execute();
   ForgetPreviewed();
   if (!confirmed) return;
-  const TWaitCursor busy;
+  const WaitCursor busy;
   TakeSnapshot(snapshot, picture);
   SaveBitmapToFile(snapshot, dialog.FileName);
 }

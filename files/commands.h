@@ -10,7 +10,7 @@
 #include "raster/picture.h"
 
 // The file-type list both picture dialogs offer, "All" first.
-QList<TFileType> PictureDialogFileTypes();
+QList<FileType> PictureDialogFileTypes();
 
 // The picture in a file, fitted into box with its proportions kept, for the
 // dialogs' preview; a null image for anything that is not a readable picture.

@@ -53,8 +53,8 @@ int Info(const QString& fileName) {
     if (bitmap && bitmap->Empty()) {
       result[QStringLiteral("kind")] = QStringLiteral("empty");
     } else {
-      result[QStringLiteral("kind")] = graphic->Kind() == TGraphicKind::Bitmap ? QStringLiteral("bitmap")
-                                       : graphic->Kind() == TGraphicKind::Icon ? QStringLiteral("icon")
+      result[QStringLiteral("kind")] = graphic->Kind() == GraphicKind::Bitmap ? QStringLiteral("bitmap")
+                                       : graphic->Kind() == GraphicKind::Icon ? QStringLiteral("icon")
                                                                                 : QStringLiteral("metafile");
     }
     result[QStringLiteral("width")] = graphic->Width();
@@ -64,7 +64,7 @@ int Info(const QString& fileName) {
       result[QStringLiteral("entries")] = icon->Info().Entries;
       result[QStringLiteral("png")] = icon->Info().Png;
     }
-    if (graphic->Kind() == TGraphicKind::Metafile) {
+    if (graphic->Kind() == GraphicKind::Metafile) {
       const metafile::Document& document = static_cast<const TMetafile*>(graphic)->Document();
       result[QStringLiteral("format")] =
           document.Kind == metafile::Format::Enhanced ? QStringLiteral("emf") : QStringLiteral("wmf");

@@ -64,10 +64,10 @@ std::vector<TColor> ReadColourTable(std::span<const std::uint8_t> info, const Di
 // Plain rows: one copy per row, turned top-down; the last row of the bits
 // may lack its padding, which some writers leave out. The rows of a large
 // picture are copied by the workers, band by band.
-TPixelStore ReadPlainRows(std::span<const std::uint8_t> bits, const DibHeader& header) {
+PixelStore ReadPlainRows(std::span<const std::uint8_t> bits, const DibHeader& header) {
   const std::size_t height = static_cast<std::size_t>(header.Height);
   const std::size_t stride = header.Stride();
-  TPixelStore rows(stride * height);
+  PixelStore rows(stride * height);
   ParallelFor(header.Height, RowGrain(stride), [&](std::int64_t begin, std::int64_t end) {
     for (auto y = static_cast<std::size_t>(begin); y < static_cast<std::size_t>(end); ++y) {
       const std::size_t storedRow = header.TopDown ? y : height - 1 - y;
@@ -158,11 +158,11 @@ bool DecodeRunLength(std::span<const std::uint8_t> data, const DibHeader& header
 
 // Whether any pixel of the rows names an entry past the colour table; the
 // workers look at bands of rows.
-bool UsesIndexPastTable(const TPixelStore& rows, const DibHeader& header) {
+bool UsesIndexPastTable(const PixelStore& rows, const DibHeader& header) {
   const int bits = header.BitsPerPixel;
   if (header.TableEntries >= (std::size_t{1} << bits)) return false;
   const std::size_t stride = header.Stride();
-  const std::vector<TBand> bands = SplitIntoBands(header.Height, RowGrain(stride));
+  const std::vector<Band> bands = SplitIntoBands(header.Height, RowGrain(stride));
   std::vector<char> found(bands.size(), 0);
   ForEachBand(bands.size(), [&](std::size_t band) {
     for (std::int64_t y = bands[band].Begin; y < bands[band].End; ++y) {
@@ -340,7 +340,7 @@ void ReadDibPixels(const DibHeader& header, std::span<const std::uint8_t> info, 
   }
   PixelLayout layout = depth <= 8 ? PixelLayout::Indexed(depth, ReadColourTable(info, header))
                                   : PixelLayout::BitFields(depth, header.Masks);
-  TPixelStore rows;
+  PixelStore rows;
   try {
     if (header.IsRunLength()) {
       rows = ZeroPixels(header.Stride() * static_cast<std::size_t>(header.Height));

@@ -19,7 +19,7 @@ class TMetafile final : public TGraphic {
   // valid" when the file has neither header.
   static std::unique_ptr<TMetafile> Read(std::span<const std::uint8_t> bytes);
 
-  TGraphicKind Kind() const override { return TGraphicKind::Metafile; }
+  GraphicKind Kind() const override { return GraphicKind::Metafile; }
   std::int32_t Width() const override { return document_.Width; }
   std::int32_t Height() const override { return document_.Height; }
   // Stretched, the frame fills the whole area; otherwise the picture's own

@@ -53,7 +53,7 @@ void TBitmap::Assign(const TBitmap& source) {
   traits_.UnchangedFile = source.traits_.UnchangedFile;  // a copy is no change
 }
 
-void TBitmap::Reset(std::int32_t width, std::int32_t height, PixelLayout layout, TPixelStore rows) {
+void TBitmap::Reset(std::int32_t width, std::int32_t height, PixelLayout layout, PixelStore rows) {
   width_ = std::max(width, 0);
   height_ = std::max(height, 0);
   layout_ = std::move(layout);
@@ -64,14 +64,14 @@ void TBitmap::Reset(std::int32_t width, std::int32_t height, PixelLayout layout,
   if (given < needed) std::memset(pixels_.data() + given, 0, needed - given);
 }
 
-TPixelStore ZeroPixels(std::size_t n) {
-  TPixelStore pixels(n);
+PixelStore ZeroPixels(std::size_t n) {
+  PixelStore pixels(n);
   if (n > 0) std::memset(pixels.data(), 0, n);
   return pixels;
 }
 
-TPixelStore CopyPixels(const TPixelStore& pixels) {
-  TPixelStore copy(pixels.size());
+PixelStore CopyPixels(const PixelStore& pixels) {
+  PixelStore copy(pixels.size());
   if (!pixels.empty()) std::memcpy(copy.data(), pixels.data(), pixels.size());
   return copy;
 }
@@ -81,7 +81,7 @@ TColor TBitmap::NewPixelColour() const { return canvas_ ? canvas_->Brush.Color :
 void TBitmap::Reallocate(std::int32_t width, std::int32_t height, TColor fill) {
   CheckBitmapSize(width, height, layout_.BitsPerPixel);
   const std::size_t newStride = StrideFor(width, layout_.BitsPerPixel);
-  TPixelStore fresh;
+  PixelStore fresh;
   try {
     fresh = ZeroPixels(newStride * static_cast<std::size_t>(height));
   } catch (const std::bad_alloc&) {
@@ -89,7 +89,7 @@ void TBitmap::Reallocate(std::int32_t width, std::int32_t height, TColor fill) {
   }
   const std::int32_t oldWidth = width_, oldHeight = height_;
   const std::size_t oldStride = stride_;
-  TPixelStore old = std::move(pixels_);
+  PixelStore old = std::move(pixels_);
   pixels_ = std::move(fresh);
   width_ = width;
   height_ = height;
@@ -156,7 +156,7 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
   CheckBitmapSize(width_, height_, target.BitsPerPixel);
   TBitmap converted(0, 0, target);
   converted.Reallocate(width_, height_, clBlack);
-  TLayoutConverter convert(layout_, target);
+  LayoutConverter convert(layout_, target);
   for (std::int32_t y = 0; y < height_; ++y) convert.ConvertSpan(Row(y), 0, converted.Row(y), 0, width_);
   pixels_ = std::move(converted.pixels_);
   layout_ = std::move(target);
@@ -219,7 +219,7 @@ void TBitmap::Draw(QImage& target, const QRect& exposed, std::int64_t areaWidth,
   // Bands of target rows for the workers, each with a converter of its own,
   // since a converter remembers the last value it made.
   ParallelFor(rows, RowGrain(4 * static_cast<std::size_t>(columns)), [&](std::int64_t begin, std::int64_t end) {
-    TLayoutConverter convert(layout_, screen);
+    LayoutConverter convert(layout_, screen);
     for (std::int64_t j = begin; j < end; ++j) {
       const auto y = static_cast<std::int32_t>((exposed.top() + j) * height_ / shownHeight);
       convert.ConvertColumns(Row(y), sourceColumn.data(), columns,

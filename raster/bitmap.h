@@ -20,14 +20,14 @@ enum class TPixelFormat { pf1bit, pf2bit, pf4bit, pf8bit, pf16bit, pf24bit, pf32
 // of it (padding too), and a large store is first touched by the workers that
 // fill it, which spreads the cost of its fresh pages over the cores.
 template <class T>
-struct TUninitialisedAllocator : std::allocator<T> {
+struct UninitialisedAllocator : std::allocator<T> {
   template <class U>
   struct rebind {
-    using other = TUninitialisedAllocator<U>;
+    using other = UninitialisedAllocator<U>;
   };
-  TUninitialisedAllocator() = default;
+  UninitialisedAllocator() = default;
   template <class U>
-  TUninitialisedAllocator(const TUninitialisedAllocator<U>&) noexcept {}
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
   template <class U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;
@@ -38,13 +38,13 @@ struct TUninitialisedAllocator : std::allocator<T> {
   }
 };
 
-// The pixel bytes of a bitmap. TPixelStore(n) leaves the bytes undefined.
-using TPixelStore = std::vector<std::uint8_t, TUninitialisedAllocator<std::uint8_t>>;
+// The pixel bytes of a bitmap. PixelStore(n) leaves the bytes undefined.
+using PixelStore = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
 
 // A store of n zero bytes, and a copy of a store. Use these rather than the
 // vector's own filling and copying, which for this allocator go byte by byte.
-TPixelStore ZeroPixels(std::size_t n);
-TPixelStore CopyPixels(const TPixelStore& pixels);
+PixelStore ZeroPixels(std::size_t n);
+PixelStore CopyPixels(const PixelStore& pixels);
 
 // Bitmaps larger than this many bytes are refused with EOutOfMemory, so that
 // a file header, a rotation or a resize cannot exhaust the machine's memory.
@@ -80,7 +80,7 @@ class TBitmap final : public TGraphic {
   // surface, if one was made, keeps its settings.
   void Assign(const TBitmap& source);
 
-  TGraphicKind Kind() const override { return TGraphicKind::Bitmap; }
+  GraphicKind Kind() const override { return GraphicKind::Bitmap; }
   std::int32_t Width() const override { return width_; }
   std::int32_t Height() const override { return height_; }
   bool Empty() const { return width_ == 0 || height_ == 0; }
@@ -146,7 +146,7 @@ class TBitmap final : public TGraphic {
   // Replaces size, layout and pixels in one step (the readers use it).
   // rows must hold height rows of StrideFor(width, bits) bytes, top-down;
   // missing bytes at the end are zeroed.
-  void Reset(std::int32_t width, std::int32_t height, PixelLayout layout, TPixelStore rows);
+  void Reset(std::int32_t width, std::int32_t height, PixelLayout layout, PixelStore rows);
 
  private:
   void Reallocate(std::int32_t width, std::int32_t height, TColor fill);
@@ -156,7 +156,7 @@ class TBitmap final : public TGraphic {
   std::int32_t height_ = 0;
   PixelLayout layout_;
   std::size_t stride_ = 0;
-  TPixelStore pixels_;
+  PixelStore pixels_;
   std::unique_ptr<TCanvas> canvas_;
   FileTraits traits_;
 };

@@ -17,14 +17,14 @@ TRect Normalised(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t
 }
 
 // How lines, rectangles and ellipses draw a colour in the pen mode.
-TRasterOp PenOp(const TBitmap& bitmap, TPenMode mode, TColor colour) {
+RasterOp PenOp(const TBitmap& bitmap, TPenMode mode, TColor colour) {
   return mode == TPenMode::pmNotXor ? NotXorOp(bitmap, colour) : StoreOp(bitmap, colour);
 }
 
 // Applies op to columns first .. last (inclusive, any 64-bit values) of row
 // y, clipped to the bitmap.
-void ClippedSpan(TBitmap& bitmap, std::int64_t y, std::int64_t first, std::int64_t last, const TRasterOp& op,
-                 TChangedArea& area) {
+void ClippedSpan(TBitmap& bitmap, std::int64_t y, std::int64_t first, std::int64_t last, const RasterOp& op,
+                 ChangedArea& area) {
   if (y < 0 || y >= bitmap.Height()) return;
   const std::int64_t x0 = std::max<std::int64_t>(first, 0), x1 = std::min<std::int64_t>(last + 1, bitmap.Width());
   if (x0 >= x1) return;
@@ -52,13 +52,13 @@ void ForEachRingSpan(const TRect& r, std::int32_t height, Span span) {
 void TCanvas::MoveTo(std::int32_t x, std::int32_t y) { PenPos = {x, y}; }
 
 void TCanvas::LineTo(std::int32_t x, std::int32_t y) {
-  const TLinePixels line(PenPos.X, PenPos.Y, x, y, bitmap_.Width(), bitmap_.Height());
+  const LinePixels line(PenPos.X, PenPos.Y, x, y, bitmap_.Width(), bitmap_.Height());
   PenPos = {x, y};
   if (line.Count() == 0) return;
-  const TRasterOp op = PenOp(bitmap_, Pen.Mode, Pen.Color);
+  const RasterOp op = PenOp(bitmap_, Pen.Mode, Pen.Color);
   if (bitmap_.BitsPerPixel() == 32) {
     // The common layout, straight on the stored words.
-    const bool store = op.kind == TRasterOp::Kind::Store;
+    const bool store = op.kind == RasterOp::Kind::Store;
     line.ForEach([&](std::int32_t px, std::int32_t py) {
       std::uint8_t* row = bitmap_.Row(py);
       WriteStored<32>(row, px, store ? op.Value : ReadStored<32>(row, px) ^ op.Value);
@@ -72,15 +72,15 @@ void TCanvas::LineTo(std::int32_t x, std::int32_t y) {
 void TCanvas::FillRect(const TRect& rect) {
   const TRect clip = ClipRect(rect, bitmap_.Width(), bitmap_.Height());
   if (clip.IsEmpty()) return;
-  const TRasterOp op = StoreOp(bitmap_, Brush.Color);
+  const RasterOp op = StoreOp(bitmap_, Brush.Color);
   for (std::int32_t y = clip.Top; y < clip.Bottom; ++y) ApplySpan(bitmap_, y, clip.Left, clip.Right, op);
   bitmap_.Changed(clip);
 }
 
 void TCanvas::FrameRect(const TRect& rect) {
   if (rect.IsEmpty() || bitmap_.Empty()) return;
-  const TRasterOp op = StoreOp(bitmap_, Brush.Color);
-  TChangedArea area;
+  const RasterOp op = StoreOp(bitmap_, Brush.Color);
+  ChangedArea area;
   ForEachRingSpan(rect, bitmap_.Height(), [&](std::int64_t y, std::int64_t first, std::int64_t last) {
     ClippedSpan(bitmap_, y, first, last, op, area);
   });
@@ -90,8 +90,8 @@ void TCanvas::FrameRect(const TRect& rect) {
 void TCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
   const TRect rect = Normalised(x1, y1, x2, y2);
   if (rect.IsEmpty() || bitmap_.Empty()) return;
-  const TRasterOp pen = PenOp(bitmap_, Pen.Mode, Pen.Color), brush = PenOp(bitmap_, Pen.Mode, Brush.Color);
-  TChangedArea area;
+  const RasterOp pen = PenOp(bitmap_, Pen.Mode, Pen.Color), brush = PenOp(bitmap_, Pen.Mode, Brush.Color);
+  ChangedArea area;
   ForEachRingSpan(rect, bitmap_.Height(), [&](std::int64_t y, std::int64_t first, std::int64_t last) {
     ClippedSpan(bitmap_, y, first, last, pen, area);
   });
@@ -108,15 +108,15 @@ void TCanvas::Ellipse(const TRect& rect) { Ellipse(rect.Left, rect.Top, rect.Rig
 void TCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
   const TRect rect = Normalised(x1, y1, x2, y2);
   if (rect.IsEmpty() || bitmap_.Empty()) return;
-  const TRasterOp pen = PenOp(bitmap_, Pen.Mode, Pen.Color), brush = PenOp(bitmap_, Pen.Mode, Brush.Color);
-  const TEllipseRows rows(rect);
-  TChangedArea area;
+  const RasterOp pen = PenOp(bitmap_, Pen.Mode, Pen.Color), brush = PenOp(bitmap_, Pen.Mode, Brush.Color);
+  const EllipseRows rows(rect);
+  ChangedArea area;
   const std::int64_t top = std::max<std::int64_t>(rect.Top, 0);
   const std::int64_t bottom = std::min<std::int64_t>(rect.Bottom, bitmap_.Height());
   if (top >= bottom) return;
-  TEllipseRows::Span above = rows.Row(top - 1), here = rows.Row(top);
+  EllipseRows::Span above = rows.Row(top - 1), here = rows.Row(top);
   for (std::int64_t y = top; y < bottom; ++y) {
-    const TEllipseRows::Span below = rows.Row(y + 1);
+    const EllipseRows::Span below = rows.Row(y + 1);
     // The outline is every pixel of the shape with an edge neighbour outside it.
     const std::int64_t innerFirst = std::max({here.First + 1, above.First, below.First});
     const std::int64_t innerLast = std::min({here.Last - 1, above.Last, below.Last});
@@ -135,8 +135,8 @@ void TCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::in
 
 void TCanvas::DrawFocusRect(const TRect& rect) {
   if (rect.IsEmpty() || bitmap_.Empty()) return;
-  const TRasterOp invert = InvertOp(bitmap_);
-  TChangedArea area;
+  const RasterOp invert = InvertOp(bitmap_);
+  ChangedArea area;
   // The dots are the ring pixels at an even step from the top-left corner;
   // each ring pixel is visited once, so a second call inverts them back.
   ForEachRingSpan(rect, bitmap_.Height(), [&](std::int64_t y, std::int64_t first, std::int64_t last) {
@@ -154,7 +154,7 @@ void TCanvas::DrawFocusRect(const TRect& rect) {
 
 void TCanvas::FloodFill(std::int32_t x, std::int32_t y, TColor colour, TFillStyle style) {
   if (!bitmap_.Contains(x, y)) return;
-  const TRasterOp brush = StoreOp(bitmap_, Brush.Color);
+  const RasterOp brush = StoreOp(bitmap_, Brush.Color);
   const TColor painted = bitmap_.Decode(brush.Value);
   const TColor here = bitmap_.GetPixel(x, y);
   TRect changed;
@@ -191,7 +191,7 @@ TRect CopyEqual(TBitmap& to, const TRect& dest, const TBitmap& from, const TRect
   const auto dx = static_cast<std::int32_t>(dest.Left + i0), sx = static_cast<std::int32_t>(source.Left + i0);
   const auto n = static_cast<std::int32_t>(i1 - i0);
   const bool downwards = &to == &from && dest.Top > source.Top;
-  TLayoutConverter convert(from.Layout(), to.Layout());
+  LayoutConverter convert(from.Layout(), to.Layout());
   for (std::int64_t k = j0; k < j1; ++k) {
     const std::int64_t j = downwards ? j1 - 1 - (k - j0) : k;
     const auto dy = static_cast<std::int32_t>(dest.Top + j), sy = static_cast<std::int32_t>(source.Top + j);
@@ -231,8 +231,8 @@ TRect CopyScaled(TBitmap& to, const TRect& dest, const TBitmap& from, const TRec
                                                           source.Width(), from.Width(), firstColumn);
   const std::vector<std::int64_t> rows = ScaledIndices(dest.Top, dest.Height(), to.Height(), source.Top - offsetY,
                                                        source.Height(), from.Height(), firstRow);
-  TLayoutConverter convert(from.Layout(), to.Layout());
-  TChangedArea area;
+  LayoutConverter convert(from.Layout(), to.Layout());
+  ChangedArea area;
   for (std::size_t j = 0; j < rows.size(); ++j) {
     if (rows[j] < 0) continue;
     const auto y = static_cast<std::int32_t>(dest.Top + firstRow + static_cast<std::int64_t>(j));

@@ -6,12 +6,12 @@
 class QImage;
 class QRect;
 
-enum class TGraphicKind { Bitmap, Icon, Metafile };
+enum class GraphicKind { Bitmap, Icon, Metafile };
 
 class TGraphic {
  public:
   virtual ~TGraphic() = default;
-  virtual TGraphicKind Kind() const = 0;
+  virtual GraphicKind Kind() const = 0;
   virtual std::int32_t Width() const = 0;
   virtual std::int32_t Height() const = 0;
   // Draws the part `exposed` of an image area of areaWidth x areaHeight

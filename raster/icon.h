@@ -22,7 +22,7 @@ class TIcon final : public TGraphic {
   // mask's "invert" pixels), 0 elsewhere.
   TIcon(QImage image, QImage inverted, Source source);
 
-  TGraphicKind Kind() const override { return TGraphicKind::Icon; }
+  GraphicKind Kind() const override { return GraphicKind::Icon; }
   std::int32_t Width() const override { return image_.width(); }
   std::int32_t Height() const override { return image_.height(); }
   // Always at its own size at the area's top-left corner, blended over what

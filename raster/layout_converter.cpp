@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-TLayoutConverter::TLayoutConverter(const PixelLayout& from, const PixelLayout& to) : from_(from), to_(to) {
+LayoutConverter::LayoutConverter(const PixelLayout& from, const PixelLayout& to) : from_(from), to_(to) {
   if (from == to) {
     kind_ = Kind::Same;
   } else if (from.IsIndexed()) {
@@ -17,7 +17,7 @@ TLayoutConverter::TLayoutConverter(const PixelLayout& from, const PixelLayout& t
   }
 }
 
-std::uint32_t TLayoutConverter::operator()(std::uint32_t raw) {
+std::uint32_t LayoutConverter::operator()(std::uint32_t raw) {
   switch (kind_) {
     case Kind::Same: return raw;
     case Kind::Table: return table_[raw];
@@ -33,7 +33,7 @@ std::uint32_t TLayoutConverter::operator()(std::uint32_t raw) {
 }
 
 template <class F>
-void TLayoutConverter::WithMap(F&& f) {
+void LayoutConverter::WithMap(F&& f) {
   switch (kind_) {
     case Kind::Same: f([](std::uint32_t raw) { return raw; }); return;
     case Kind::Table: f([table = table_.data()](std::uint32_t raw) { return table[raw]; }); return;
@@ -42,7 +42,7 @@ void TLayoutConverter::WithMap(F&& f) {
   }
 }
 
-void TLayoutConverter::ConvertSpan(const std::uint8_t* from, std::int64_t fromX, std::uint8_t* to, std::int64_t toX,
+void LayoutConverter::ConvertSpan(const std::uint8_t* from, std::int64_t fromX, std::uint8_t* to, std::int64_t toX,
                                    std::int64_t n) {
   if (n <= 0) return;
   const int fromBits = from_.BitsPerPixel, toBits = to_.BitsPerPixel;
@@ -68,7 +68,7 @@ void TLayoutConverter::ConvertSpan(const std::uint8_t* from, std::int64_t fromX,
   });
 }
 
-void TLayoutConverter::ConvertColumns(const std::uint8_t* from, const std::int32_t* columns, int n, std::uint32_t* to) {
+void LayoutConverter::ConvertColumns(const std::uint8_t* from, const std::int32_t* columns, int n, std::uint32_t* to) {
   const auto gather = [&](auto map) {
     WithBitsPerPixel(from_.BitsPerPixel, [&](auto fromDepth) {
       constexpr int FromBits = decltype(fromDepth)::value;

@@ -8,10 +8,10 @@
 
 #include "raster/pixel_layout.h"
 
-class TLayoutConverter {
+class LayoutConverter {
  public:
   // Both layouts must outlive the converter.
-  TLayoutConverter(const PixelLayout& from, const PixelLayout& to);
+  LayoutConverter(const PixelLayout& from, const PixelLayout& to);
 
   // The value of `to` nearest to the colour that raw stands for in `from`:
   // to.Encode(from.Decode(raw)), with quicker paths for the common pairs.

@@ -27,9 +27,9 @@ constexpr std::size_t kBandBytes = std::size_t{256} << 10;
 // with the calling thread. Standard threads, mutexes and atomics rather than
 // Qt's pool: Qt's own hand-overs are invisible to ThreadSanitizer, which
 // must check every access of the bands.
-class TWorkerPool {
+class WorkerPool {
  public:
-  ~TWorkerPool() {
+  ~WorkerPool() {
     {
       const std::lock_guard lock(mutex_);
       stopping_ = true;
@@ -116,8 +116,8 @@ class TWorkerPool {
   std::atomic<bool> failed_{false};
 };
 
-TWorkerPool& Pool() {
-  static TWorkerPool pool;
+WorkerPool& Pool() {
+  static WorkerPool pool;
   return pool;
 }
 
@@ -132,18 +132,18 @@ int WorkerCount() {
 
 void SetWorkerCount(int count) { chosenWorkers.store(std::max(count, 0), std::memory_order_relaxed); }
 
-std::vector<TBand> SplitIntoBands(std::int64_t count, std::int64_t grain) {
+std::vector<Band> SplitIntoBands(std::int64_t count, std::int64_t grain) {
   if (count <= 0) return {};
   grain = std::max<std::int64_t>(grain, 1);
   const std::int64_t workers = WorkerCount();
   const std::int64_t bands = workers == 1 ? 1 : std::clamp<std::int64_t>(count / grain, 1, workers * kBandsPerWorker);
-  std::vector<TBand> result(static_cast<std::size_t>(bands));
+  std::vector<Band> result(static_cast<std::size_t>(bands));
   // Even sizes, the remainder spread over the first bands.
   const std::int64_t size = count / bands, extra = count % bands;
   std::int64_t begin = 0;
   for (std::int64_t i = 0; i < bands; ++i) {
     const std::int64_t end = begin + size + (i < extra ? 1 : 0);
-    result[static_cast<std::size_t>(i)] = TBand{begin, end};
+    result[static_cast<std::size_t>(i)] = Band{begin, end};
     begin = end;
   }
   return result;
@@ -165,7 +165,7 @@ void ForEachBand(std::size_t bandCount, const std::function<void(std::size_t)>& 
 
 void ParallelFor(std::int64_t count, std::int64_t grain,
                  const std::function<void(std::int64_t, std::int64_t)>& body) {
-  const std::vector<TBand> bands = SplitIntoBands(count, grain);
+  const std::vector<Band> bands = SplitIntoBands(count, grain);
   ForEachBand(bands.size(), [&](std::size_t i) { body(bands[i].Begin, bands[i].End); });
 }
 

@@ -18,7 +18,7 @@ int WorkerCount();
 void SetWorkerCount(int count);
 
 // Items Begin .. End - 1 of some work.
-struct TBand {
+struct Band {
   std::int64_t Begin = 0;
   std::int64_t End = 0;
 };
@@ -26,7 +26,7 @@ struct TBand {
 // Splits [0, count) into consecutive bands of at least grain items (the last
 // may be shorter): one band when there is one worker or too little work for
 // two, otherwise up to a few bands a worker so that uneven bands even out.
-std::vector<TBand> SplitIntoBands(std::int64_t count, std::int64_t grain);
+std::vector<Band> SplitIntoBands(std::int64_t count, std::int64_t grain);
 
 // Runs body(i) once for each i in [0, bandCount), on up to WorkerCount()
 // threads, and returns when every call has ended. A single band runs on the

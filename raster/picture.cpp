@@ -4,7 +4,7 @@ TPicture::TPicture() = default;
 TPicture::~TPicture() = default;
 
 TBitmap* TPicture::BitmapOrNull() const {
-  return graphic_ && graphic_->Kind() == TGraphicKind::Bitmap ? static_cast<TBitmap*>(graphic_.get()) : nullptr;
+  return graphic_ && graphic_->Kind() == GraphicKind::Bitmap ? static_cast<TBitmap*>(graphic_.get()) : nullptr;
 }
 
 void TPicture::Watch() {

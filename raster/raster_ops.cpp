@@ -10,21 +10,21 @@ std::uint32_t ColourBits(const TBitmap& bitmap) {
   return m.Red | m.Green | m.Blue;
 }
 
-TRasterOp StoreOp(const TBitmap& bitmap, TColor colour) {
-  TRasterOp op;
-  op.kind = TRasterOp::Kind::Store;
+RasterOp StoreOp(const TBitmap& bitmap, TColor colour) {
+  RasterOp op;
+  op.kind = RasterOp::Kind::Store;
   op.Value = bitmap.Encode(colour);
   return op;
 }
 
-TRasterOp NotXorOp(const TBitmap& bitmap, TColor colour) {
-  TRasterOp op;
+RasterOp NotXorOp(const TBitmap& bitmap, TColor colour) {
+  RasterOp op;
   if (!bitmap.Layout().IsIndexed()) {
-    op.kind = TRasterOp::Kind::Xor;
+    op.kind = RasterOp::Kind::Xor;
     op.Value = ~bitmap.Encode(colour) & ColourBits(bitmap);
     return op;
   }
-  op.kind = TRasterOp::Kind::Map;
+  op.kind = RasterOp::Kind::Map;
   // XOR with a constant is its own inverse; the table keeps that: an entry
   // goes to the nearest entry of its result where that entry comes back to
   // its colour, and the other entries are paired among themselves, nearest
@@ -57,21 +57,21 @@ TRasterOp NotXorOp(const TBitmap& bitmap, TColor colour) {
   return op;
 }
 
-TRasterOp InvertOp(const TBitmap& bitmap) { return NotXorOp(bitmap, clBlack); }
+RasterOp InvertOp(const TBitmap& bitmap) { return NotXorOp(bitmap, clBlack); }
 
 namespace {
 
-std::uint32_t Applied(const TRasterOp& op, std::uint32_t raw) {
+std::uint32_t Applied(const RasterOp& op, std::uint32_t raw) {
   switch (op.kind) {
-    case TRasterOp::Kind::Store: return op.Value;
-    case TRasterOp::Kind::Xor: return raw ^ op.Value;
-    case TRasterOp::Kind::Map: return op.Table[raw & 0xFF];
+    case RasterOp::Kind::Store: return op.Value;
+    case RasterOp::Kind::Xor: return raw ^ op.Value;
+    case RasterOp::Kind::Map: return op.Table[raw & 0xFF];
   }
   return raw;
 }
 
-void Span32(std::uint8_t* p, std::int32_t n, const TRasterOp& op) {
-  if (op.kind == TRasterOp::Kind::Store) {
+void Span32(std::uint8_t* p, std::int32_t n, const RasterOp& op) {
+  if (op.kind == RasterOp::Kind::Store) {
     for (std::int32_t i = 0; i < n; ++i) std::memcpy(p + 4 * static_cast<std::size_t>(i), &op.Value, 4);
     return;
   }
@@ -83,11 +83,11 @@ void Span32(std::uint8_t* p, std::int32_t n, const TRasterOp& op) {
   }
 }
 
-void Span24(std::uint8_t* p, std::int32_t n, const TRasterOp& op) {
+void Span24(std::uint8_t* p, std::int32_t n, const RasterOp& op) {
   const auto b0 = static_cast<std::uint8_t>(op.Value), b1 = static_cast<std::uint8_t>(op.Value >> 8),
              b2 = static_cast<std::uint8_t>(op.Value >> 16);
   const std::size_t bytes = 3 * static_cast<std::size_t>(n);
-  if (op.kind == TRasterOp::Kind::Store) {
+  if (op.kind == RasterOp::Kind::Store) {
     if (b0 == b1 && b1 == b2) {
       std::memset(p, b0, bytes);
       return;
@@ -114,18 +114,18 @@ void Span24(std::uint8_t* p, std::int32_t n, const TRasterOp& op) {
   }
 }
 
-void Span16(std::uint8_t* p, std::int32_t n, const TRasterOp& op) {
+void Span16(std::uint8_t* p, std::int32_t n, const RasterOp& op) {
   const auto value = static_cast<std::uint16_t>(op.Value);
   for (std::int32_t i = 0; i < n; ++i) {
     std::uint16_t v;
     std::memcpy(&v, p + 2 * static_cast<std::size_t>(i), 2);
-    v = op.kind == TRasterOp::Kind::Store ? value : static_cast<std::uint16_t>(v ^ value);
+    v = op.kind == RasterOp::Kind::Store ? value : static_cast<std::uint16_t>(v ^ value);
     std::memcpy(p + 2 * static_cast<std::size_t>(i), &v, 2);
   }
 }
 
-void Span8(std::uint8_t* p, std::int32_t n, const TRasterOp& op) {
-  if (op.kind == TRasterOp::Kind::Store) {
+void Span8(std::uint8_t* p, std::int32_t n, const RasterOp& op) {
+  if (op.kind == RasterOp::Kind::Store) {
     std::memset(p, static_cast<std::uint8_t>(op.Value), static_cast<std::size_t>(n));
     return;
   }
@@ -134,11 +134,11 @@ void Span8(std::uint8_t* p, std::int32_t n, const TRasterOp& op) {
 
 }  // namespace
 
-void ApplyPixel(TBitmap& bitmap, std::int32_t x, std::int32_t y, const TRasterOp& op) {
+void ApplyPixel(TBitmap& bitmap, std::int32_t x, std::int32_t y, const RasterOp& op) {
   bitmap.SetRawPixel(x, y, Applied(op, bitmap.RawPixel(x, y)));
 }
 
-void ApplySpan(TBitmap& bitmap, std::int32_t y, std::int32_t x0, std::int32_t x1, const TRasterOp& op) {
+void ApplySpan(TBitmap& bitmap, std::int32_t y, std::int32_t x0, std::int32_t x1, const RasterOp& op) {
   if (x1 <= x0) return;
   std::uint8_t* row = bitmap.Row(y);
   const std::int32_t n = x1 - x0;
@@ -152,6 +152,6 @@ void ApplySpan(TBitmap& bitmap, std::int32_t y, std::int32_t x0, std::int32_t x1
   }
 }
 
-void TChangedArea::Report(TBitmap& bitmap) const {
+void ChangedArea::Report(TBitmap& bitmap) const {
   if (!IsEmpty()) bitmap.Changed(box_);
 }

@@ -9,7 +9,7 @@
 
 class TBitmap;
 
-struct TRasterOp {
+struct RasterOp {
   enum class Kind {
     Store,  // the pixel takes Value
     Xor,    // the pixel's value is XORed with Value (layouts with channel masks)
@@ -21,27 +21,27 @@ struct TRasterOp {
 };
 
 // Every pixel drawn takes the nearest storable colour to `colour`.
-TRasterOp StoreOp(const TBitmap& bitmap, TColor colour);
+RasterOp StoreOp(const TBitmap& bitmap, TColor colour);
 // Each of red, green and blue becomes ~(colour ^ pixel) & 0xFF. With channel
 // masks this works on the stored channel bits (the colour reduced to each
 // channel), which is exact for 8-bit channels and always gives the pixel back
 // when applied twice. With a colour table each entry goes to the nearest
 // entry that maps back to it, so that a rubber line or a dotted frame drawn
 // twice leaves no trace: exact where the table holds the resulting colours.
-TRasterOp NotXorOp(const TBitmap& bitmap, TColor colour);
+RasterOp NotXorOp(const TBitmap& bitmap, TColor colour);
 // Each of red, green and blue XOR 255: NotXorOp with black.
-TRasterOp InvertOp(const TBitmap& bitmap);
+RasterOp InvertOp(const TBitmap& bitmap);
 
 // The op on pixel (x, y), which must lie inside the bitmap.
-void ApplyPixel(TBitmap& bitmap, std::int32_t x, std::int32_t y, const TRasterOp& op);
+void ApplyPixel(TBitmap& bitmap, std::int32_t x, std::int32_t y, const RasterOp& op);
 // The op on pixels x0 .. x1 - 1 of row y; the span must lie inside the bitmap.
-void ApplySpan(TBitmap& bitmap, std::int32_t y, std::int32_t x0, std::int32_t x1, const TRasterOp& op);
+void ApplySpan(TBitmap& bitmap, std::int32_t y, std::int32_t x0, std::int32_t x1, const RasterOp& op);
 
 // The red, green and blue bits of a layout with channel masks.
 std::uint32_t ColourBits(const TBitmap& bitmap);
 
 // The bounding box of the pixels an operation changed, reported once at its end.
-class TChangedArea {
+class ChangedArea {
  public:
   void Add(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
     if (right <= left || bottom <= top) return;

@@ -42,7 +42,7 @@ std::int64_t CeilHalf(std::int64_t v) { return -((-v) >> 1); }
 
 }  // namespace
 
-TLinePixels::TLinePixels(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::int32_t width,
+LinePixels::LinePixels(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::int32_t width,
                          std::int32_t height) {
   const std::int64_t dx = std::int64_t{x1} - x0, dy = std::int64_t{y1} - y0;
   if ((dx == 0 && dy == 0) || width <= 0 || height <= 0) return;
@@ -103,7 +103,7 @@ TLinePixels::TLinePixels(std::int32_t x0, std::int32_t y0, std::int32_t x1, std:
                static_cast<std::int32_t>(std::max(y0First, yLast) + 1)};
 }
 
-TEllipseRows::TEllipseRows(const TRect& rect) : rect_(rect) {
+EllipseRows::EllipseRows(const TRect& rect) : rect_(rect) {
   width_ = static_cast<std::uint64_t>(rect.Width());
   height_ = static_cast<std::uint64_t>(rect.Height());
   centreX2_ = std::int64_t{rect.Left} + rect.Right - 1;
@@ -112,7 +112,7 @@ TEllipseRows::TEllipseRows(const TRect& rect) : rect_(rect) {
   middleX2_ = width_ % 2 == 0 ? 1 : 0;
 }
 
-TEllipseRows::Span TEllipseRows::Row(std::int64_t y) const {
+EllipseRows::Span EllipseRows::Row(std::int64_t y) const {
   if (y < rect_.Top || y >= rect_.Bottom) return {};
   const std::int64_t doubled = 2 * y - centreY2_;
   const auto dist = static_cast<std::uint64_t>(doubled < 0 ? -doubled : doubled);
@@ -235,7 +235,7 @@ template <int Bits, class Compare>
 struct SurfaceRegion {
   TBitmap& bitmap;
   const Compare& compare;
-  const TRasterOp& fill;
+  const RasterOp& fill;
   auto Row(std::int32_t y) const {
     return RowMatch<Bits, Compare>{bitmap.Row(y), compare};
   }
@@ -243,13 +243,13 @@ struct SurfaceRegion {
 };
 
 template <int Bits, class Compare>
-TRect SurfaceFill(TBitmap& bitmap, std::int32_t x, std::int32_t y, const Compare& compare, const TRasterOp& fill) {
+TRect SurfaceFill(TBitmap& bitmap, std::int32_t x, std::int32_t y, const Compare& compare, const RasterOp& fill) {
   SurfaceRegion<Bits, Compare> region{bitmap, compare, fill};
   return SpanFill(bitmap.Width(), bitmap.Height(), x, y, region);
 }
 
 template <class Compare>
-TRect MaskedFill(TBitmap& bitmap, std::int32_t x, std::int32_t y, const Compare& compare, const TRasterOp& fill) {
+TRect MaskedFill(TBitmap& bitmap, std::int32_t x, std::int32_t y, const Compare& compare, const RasterOp& fill) {
   switch (bitmap.BitsPerPixel()) {
     case 32: return SurfaceFill<32>(bitmap, x, y, compare, fill);
     case 24: return SurfaceFill<24>(bitmap, x, y, compare, fill);
@@ -262,7 +262,7 @@ TRect MaskedFill(TBitmap& bitmap, std::int32_t x, std::int32_t y, const Compare&
 struct BorderRegion {
   TBitmap& bitmap;
   TColor border;
-  const TRasterOp& fill;
+  const RasterOp& fill;
   std::vector<bool> painted;
   struct Match {
     const BorderRegion& region;
@@ -287,7 +287,7 @@ struct BorderRegion {
 
 }  // namespace
 
-TRect FloodFillRegion(TBitmap& bitmap, std::int32_t x, std::int32_t y, TColor colour, const TRasterOp& fill) {
+TRect FloodFillRegion(TBitmap& bitmap, std::int32_t x, std::int32_t y, TColor colour, const RasterOp& fill) {
   const PixelLayout& layout = bitmap.Layout();
   if (layout.IsIndexed()) {
     // Entries of equal colour count as one colour.
@@ -310,7 +310,7 @@ TRect FloodFillRegion(TBitmap& bitmap, std::int32_t x, std::int32_t y, TColor co
   return MaskedFill(bitmap, x, y, DecodedEquals{&bitmap, colour}, fill);
 }
 
-TRect FloodFillBorder(TBitmap& bitmap, std::int32_t x, std::int32_t y, TColor border, const TRasterOp& fill) {
+TRect FloodFillBorder(TBitmap& bitmap, std::int32_t x, std::int32_t y, TColor border, const RasterOp& fill) {
   BorderRegion region{bitmap, border, fill,
                       std::vector<bool>(static_cast<std::size_t>(bitmap.Width()) * static_cast<std::size_t>(bitmap.Height()))};
   return SpanFill(bitmap.Width(), bitmap.Height(), x, y, region);

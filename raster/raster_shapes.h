@@ -8,15 +8,15 @@
 #include "raster/types.h"
 
 class TBitmap;
-struct TRasterOp;
+struct RasterOp;
 
 // The pixels of the line from (x0, y0) towards (x1, y1), without (x1, y1),
 // that lie inside the bitmap: Count pixels, the first at (X, Y), stepping by
 // one along the major axis and by the rounded slope along the other. The
 // same line always gives the same pixels.
-class TLinePixels {
+class LinePixels {
  public:
-  TLinePixels(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::int32_t width,
+  LinePixels(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::int32_t width,
               std::int32_t height);
   std::int64_t Count() const { return count_; }
   // The box of the pixels: a line runs from one corner to the other.
@@ -52,9 +52,9 @@ class TLinePixels {
 // lie inside the ellipse that touches the rectangle's outer edges, with the
 // middle rows and the middle columns in full, so that every size, however
 // thin, touches the rectangle's ring on all four sides.
-class TEllipseRows {
+class EllipseRows {
  public:
-  explicit TEllipseRows(const TRect& rect);
+  explicit EllipseRows(const TRect& rect);
   // The columns First .. Last (inclusive, 64 bits) of row y; empty
   // (First > Last) for rows outside the rectangle.
   struct Span {
@@ -75,7 +75,7 @@ class TEllipseRows {
 // `colour`, starting at (x, y), which must lie inside and have that colour;
 // `fill` must store another colour. Iterative over row spans: no recursion,
 // and memory in proportion to the region's outline. Returns the changed area.
-TRect FloodFillRegion(TBitmap& bitmap, std::int32_t x, std::int32_t y, TColor colour, const TRasterOp& fill);
+TRect FloodFillRegion(TBitmap& bitmap, std::int32_t x, std::int32_t y, TColor colour, const RasterOp& fill);
 // Paints with `fill` the 4-connected region of pixels of any colour but
 // `border`, starting at (x, y), which must lie inside and not have that colour.
-TRect FloodFillBorder(TBitmap& bitmap, std::int32_t x, std::int32_t y, TColor border, const TRasterOp& fill);
+TRect FloodFillBorder(TBitmap& bitmap, std::int32_t x, std::int32_t y, TColor border, const RasterOp& fill);

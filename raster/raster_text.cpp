@@ -59,8 +59,8 @@ void TCanvas::TextOut(std::int32_t x, std::int32_t y, const QString& text) {
     painter.setPen(Qt::black);
     painter.drawText(QPointF(static_cast<double>(x - left), static_cast<double>(y - top + metrics.ascent())), text);
   }
-  const TRasterOp box = StoreOp(bitmap_, Brush.Color);
-  const TRasterOp ink = StoreOp(bitmap_, Font.Color);
+  const RasterOp box = StoreOp(bitmap_, Brush.Color);
+  const RasterOp ink = StoreOp(bitmap_, Font.Color);
   const int columns = glyphs.width();
   for (int j = 0; j < glyphs.height(); ++j) {
     const auto* line = reinterpret_cast<const QRgb*>(glyphs.constScanLine(j));

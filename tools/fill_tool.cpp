@@ -8,6 +8,6 @@ void FillPress(TCanvas& canvas, const ToolControls& controls, TMouseButton Butto
                std::int32_t Y) {
   canvas.Brush.Color = Button == TMouseButton::mbLeft ? controls.ForegroundColour() : controls.BackgroundColour();
   const TColor c = canvas.Pixels(X, Y);
-  const TWaitCursor busy;
+  const WaitCursor busy;
   canvas.FloodFill(X, Y, c, TFillStyle::fsSurface);
 }

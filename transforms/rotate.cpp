@@ -30,18 +30,18 @@ std::int32_t RoundToInt(long double value) {
   return static_cast<std::int32_t>(r);
 }
 
-enum class TWay { None, Quarter, Half, AnyAngle };
+enum class Way { None, Quarter, Half, AnyAngle };
 
-TWay ChooseWay(double angle) {
+Way ChooseWay(double angle) {
   const double whole = std::trunc(angle);
-  if (angle - whole != 0) return TWay::AnyAngle;
+  if (angle - whole != 0) return Way::AnyAngle;
   // Whole angles beyond 32 bits are none of the special values.
-  if (whole < INT32_MIN || whole > INT32_MAX) return TWay::AnyAngle;
+  if (whole < INT32_MIN || whole > INT32_MAX) return Way::AnyAngle;
   switch (static_cast<std::int32_t>(whole)) {
-    case -360: case 0: case 360: case 720: return TWay::None;
-    case 90: case 270: return TWay::Quarter;
-    case 180: return TWay::Half;
-    default: return TWay::AnyAngle;
+    case -360: case 0: case 360: case 720: return Way::None;
+    case 90: case 270: return Way::Quarter;
+    case 180: return Way::Half;
+    default: return Way::AnyAngle;
   }
 }
 
@@ -85,7 +85,7 @@ void ReverseRow(std::uint8_t* out, const std::uint8_t* in, std::int32_t n) {
 }
 
 // Pixel rows: the first row's address and the distance between rows.
-struct TRows {
+struct Rows {
   std::uint8_t* First;
   std::size_t Stride;
   std::uint8_t* operator[](std::int64_t y) const { return First + std::size_t(y) * Stride; }
@@ -93,10 +93,10 @@ struct TRows {
 
 // Scratch room for one block, rows packed, with the one byte of slack that
 // CopyPixels reads past the last pixel.
-using TBlockBuffer = std::vector<std::uint8_t>;
-TBlockBuffer NewBlockBuffer() { return TBlockBuffer(3 * std::size_t(kBlock) * kBlock + 1); }
+using BlockBuffer = std::vector<std::uint8_t>;
+BlockBuffer NewBlockBuffer() { return BlockBuffer(3 * std::size_t(kBlock) * kBlock + 1); }
 
-void ReadBlock(const TRows& rows, const TRect& block, TBlockBuffer& buffer) {
+void ReadBlock(const Rows& rows, const TRect& block, BlockBuffer& buffer) {
   const std::size_t rowBytes = 3 * std::size_t(block.Width());
   for (std::int32_t y = block.Top; y < block.Bottom; ++y) {
     std::memcpy(buffer.data() + std::size_t(y - block.Top) * rowBytes, rows[y] + 3 * std::size_t(block.Left), rowBytes);
@@ -111,8 +111,8 @@ TRect TurnedBlock(const TRect& b, std::int32_t w, std::int32_t h, bool clockwise
 
 // Writes the source block held in buffer, turned, into the result rows.
 // 90: result (i, y) = source (y, H - 1 - i); 270: result (i, y) = source (W - 1 - y, i).
-void WriteTurned(const TBlockBuffer& buffer, const TRect& block, std::int32_t w, std::int32_t h, bool clockwise,
-                 const TRows& result) {
+void WriteTurned(const BlockBuffer& buffer, const TRect& block, std::int32_t w, std::int32_t h, bool clockwise,
+                 const Rows& result) {
   const TRect to = TurnedBlock(block, w, h, clockwise);
   const auto pitch = static_cast<std::ptrdiff_t>(3 * block.Width());
   const auto n = static_cast<std::int32_t>(block.Height());
@@ -127,10 +127,10 @@ void WriteTurned(const TBlockBuffer& buffer, const TRect& block, std::int32_t w,
 
 // A 24-bit pixel store for a w x h result, its bytes not yet written, or
 // EOutOfMemory.
-TPixelStore NewPixels(std::int64_t w, std::int64_t h) {
+PixelStore NewPixels(std::int64_t w, std::int64_t h) {
   CheckBitmapSize(w, h, 24);
   try {
-    return TPixelStore(TBitmap::StrideFor(static_cast<std::int32_t>(w), 24) * std::size_t(h));
+    return PixelStore(TBitmap::StrideFor(static_cast<std::int32_t>(w), 24) * std::size_t(h));
   } catch (const std::bad_alloc&) {
     ThrowPictureTooLarge(w, h);
   }
@@ -138,21 +138,21 @@ TPixelStore NewPixels(std::int64_t w, std::int64_t h) {
 
 // Zeroes the bytes after the last pixel of each row of a new store, so that
 // a saved file holds the same bytes whoever wrote the pixels.
-void ClearPadding(const TRows& rows, std::int64_t width, std::int64_t begin, std::int64_t end) {
+void ClearPadding(const Rows& rows, std::int64_t width, std::int64_t begin, std::int64_t end) {
   const std::size_t used = 3 * std::size_t(width);
   if (rows.Stride == used) return;
   for (std::int64_t y = begin; y < end; ++y) std::memset(rows[y] + used, 0, rows.Stride - used);
 }
 
-void Replace(TBitmap& bitmap, std::int64_t w, std::int64_t h, TPixelStore pixels) {
+void Replace(TBitmap& bitmap, std::int64_t w, std::int64_t h, PixelStore pixels) {
   bitmap.Reset(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), bitmap.Layout(), std::move(pixels));
   bitmap.Changed(TRect{0, 0, bitmap.Width(), bitmap.Height()});
 }
 
 // One scratch block for each band, made before any band writes a pixel, so
 // that a failure to get scratch room leaves a picture turned in place whole.
-std::vector<TBlockBuffer> BlockBuffers(std::size_t count) {
-  std::vector<TBlockBuffer> buffers;
+std::vector<BlockBuffer> BlockBuffers(std::size_t count) {
+  std::vector<BlockBuffer> buffers;
   buffers.reserve(count);
   for (std::size_t i = 0; i < count; ++i) buffers.push_back(NewBlockBuffer());
   return buffers;
@@ -165,13 +165,13 @@ std::vector<TBlockBuffer> BlockBuffers(std::size_t count) {
 // the workers share them out.
 void TurnSquareInPlace(TBitmap& bitmap, bool clockwise) {
   const std::int32_t n = bitmap.Width();
-  const TRows rows{bitmap.Row(0), bitmap.Stride()};
+  const Rows rows{bitmap.Row(0), bitmap.Stride()};
   const std::int32_t columns = (n + 1) / 2, lines = n / 2;
   const std::int64_t blocksAcross = (columns + kBlock - 1) / kBlock, blocksDown = (lines + kBlock - 1) / kBlock;
   // A set of blocks moves four blocks' worth of rows.
-  const std::vector<TBand> bands =
+  const std::vector<Band> bands =
       SplitIntoBands(blocksAcross * blocksDown, RowGrain(4 * 3 * std::size_t(kBlock) * kBlock));
-  std::vector<TBlockBuffer> held = BlockBuffers(bands.size()), next = BlockBuffers(bands.size());
+  std::vector<BlockBuffer> held = BlockBuffers(bands.size()), next = BlockBuffers(bands.size());
   ForEachBand(bands.size(), [&](std::size_t band) {
     for (std::int64_t set = bands[band].Begin; set < bands[band].End; ++set) {
       const auto top = static_cast<std::int32_t>(set / blocksAcross * kBlock);
@@ -203,15 +203,15 @@ void RotateQuarter(TBitmap& bitmap, bool clockwise) {
     return;
   }
   if (w == h) return TurnSquareInPlace(bitmap, clockwise);
-  TPixelStore pixels = NewPixels(h, w);
-  const TRows source{bitmap.Row(0), bitmap.Stride()};
-  const TRows result{pixels.data(), TBitmap::StrideFor(h, 24)};
+  PixelStore pixels = NewPixels(h, w);
+  const Rows source{bitmap.Row(0), bitmap.Stride()};
+  const Rows result{pixels.data(), TBitmap::StrideFor(h, 24)};
   ParallelFor(w, RowGrain(result.Stride), [&](std::int64_t begin, std::int64_t end) {
     // Result rows begin .. end - 1 are source columns begin .. end - 1 (90)
     // or w - end .. w - 1 - begin (270).
     const auto first = static_cast<std::int32_t>(clockwise ? begin : w - end);
     const auto last = static_cast<std::int32_t>(clockwise ? end : w - begin);
-    TBlockBuffer buffer = NewBlockBuffer();
+    BlockBuffer buffer = NewBlockBuffer();
     for (std::int32_t left = first; left < last; left += kBlock) {
       for (std::int32_t top = 0; top < h; top += kBlock) {
         const TRect block{left, top, std::min(left + kBlock, last), std::min(top + kBlock, h)};
@@ -230,7 +230,7 @@ void RotateQuarter(TBitmap& bitmap, bool clockwise) {
 void RotateHalf(TBitmap& bitmap) {
   const std::int32_t w = bitmap.Width(), h = bitmap.Height();
   if (w == 0 || h == 0) return;
-  const std::vector<TBand> bands = SplitIntoBands((h + 1) / 2, RowGrain(4 * 3 * std::size_t(w)));
+  const std::vector<Band> bands = SplitIntoBands((h + 1) / 2, RowGrain(4 * 3 * std::size_t(w)));
   std::vector<std::vector<std::uint8_t>> held(bands.size(), std::vector<std::uint8_t>(3 * std::size_t(w) + 1));
   ForEachBand(bands.size(), [&](std::size_t band) {
     for (std::int64_t y = bands[band].Begin; y < bands[band].End; ++y) {
@@ -277,11 +277,11 @@ constexpr std::int64_t kTileRows = 256;  // see TurnBackRows
 constexpr double kFixedOne = 0x1p32;
 constexpr std::int64_t kFixedHalf = std::int64_t{1} << 31;
 
-struct TTurnBack {
-  TSinCos Sc;
+struct TurnBack {
+  SinCos Sc;
   TRect Bounds;
   std::int64_t SourceWidth, SourceHeight, Width;
-  TRows Source, Result;
+  Rows Source, Result;
   std::uint8_t Margin[3];
   double MaxU;  // the largest |u| of any result column
 };
@@ -290,7 +290,7 @@ struct TTurnBack {
 std::int64_t FloorDivide(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && a < 0 ? 1 : 0); }
 std::int64_t CeilDivide(std::int64_t a, std::int64_t b) { return a / b + (a % b != 0 && a > 0 ? 1 : 0); }
 
-struct TSpan {
+struct Span {
   std::int64_t Begin = 0;
   std::int64_t End = 0;
 };
@@ -298,21 +298,21 @@ struct TSpan {
 // The steps k of [0, n) at which a walk f + k d has lo <= (f + k d) >> 32 < hi:
 // consecutive steps, since the walk moves one way. |f|, |d| and the bounds
 // times 2^32 stay below 2^62, so nothing here overflows.
-TSpan StepsWithin(std::int64_t f, std::int64_t d, std::int64_t lo, std::int64_t hi, std::int64_t n) {
+Span StepsWithin(std::int64_t f, std::int64_t d, std::int64_t lo, std::int64_t hi, std::int64_t n) {
   const std::int64_t a = lo * (std::int64_t{1} << 32) - f, b = hi * (std::int64_t{1} << 32) - f;  // a <= k d < b
   auto clamp = [n](std::int64_t k) { return std::clamp<std::int64_t>(k, 0, n); };
-  if (d == 0) return a <= 0 && 0 < b ? TSpan{0, n} : TSpan{0, 0};
-  if (d > 0) return TSpan{clamp(CeilDivide(a, d)), clamp(CeilDivide(b, d))};
-  return TSpan{clamp(FloorDivide(-b, -d) + 1), clamp(FloorDivide(-a, -d) + 1)};
+  if (d == 0) return a <= 0 && 0 < b ? Span{0, n} : Span{0, 0};
+  if (d > 0) return Span{clamp(CeilDivide(a, d)), clamp(CeilDivide(b, d))};
+  return Span{clamp(FloorDivide(-b, -d) + 1), clamp(FloorDivide(-a, -d) + 1)};
 }
 
-TSpan Meet(TSpan p, TSpan q) {
-  const TSpan m{std::max(p.Begin, q.Begin), std::min(p.End, q.End)};
-  return m.Begin < m.End ? m : TSpan{};
+Span Meet(Span p, Span q) {
+  const Span m{std::max(p.Begin, q.Begin), std::min(p.End, q.End)};
+  return m.Begin < m.End ? m : Span{};
 }
 
 // One walk along a result row: its start, steps and where it may stop.
-struct TWalk {
+struct Walk {
   std::int64_t U0, V, Fx, Fy, StepX, StepY;
   std::uint32_t Undecided;  // E of the comment above
 };
@@ -320,7 +320,7 @@ struct TWalk {
 // Steps [from, to) of a walk. Inside: every source pixel is known to lie in
 // the source; otherwise each one is checked and the margin is taken outside.
 template <bool Inside>
-void WalkSteps(const TTurnBack& t, const TWalk& w, std::int64_t from, std::int64_t to, std::uint8_t* out) {
+void WalkSteps(const TurnBack& t, const Walk& w, std::int64_t from, std::int64_t to, std::uint8_t* out) {
   const double c = t.Sc.Cos, s = t.Sc.Sin;
   const auto srcW = static_cast<std::uint64_t>(t.SourceWidth), srcH = static_cast<std::uint64_t>(t.SourceHeight);
   // Locals, so that the stores of pixel bytes, which may alias anything,
@@ -356,7 +356,7 @@ void FillMargin(const std::uint8_t* margin, std::uint8_t* out, std::int64_t from
 // by at most one, so the steps whose walk lies a pixel or more inside the
 // source need no check of the source's edges, and those a pixel or more
 // outside it take the margin without any reckoning.
-void TurnBackRows(const TTurnBack& t, std::int64_t begin, std::int64_t end) {
+void TurnBackRows(const TurnBack& t, std::int64_t begin, std::int64_t end) {
   const double c = t.Sc.Cos, s = t.Sc.Sin;
   const auto stepX = static_cast<std::int64_t>(c * kFixedOne), stepY = static_cast<std::int64_t>(s * kFixedOne);
   const std::int64_t srcW = t.SourceWidth, srcH = t.SourceHeight;
@@ -368,7 +368,7 @@ void TurnBackRows(const TTurnBack& t, std::int64_t begin, std::int64_t end) {
         const std::int64_t v = t.Bounds.Top + y;
         const double ax = static_cast<double>(u0) * c - static_cast<double>(v) * s;
         const double ay = static_cast<double>(u0) * s + static_cast<double>(v) * c;
-        const TWalk w{u0,
+        const Walk w{u0,
                       v,
                       static_cast<std::int64_t>(ax * kFixedOne) + kFixedHalf,
                       static_cast<std::int64_t>(ay * kFixedOne) + kFixedHalf,
@@ -376,9 +376,9 @@ void TurnBackRows(const TTurnBack& t, std::int64_t begin, std::int64_t end) {
                       stepY,
                       static_cast<std::uint32_t>((t.MaxU + static_cast<double>(std::abs(v)) + 1) * 0x1p-19) +
                           static_cast<std::uint32_t>(kWalk + 2)};
-        const TSpan near = Meet(StepsWithin(w.Fx, stepX, -1, srcW + 1, n), StepsWithin(w.Fy, stepY, -1, srcH + 1, n));
-        TSpan sure = Meet(StepsWithin(w.Fx, stepX, 1, srcW - 1, n), StepsWithin(w.Fy, stepY, 1, srcH - 1, n));
-        if (sure.Begin >= sure.End) sure = TSpan{near.Begin, near.Begin};
+        const Span near = Meet(StepsWithin(w.Fx, stepX, -1, srcW + 1, n), StepsWithin(w.Fy, stepY, -1, srcH + 1, n));
+        Span sure = Meet(StepsWithin(w.Fx, stepX, 1, srcW - 1, n), StepsWithin(w.Fy, stepY, 1, srcH - 1, n));
+        if (sure.Begin >= sure.End) sure = Span{near.Begin, near.Begin};
         std::uint8_t* out = t.Result[y] + 3 * x0;
         FillMargin(t.Margin, out, 0, near.Begin);
         WalkSteps<false>(t, w, near.Begin, sure.Begin, out);
@@ -397,28 +397,28 @@ double CornerRadians(double angle) { return static_cast<double>(angle * kPiOver1
 
 double TurnBackRadians(double angle) { return static_cast<double>((-static_cast<long double>(angle) * kPi) / 180); }
 
-TSinCos SinAndCos(double x) {
+SinCos SinAndCos(double x) {
   const long double r = x;
-  return TSinCos{static_cast<double>(std::sin(r)), static_cast<double>(std::cos(r))};
+  return SinCos{static_cast<double>(std::sin(r)), static_cast<double>(std::cos(r))};
 }
 
 std::int32_t IntMin(std::int32_t a, std::int32_t b) { return a < b ? a : b; }
 std::int32_t IntMax(std::int32_t a, std::int32_t b) { return a > b ? a : b; }
 
-TPoint RotatePoint(std::int32_t x, std::int32_t y, TPoint centre, TSinCos sc) {
+TPoint RotatePoint(std::int32_t x, std::int32_t y, TPoint centre, SinCos sc) {
   const long double dx = std::int64_t{x} - centre.X, dy = std::int64_t{y} - centre.Y;
   const std::int64_t rx = std::int64_t{RoundToInt(dx * sc.Cos - dy * sc.Sin)} + centre.X;
   const std::int64_t ry = std::int64_t{RoundToInt(dx * sc.Sin + dy * sc.Cos)} + centre.Y;
   return TPoint{RoundToInt(rx), RoundToInt(ry)};
 }
 
-TCorners RotateCorners(const TRect& rect, TPoint centre, double angle) {
-  const TSinCos sc = SinAndCos(CornerRadians(angle));
-  return TCorners{RotatePoint(rect.Left, rect.Top, centre, sc), RotatePoint(rect.Right, rect.Top, centre, sc),
+Corners RotateCorners(const TRect& rect, TPoint centre, double angle) {
+  const SinCos sc = SinAndCos(CornerRadians(angle));
+  return Corners{RotatePoint(rect.Left, rect.Top, centre, sc), RotatePoint(rect.Right, rect.Top, centre, sc),
                   RotatePoint(rect.Right, rect.Bottom, centre, sc), RotatePoint(rect.Left, rect.Bottom, centre, sc)};
 }
 
-TRect CornerBounds(const TCorners& p) {
+TRect CornerBounds(const Corners& p) {
   return TRect{IntMin(IntMin(p[0].X, p[1].X), IntMin(p[2].X, p[3].X)),
                IntMin(IntMin(p[0].Y, p[1].Y), IntMin(p[2].Y, p[3].Y)),
                IntMax(IntMax(p[0].X, p[1].X), IntMax(p[2].X, p[3].X)),
@@ -434,14 +434,14 @@ void RotateAnyAngle(TBitmap& bitmap, TColor marginColour, double angle) {
   // a block of margin.
   if (srcW == 0 || srcH == 0) bounds = TRect{};
   const std::int64_t w = bounds.Width(), h = bounds.Height();
-  TPixelStore pixels = NewPixels(w, h);
-  TTurnBack t{SinAndCos(TurnBackRadians(angle)),
+  PixelStore pixels = NewPixels(w, h);
+  TurnBack t{SinAndCos(TurnBackRadians(angle)),
               bounds,
               srcW,
               srcH,
               w,
-              TRows{srcH > 0 ? bitmap.Row(0) : nullptr, bitmap.Stride()},
-              TRows{pixels.data(), TBitmap::StrideFor(static_cast<std::int32_t>(w), 24)},
+              Rows{srcH > 0 ? bitmap.Row(0) : nullptr, bitmap.Stride()},
+              Rows{pixels.data(), TBitmap::StrideFor(static_cast<std::int32_t>(w), 24)},
               {},
               static_cast<double>(std::max(std::abs(std::int64_t{bounds.Left}), std::abs(std::int64_t{bounds.Right})))};
   const std::uint32_t raw = bitmap.Encode(marginColour);
@@ -463,10 +463,10 @@ void RotateBitmap(TBitmap& bitmap, TColor marginColour, double angle) {
   if (!std::isfinite(angle)) throw EInvalidOperation(QStringLiteral("The rotation angle is not a finite number"));
   bitmap.SetPixelFormat(TPixelFormat::pf24bit);
   switch (ChooseWay(angle)) {
-    case TWay::None: break;
-    case TWay::Quarter: RotateQuarter(bitmap, angle == 90); break;
-    case TWay::Half: RotateHalf(bitmap); break;
-    case TWay::AnyAngle: RotateAnyAngle(bitmap, marginColour, angle); break;
+    case Way::None: break;
+    case Way::Quarter: RotateQuarter(bitmap, angle == 90); break;
+    case Way::Half: RotateHalf(bitmap); break;
+    case Way::AnyAngle: RotateAnyAngle(bitmap, marginColour, angle); break;
   }
   bitmap.Traits().SpareColourTable.clear();  // a turned picture is no longer the file's
 }

@@ -8,14 +8,14 @@
 #include "raster/bitmap.h"
 #include "raster/types.h"
 
-struct TSinCos {
+struct SinCos {
   double Sin = 0;
   double Cos = 0;
 };
 
 // The corners of a rectangle in the order (Left, Top), (Right, Top),
 // (Right, Bottom), (Left, Bottom).
-using TCorners = std::array<TPoint, 4>;
+using Corners = std::array<TPoint, 4>;
 
 // Converts the bitmap to 24 bits per pixel, then turns it clockwise by angle
 // degrees: quarter and half turns move whole pixels exactly; any other angle
@@ -29,14 +29,14 @@ void RotateBitmap(TBitmap& bitmap, TColor marginColour, double angle);
 void RotateAnyAngle(TBitmap& bitmap, TColor marginColour, double angle);
 
 // The corners of rect turned by angle degrees about centre.
-TCorners RotateCorners(const TRect& rect, TPoint centre, double angle);
+Corners RotateCorners(const TRect& rect, TPoint centre, double angle);
 // One point turned about centre by the angle whose sine and cosine are given.
-TPoint RotatePoint(std::int32_t x, std::int32_t y, TPoint centre, TSinCos sinCos);
+TPoint RotatePoint(std::int32_t x, std::int32_t y, TPoint centre, SinCos sinCos);
 // Both taken in extended precision, each then rounded to a double.
-TSinCos SinAndCos(double x);
+SinCos SinAndCos(double x);
 std::int32_t IntMin(std::int32_t a, std::int32_t b);
 std::int32_t IntMax(std::int32_t a, std::int32_t b);
-TRect CornerBounds(const TCorners& corners);
+TRect CornerBounds(const Corners& corners);
 
 // The radians of RotateCorners, angle x (pi/180), and those of the general
 // path's turn back, (-angle x pi) / 180: each formed in extended precision

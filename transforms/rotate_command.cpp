@@ -5,7 +5,7 @@
 
 void RotatePicture(TImage& area, std::int32_t angle) {
   TBitmap& bitmap = area.Picture().Bitmap();
-  const TWaitCursor busy;  // declared first, so it repaints after the redraw below is scheduled
+  const WaitCursor busy;  // declared first, so it repaints after the redraw below is scheduled
   struct Redraw {
     TImage& area;
     ~Redraw() { area.update(); }  // rows written directly schedule no redraw of their own

@@ -36,7 +36,7 @@ int BandOf(int p, int extent, int band, int bands) {
 
 }  // namespace
 
-TColorGrid::TColorGrid(QWidget* parent) : TMouseControl(parent) {
+TColorGrid::TColorGrid(QWidget* parent) : MouseControl(parent) {
   setFocusPolicy(Qt::NoFocus);
   // Set explicitly: the window's cross cursor would otherwise show here.
   setCursor(Qt::ArrowCursor);

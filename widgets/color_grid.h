@@ -9,7 +9,7 @@
 #include "widgets/mouse.h"
 #include "raster/types.h"
 
-class TColorGrid : public TMouseControl {
+class TColorGrid : public MouseControl {
   Q_OBJECT
 
  public:

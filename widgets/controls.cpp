@@ -8,7 +8,7 @@
 
 #include "widgets/application.h"
 
-TSpeedButton::TSpeedButton(QWidget* parent) : TMouseControl(parent) { setFocusPolicy(Qt::NoFocus); }
+TSpeedButton::TSpeedButton(QWidget* parent) : MouseControl(parent) { setFocusPolicy(Qt::NoFocus); }
 
 void TSpeedButton::SetDown(bool down) {
   if (down == down_) return;

@@ -18,7 +18,7 @@ using TNotifyEvent = std::function<void(QObject* Sender)>;
 // of one parent with the same GroupIndex above 0 form a group of which at
 // most one is down; with AllowAllUp a click on the down one puts it up.
 // GroupIndex 0 makes a plain push button that springs back.
-class TSpeedButton : public TMouseControl {
+class TSpeedButton : public MouseControl {
   Q_OBJECT
 
  public:

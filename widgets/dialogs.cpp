@@ -19,9 +19,9 @@
 namespace {
 // Qt reads a label's parentheses as patterns; the labels keep their own
 // text, so each entry is matched through its own pattern list.
-QStringList NameFilters(const QList<TFileType>& types) {
+QStringList NameFilters(const QList<FileType>& types) {
   QStringList filters;
-  for (const TFileType& type : types) filters << type.Label;
+  for (const FileType& type : types) filters << type.Label;
   return filters;
 }
 
@@ -135,7 +135,7 @@ void TOpenPictureDialog::ShowPreview(const QString& path) {
 
 void TOpenPictureDialog::UsePatterns(QFileDialog& dialog, const QString& label) const {
   auto* model = dialog.findChild<QFileSystemModel*>();
-  for (const TFileType& type : FileTypes) {
+  for (const FileType& type : FileTypes) {
     if (type.Label == label && model) model->setNameFilters(type.Patterns);
   }
 }

@@ -13,7 +13,7 @@
 #include "raster/types.h"
 
 // One entry of a file dialog's type list: its label and the patterns that match.
-struct TFileType {
+struct FileType {
   QString Label;     // shown, e.g. "Bitmaps (*.bmp)"
   QStringList Patterns;  // matched, e.g. {"*.bmp"}
 };
@@ -28,7 +28,7 @@ class TOpenPictureDialog {
   TOpenPictureDialog(const TOpenPictureDialog&) = delete;
   TOpenPictureDialog& operator=(const TOpenPictureDialog&) = delete;
 
-  QList<TFileType> FileTypes;
+  QList<FileType> FileTypes;
   QString FileName;  // after a confirmed Execute: the chosen file's full path
   // Makes the preview of the selected file, fitted into the given size; a
   // null image shows none.

@@ -17,7 +17,7 @@ int WidgetExtent(std::int32_t logical) { return std::clamp<std::int32_t>(logical
 
 }  // namespace
 
-TImage::TImage(QWidget* parent) : TMouseControl(parent) {
+TImage::TImage(QWidget* parent) : MouseControl(parent) {
   setMouseTracking(true);  // moves without a button are reported too
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_OpaquePaintEvent, false);

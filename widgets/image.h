@@ -9,7 +9,7 @@
 #include "widgets/mouse.h"
 #include "raster/picture.h"
 
-class TImage : public TMouseControl {
+class TImage : public MouseControl {
   Q_OBJECT
 
  public:

@@ -12,7 +12,7 @@
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 
 // The keys and mouse buttons held at an event, and the double-click flag.
-enum TShiftFlag : unsigned {
+enum ShiftFlag : unsigned {
   ssShift = 1u << 0,
   ssAlt = 1u << 1,
   ssCtrl = 1u << 2,
@@ -73,7 +73,7 @@ inline bool MouseButtonOf(Qt::MouseButton button, TMouseButton& out) {
 // A control that takes the pointer itself. Qt sends the second press of a
 // fast double click only as a double-click event; here it is a press like
 // any other, marked as the second one.
-class TMouseControl : public QWidget {
+class MouseControl : public QWidget {
   Q_OBJECT
 
  public:

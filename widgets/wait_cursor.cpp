@@ -5,11 +5,11 @@
 #include <QWidget>
 #include <exception>
 
-TWaitCursor::TWaitCursor() : failuresBefore_(std::uncaught_exceptions()) {
+WaitCursor::WaitCursor() : failuresBefore_(std::uncaught_exceptions()) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
-TWaitCursor::~TWaitCursor() {
+WaitCursor::~WaitCursor() {
   // A failure that unwinds leaves the scheduled repaint to the event loop.
   if (std::uncaught_exceptions() == failuresBefore_) {
     for (QWidget* window : QApplication::topLevelWidgets()) {

@@ -2,16 +2,16 @@
 // long on a large picture runs (Open, Save, rotation, flood fill).
 #pragma once
 
-class TWaitCursor {
+class WaitCursor {
  public:
-  TWaitCursor();
+  WaitCursor();
   // Performs the repaints the operation scheduled at once, before the input
   // that queued up meanwhile is handled, and then gives the cursor back.
   // When a failure ends the operation they are left to the event loop.
-  ~TWaitCursor();
+  ~WaitCursor();
 
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
 
  private:
   int failuresBefore_;

@@ -170,7 +170,7 @@ TEST_F(FileCommandsTest, OpenOfAnIconShowsItAndThenTheSnapshotMessage) {
   Open(Path("blue.ico"));
   EXPECT_EQ(errors, QStringList{"Cannot assign a TPicture to a TBitmap."});
   ASSERT_NE(form->Image1->Picture().Graphic(), nullptr);
-  EXPECT_EQ(form->Image1->Picture().Graphic()->Kind(), TGraphicKind::Icon);
+  EXPECT_EQ(form->Image1->Picture().Graphic()->Kind(), GraphicKind::Icon);
   EXPECT_EQ(UndoBitmap->Width(), 3);  // the snapshot keeps the bitmap opened before
 
   // Shown at its own size at the top-left corner, not stretched; the area
@@ -188,7 +188,7 @@ TEST_F(FileCommandsTest, OpenOfAnIconShowsItAndThenTheSnapshotMessage) {
   Drag(form->Image1, Qt::LeftButton, {QPoint(1, 1), QPoint(3, 3)});
   ASSERT_FALSE(errors.isEmpty());
   EXPECT_EQ(errors[0], QStringLiteral("Can only modify an image if it contains a bitmap."));
-  EXPECT_EQ(form->Image1->Picture().Graphic()->Kind(), TGraphicKind::Icon);
+  EXPECT_EQ(form->Image1->Picture().Graphic()->Kind(), GraphicKind::Icon);
 
   Undo();
   EXPECT_EQ(Picture().Width(), 3);

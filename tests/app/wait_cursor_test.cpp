@@ -92,9 +92,9 @@ TEST_F(WaitCursorTest, FailedOperationsGiveTheCursorBack) {
 
 TEST(WaitCursorScopeTest, NestedScopesKeepItUntilTheOuterEnds) {
   {
-    const TWaitCursor outer;
+    const WaitCursor outer;
     {
-      const TWaitCursor inner;
+      const WaitCursor inner;
       ASSERT_NE(QApplication::overrideCursor(), nullptr);
     }
     ASSERT_NE(QApplication::overrideCursor(), nullptr);

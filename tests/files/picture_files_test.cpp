@@ -113,7 +113,7 @@ TEST_F(PictureFilesTest, MetafileExtensionsOpenEitherKind) {
   for (const char* name : {"enhanced.wmf", "enhanced.EMF"}) {
     LoadPictureFromFile(picture, Path(name));
     ASSERT_NE(picture.Graphic(), nullptr);
-    EXPECT_EQ(picture.Graphic()->Kind(), TGraphicKind::Metafile) << name;
+    EXPECT_EQ(picture.Graphic()->Kind(), GraphicKind::Metafile) << name;
     EXPECT_EQ(picture.Graphic()->Width(), 96) << name;
   }
   QByteArray cut = SmallEnhancedMetafile();

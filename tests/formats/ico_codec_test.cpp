@@ -117,7 +117,7 @@ TEST(IcoReader, TheImageNearest32By32IsShownPixelForPixel) {
   ASSERT_EQ(icon->Height(), 32);
   EXPECT_EQ(icon->Info().Entries, 2);
   EXPECT_TRUE(icon->Info().Png);
-  EXPECT_EQ(icon->Kind(), TGraphicKind::Icon);
+  EXPECT_EQ(icon->Kind(), GraphicKind::Icon);
   EXPECT_EQ(icon->Image(), gradient);
 
   // With a 64 x 64 PNG the bitmap image is the nearer one.

@@ -169,7 +169,7 @@ QString ReadFailure(const Bytes& bytes) {
 TEST(EnhancedMetafile, DrawsRectanglePolygonTextAndBitmapExactly) {
   const Emf emf = Drawing();
   const auto picture = TMetafile::Read(emf.Build());
-  EXPECT_EQ(picture->Kind(), TGraphicKind::Metafile);
+  EXPECT_EQ(picture->Kind(), GraphicKind::Metafile);
   const QImage image = Shown(*picture, emf.width, emf.height);
   auto at = [&](int x, int y) { return image.pixel(x, y) & 0xFFFFFF; };
   // The box leaves out its right and bottom edge: the ring is at 10 and 19.

@@ -374,7 +374,7 @@ TEST(Line, StepsFromStartToBeforeTheEnd) {
   for (int round = 0; round < 400; ++round) {
     const std::int32_t x0 = rng() % 60, y0 = rng() % 60, x1 = rng() % 60, y1 = rng() % 60;
     std::vector<TPoint> pixels;
-    TLinePixels(x0, y0, x1, y1, 60, 60).ForEach([&](std::int32_t x, std::int32_t y) { pixels.push_back({x, y}); });
+    LinePixels(x0, y0, x1, y1, 60, 60).ForEach([&](std::int32_t x, std::int32_t y) { pixels.push_back({x, y}); });
     const std::int32_t dx = x1 - x0, dy = y1 - y0, steps = std::max(std::abs(dx), std::abs(dy));
     ASSERT_EQ(static_cast<std::int32_t>(pixels.size()), steps);
     if (steps == 0) continue;
@@ -408,7 +408,7 @@ TEST(Line, FarOutsideClipsToTheSamePixels) {
   }
   for (const auto& l : lines) {
     std::set<std::pair<std::int32_t, std::int32_t>> drawn, expected;
-    TLinePixels(l[0], l[1], l[2], l[3], w, h).ForEach([&](std::int32_t x, std::int32_t y) { drawn.insert({x, y}); });
+    LinePixels(l[0], l[1], l[2], l[3], w, h).ForEach([&](std::int32_t x, std::int32_t y) { drawn.insert({x, y}); });
     const std::int64_t dx = std::int64_t{l[2]} - l[0], dy = std::int64_t{l[3]} - l[1];
     const bool xMajor = std::abs(dx) >= std::abs(dy);
     const std::int64_t major = xMajor ? std::abs(dx) : std::abs(dy), minor = xMajor ? std::abs(dy) : std::abs(dx);
@@ -605,7 +605,7 @@ TEST_P(CanvasLayouts, SpansMatchPixelByPixel) {
         Scatter(fast, 17);
         Scatter(slow, 17);
         const TColor colour = 0x4080C0;
-        const TRasterOp op = kind == 0 ? StoreOp(fast, colour) : NotXorOp(fast, colour);
+        const RasterOp op = kind == 0 ? StoreOp(fast, colour) : NotXorOp(fast, colour);
         ApplySpan(fast, 1, x0, x0 + n, op);
         for (std::int32_t x = x0; x < x0 + n; ++x) {
           if (kind == 0) {
@@ -648,7 +648,7 @@ TEST(NotXor, ColourTablesPairTheirEntries) {
     for (const TColor pen : {clBlack, clWhite, kGreen, TColor{0x123456}}) {
       const int bits = table.size() > 16 ? 8 : table.size() > 2 ? 4 : 1;
       TBitmap b(1, 1, PixelLayout::Indexed(bits, table));
-      const TRasterOp op = NotXorOp(b, pen);
+      const RasterOp op = NotXorOp(b, pen);
       for (std::uint32_t i = 0; i < (1u << bits); ++i) {
         ASSERT_EQ(b.Decode(op.Table[op.Table[i]]), b.Decode(i)) << pen << " " << i;
         // Where the table holds the colour and its exact result, that is used.

@@ -37,11 +37,11 @@ TEST_F(WorkerCountTest, BandsCoverEveryItemOnceForEachWorkerCount) {
         for (std::int64_t i = begin; i < end; ++i) seen[static_cast<std::size_t>(i)].fetch_add(1);
       });
       for (std::int64_t i = 0; i < count; ++i) ASSERT_EQ(seen[static_cast<std::size_t>(i)].load(), 1) << i;
-      const std::vector<TBand> bands = SplitIntoBands(count, 16);
+      const std::vector<Band> bands = SplitIntoBands(count, 16);
       if (workers == 1 || count < 32) {
         EXPECT_LE(bands.size(), 1u);
       }
-      for (const TBand& band : bands) EXPECT_TRUE(band.End - band.Begin >= 16 || bands.size() == 1);
+      for (const Band& band : bands) EXPECT_TRUE(band.End - band.Begin >= 16 || bands.size() == 1);
     }
   }
 }
@@ -75,7 +75,7 @@ TEST_F(WorkerCountTest, FailureOfABandReachesTheCaller) {
   for (const int workers : {1, 2, 3, MachineWorkerCount()}) {
     SCOPED_TRACE(workers);
     SetWorkerCount(workers);
-    const std::vector<TBand> bands = SplitIntoBands(1 << 20, 1024);
+    const std::vector<Band> bands = SplitIntoBands(1 << 20, 1024);
     const std::size_t failing = bands.size() / 2;
     try {
       ForEachBand(bands.size(), [&](std::size_t i) {

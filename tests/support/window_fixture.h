@@ -18,7 +18,7 @@
 // no drawing surface.
 class StandInIcon final : public TGraphic {
  public:
-  TGraphicKind Kind() const override { return TGraphicKind::Icon; }
+  GraphicKind Kind() const override { return GraphicKind::Icon; }
   std::int32_t Width() const override { return 16; }
   std::int32_t Height() const override { return 16; }
   void Draw(QImage&, const QRect&, std::int64_t, std::int64_t, bool) const override {}

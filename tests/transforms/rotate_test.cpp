@@ -37,14 +37,14 @@ void MakeLabelled(TBitmap& b, std::int32_t w, std::int32_t h) {
   b.Canvas().Brush.Color = kOtherBrush;
 }
 
-struct TPixels {
+struct Pixels {
   std::int32_t Width = 0;
   std::int32_t Height = 0;
   std::vector<TColor> Colours;  // row by row
 };
 
-TPixels PixelsOf(const TBitmap& b) {
-  TPixels p{b.Width(), b.Height(), {}};
+Pixels PixelsOf(const TBitmap& b) {
+  Pixels p{b.Width(), b.Height(), {}};
   for (std::int32_t y = 0; y < b.Height(); ++y) {
     for (std::int32_t x = 0; x < b.Width(); ++x) p.Colours.push_back(b.GetPixel(x, y));
   }
@@ -52,7 +52,7 @@ TPixels PixelsOf(const TBitmap& b) {
 }
 
 // The first pixel where two results differ, or "" when they are the same.
-std::string Difference(const TPixels& want, const TPixels& got) {
+std::string Difference(const Pixels& want, const Pixels& got) {
   std::ostringstream s;
   if (want.Width != got.Width || want.Height != got.Height) {
     s << "size " << got.Width << "x" << got.Height << ", want " << want.Width << "x" << want.Height;
@@ -70,8 +70,8 @@ std::string Difference(const TPixels& want, const TPixels& got) {
 
 // Rows written as in the examples: "M p01 / p10 p11", M the margin colour,
 // pXY the source pixel of column X and row Y.
-TPixels Expected(const std::string& rows, std::int32_t sourceWidth) {
-  TPixels p;
+Pixels Expected(const std::string& rows, std::int32_t sourceWidth) {
+  Pixels p;
   std::istringstream in(rows);
   std::string token;
   std::int32_t column = 0;
@@ -100,9 +100,9 @@ bool IsGeneralAngle(double angle) {
 
 // Rotation straight from its definition, pixel by pixel through GetPixel,
 // every rounding in extended precision: what the fast loops must match.
-TPixels PlainRotation(const TBitmap& source, double angle) {
+Pixels PlainRotation(const TBitmap& source, double angle) {
   const std::int32_t w = source.Width(), h = source.Height();
-  TPixels p;
+  Pixels p;
   if (!IsGeneralAngle(angle)) {
     const bool quarter = angle == 90 || angle == 270;
     p.Width = quarter ? h : w;
@@ -119,7 +119,7 @@ TPixels PlainRotation(const TBitmap& source, double angle) {
   }
   if (w == 0 || h == 0) return p;
   const TRect bounds = CornerBounds(RotateCorners(TRect{0, 0, w, h}, TPoint{0, 0}, angle));
-  const TSinCos sc = SinAndCos(TurnBackRadians(angle));
+  const SinCos sc = SinAndCos(TurnBackRadians(angle));
   p.Width = static_cast<std::int32_t>(bounds.Width());
   p.Height = static_cast<std::int32_t>(bounds.Height());
   for (std::int32_t y = 0; y < p.Height; ++y) {
@@ -137,10 +137,10 @@ TPixels PlainRotation(const TBitmap& source, double angle) {
 TEST(RotateNumbers, ThirtyDegreesGiveTheStatedDoubles) {
   EXPECT_EQ(CornerRadians(30), 0.5235987755982989);
   EXPECT_EQ(TurnBackRadians(30), -0.5235987755982989);
-  const TSinCos corner = SinAndCos(CornerRadians(30));
+  const SinCos corner = SinAndCos(CornerRadians(30));
   EXPECT_EQ(corner.Sin, 0.5);
   EXPECT_EQ(corner.Cos, 0.8660254037844386);
-  const TSinCos back = SinAndCos(TurnBackRadians(30));
+  const SinCos back = SinAndCos(TurnBackRadians(30));
   EXPECT_EQ(back.Sin, -0.5);
   EXPECT_EQ(back.Cos, 0.8660254037844386);
 }
@@ -155,7 +155,7 @@ TEST(RotateNumbers, IntMinAndIntMaxAtTheEndsOfTheRange) {
 TEST(RotateCorners, WorkedExamplesAtThirtyDegrees) {
   struct Row {
     std::int32_t w, h;
-    TCorners corners;
+    Corners corners;
     TRect bounds;
   };
   const Row rows[] = {
@@ -166,7 +166,7 @@ TEST(RotateCorners, WorkedExamplesAtThirtyDegrees) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << r.w << "x" << r.h);
-    const TCorners corners = RotateCorners(TRect{0, 0, r.w, r.h}, TPoint{0, 0}, 30);
+    const Corners corners = RotateCorners(TRect{0, 0, r.w, r.h}, TPoint{0, 0}, 30);
     EXPECT_EQ(corners, r.corners);
     EXPECT_EQ(CornerBounds(corners), r.bounds);
   }
@@ -174,9 +174,9 @@ TEST(RotateCorners, WorkedExamplesAtThirtyDegrees) {
 
 TEST(RotateCorners, TurnAboutTheCentreAndSaturateFarOutside) {
   // A quarter turn of (0, 0, 10, 4) about (5, 2).
-  const TCorners turned = RotateCorners(TRect{0, 0, 10, 4}, TPoint{5, 2}, 90);
-  EXPECT_EQ(turned, (TCorners{{{7, -3}, {7, 7}, {3, 7}, {3, -3}}}));
-  const TCorners far = RotateCorners(TRect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, TPoint{0, 0}, 45);
+  const Corners turned = RotateCorners(TRect{0, 0, 10, 4}, TPoint{5, 2}, 90);
+  EXPECT_EQ(turned, (Corners{{{7, -3}, {7, 7}, {3, 7}, {3, -3}}}));
+  const Corners far = RotateCorners(TRect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, TPoint{0, 0}, 45);
   EXPECT_EQ(far[1], (TPoint{INT32_MAX, -1}));  // y: (max + min) x 0.7071 is -0.7071
   EXPECT_EQ(far[2].Y, INT32_MAX);
   EXPECT_EQ(far[0].Y, INT32_MIN);
