@@ -11,8 +11,8 @@
 #include <algorithm>
 
 #include "formats/metafile.h"
-#include "formats/metafile_player.h"
-#include "formats/metafile_reader.h"
+#include "formats/metafile/player.h"
+#include "formats/metafile/reader.h"
 #include "tests/support/bytes.h"
 #include "widgets/image.h"
 

@@ -14,7 +14,7 @@
 #include "formats/bmp_codec.h"
 #include "formats/ico_codec.h"
 #include "formats/metafile.h"
-#include "formats/metafile_reader.h"
+#include "formats/metafile/reader.h"
 #include "raster/exceptions.h"
 
 namespace {

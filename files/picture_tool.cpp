@@ -16,7 +16,7 @@
 #include "formats/bmp_codec.h"
 #include "formats/metafile.h"
 #include "raster/exceptions.h"
-#include "raster/icon.h"
+#include "formats/icon.h"
 #include "raster/picture.h"
 
 namespace {

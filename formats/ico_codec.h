@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "raster/icon.h"
+#include "formats/icon.h"
 
 // One image of the directory, with the size and depth that decide which
 // image is shown: those of the image's own header where it has them, the

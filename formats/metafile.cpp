@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "formats/metafile_player.h"
-#include "formats/metafile_reader.h"
+#include "formats/metafile/player.h"
+#include "formats/metafile/reader.h"
 
 TMetafile::TMetafile(metafile::Document document) : document_(std::move(document)) {}
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <span>
 
-#include "formats/metafile_records.h"
+#include "formats/metafile/records.h"
 #include "raster/graphic.h"
 
 class TMetafile final : public TGraphic {

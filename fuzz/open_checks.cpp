@@ -8,7 +8,7 @@
 #include "fuzz/bmp_checks.h"
 #include "formats/ico_codec.h"
 #include "raster/exceptions.h"
-#include "raster/icon.h"
+#include "formats/icon.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "formats/ico_codec.h"
-#include "formats/metafile_player.h"
-#include "formats/metafile_reader.h"
+#include "formats/metafile/player.h"
+#include "formats/metafile/reader.h"
 #include "raster/exceptions.h"
 
 namespace {

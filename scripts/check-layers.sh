@@ -23,7 +23,7 @@ for folder in raster formats widgets picture tools colours transforms files app;
       echo "layer violation: $line" >&2
       status=1
     fi
-  done < <(grep -nE '^#include "[a-z]+/' "$folder"/*.h "$folder"/*.cpp 2>/dev/null || true)
+  done < <(grep -rnE --include='*.h' --include='*.cpp' '^#include "[a-z]+/' "$folder" 2>/dev/null || true)
 done
 [[ $status -eq 0 ]] && echo "layers: every include goes downwards"
 exit $status

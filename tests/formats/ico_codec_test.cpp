@@ -9,7 +9,7 @@
 
 #include "formats/ico_codec.h"
 #include "raster/exceptions.h"
-#include "raster/icon.h"
+#include "formats/icon.h"
 #include "tests/support/bytes.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/metafile_player.h"
+#include "formats/metafile/player.h"
 
 struct RecordedCall {
   std::string What;              // "Rectangle", "Polygon", "Text", "Image", "Clip"

@@ -10,7 +10,7 @@
 #include <initializer_list>
 
 #include "formats/metafile.h"
-#include "formats/metafile_reader.h"
+#include "formats/metafile/reader.h"
 #include "raster/exceptions.h"
 #include "tests/formats/metafile_recording.h"
 #include "tests/support/bytes.h"

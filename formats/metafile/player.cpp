@@ -1,4 +1,4 @@
-#include "formats/metafile_player.h"
+#include "formats/metafile/player.h"
 
 #include "formats/metafile.h"
 

@@ -3,15 +3,13 @@
 #include <QtEndian>
 #include <cmath>
 
-#include "formats/metafile_reader.h"
+#include "formats/metafile/record_list.h"
 #include "raster/exceptions.h"
 
 namespace metafile {
 namespace {
 
-constexpr std::uint32_t kHeaderType = 1;
 constexpr std::uint32_t kEndOfFile = 14;
-constexpr std::uint32_t kSignature = 0x464D4520;  // " EMF"
 constexpr std::size_t kHeaderMinimum = 88;
 
 QPointF PointL(ByteReader& r) {
@@ -639,14 +637,6 @@ class EnhancedReader : detail::RecordList {
 };
 
 }  // namespace
-
-bool IsEnhancedMetafile(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() <= 100) return false;
-  ByteReader r(bytes);
-  const std::uint32_t type = r.U32();
-  r.Seek(40);
-  return type == kHeaderType && r.U32() == kSignature;
-}
 
 Document ReadEnhancedMetafile(std::span<const std::uint8_t> bytes) {
   if (!IsEnhancedMetafile(bytes)) throw EInvalidGraphic(QStringLiteral("Metafile is not valid"));

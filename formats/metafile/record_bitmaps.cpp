@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "formats/dib.h"
-#include "formats/metafile_reader.h"
+#include "formats/metafile/record_list.h"
 
 namespace metafile::detail {
 

@@ -1,4 +1,4 @@
-#include "raster/icon.h"
+#include "formats/icon.h"
 
 #include <QRect>
 #include <algorithm>

@@ -3,14 +3,11 @@
 // bottom-right before top-left).
 #include <cmath>
 
-#include "formats/metafile_reader.h"
+#include "formats/metafile/record_list.h"
 #include "raster/exceptions.h"
 
 namespace metafile {
 namespace {
-
-constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
-constexpr std::size_t kPlaceableSize = 22;
 
 QPointF PointYX(ByteReader& r) {
   const double y = r.I16();
@@ -44,7 +41,7 @@ class WindowsReader : detail::RecordList {
     document_.Width = static_cast<std::int32_t>(std::lround(width * 96 / document_.UnitsPerInch));
     document_.Height = static_cast<std::int32_t>(std::lround(height * 96 / document_.UnitsPerInch));
 
-    position_ = kPlaceableSize;
+    position_ = detail::kPlaceableHeaderSize;
     try {
       ByteReader header = file_.From(position_);
       const std::uint16_t type = header.U16();
@@ -450,17 +447,6 @@ class WindowsReader : detail::RecordList {
   bool end_ = false;
 };
 
-bool HasPlaceableHeader(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < kPlaceableSize) return false;
-  ByteReader r(bytes);
-  if (r.U32() != kPlaceableKey) return false;
-  // The checksum is the exclusive or of the ten words before it.
-  ByteReader words(bytes);
-  std::uint16_t sum = 0;
-  for (int i = 0; i < 10; ++i) sum ^= words.U16();
-  return sum == words.U16();
-}
-
 }  // namespace
 
 Document ReadWindowsMetafile(std::span<const std::uint8_t> bytes) {
@@ -473,22 +459,4 @@ Document ReadWindowsMetafile(std::span<const std::uint8_t> bytes) {
   return document;
 }
 
-bool HasMetafileHeader(std::span<const std::uint8_t> start) {
-  return IsEnhancedMetafile(start) || HasPlaceableHeader(start);
-}
-
-Document ReadMetafile(std::span<const std::uint8_t> bytes) {
-  if (IsEnhancedMetafile(bytes)) return ReadEnhancedMetafile(bytes);
-  return ReadWindowsMetafile(bytes);
-}
-
-namespace detail {
-
-void Budget::Add(std::size_t records, std::size_t bytes) {
-  records_ += records;
-  bytes_ += bytes;
-  if (records_ > kMaxRecords || bytes_ > kMaxDocumentBytes) throw ReadFailure{ReadFault::TooLarge};
-}
-
-}  // namespace detail
 }  // namespace metafile

@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "formats/metafile_records.h"
+#include "formats/metafile/records.h"
 
 class QPainter;
 

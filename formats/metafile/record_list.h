@@ -1,43 +1,24 @@
-// Reading enhanced and Windows metafiles into checked records. Everything
-// that can be wrong with a file is found here, so playing never fails.
+// What the two metafile readers share: the budget of a document being read,
+// the walk over its records, the pictures of the bitmap records.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 
 #include "formats/byte_reader.h"
-#include "formats/metafile_records.h"
+#include "formats/metafile/reader.h"
+#include "formats/metafile/records.h"
 
 namespace metafile {
-
-// The file's kind by its first bytes: an enhanced metafile when the file is
-// longer than 100 bytes and starts with the enhanced header record; else a
-// Windows metafile when it starts with the placeable header, its magic
-// number and a matching checksum. Throws EInvalidGraphic "Metafile is not
-// valid" for anything else. Records that go wrong part-way (ending early,
-// a count past their size, an object index past the table) end the list
-// there: the records before them are kept and Document::EndsEarly is set.
-Document ReadMetafile(std::span<const std::uint8_t> bytes);
-
-// Whether the bytes begin a metafile of either kind, as ReadMetafile
-// decides it: the first kMetafileStartBytes of a file, or all of a shorter
-// one, are enough to tell.
-constexpr std::size_t kMetafileStartBytes = 101;
-bool HasMetafileHeader(std::span<const std::uint8_t> start);
-
-Document ReadEnhancedMetafile(std::span<const std::uint8_t> bytes);
-Document ReadWindowsMetafile(std::span<const std::uint8_t> bytes);
-bool IsEnhancedMetafile(std::span<const std::uint8_t> bytes);
-
-// Limits that keep the work of a hostile file bounded: the records kept and
-// the bytes their points, texts and pictures take once read.
-constexpr std::size_t kMaxRecords = std::size_t{1} << 21;
-constexpr std::size_t kMaxDocumentBytes = std::size_t{1} << 29;
 
 // Shared by the two readers: the pictures of the bitmap records, and the
 // budget of a document being read.
 namespace detail {
+
+// The placeable header that starts a Windows metafile.
+constexpr std::size_t kPlaceableHeaderSize = 22;
 
 // The logical font's style bytes, laid out alike in both formats after the
 // weight: italic, underline, strike-out, character set, then precision,
