@@ -1,7 +1,9 @@
 #include "app/unit1.h"
 
+#include <QRect>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <iterator>
 
 #include "colours/colours.h"
 #include "files/commands.h"
@@ -38,20 +40,175 @@ QImage LineGlyph() {
   return glyph;
 }
 
-TSpeedButton* ToolButton(QWidget* parent, const char* caption, int left, int top) {
-  auto* button = new TSpeedButton(parent);
-  button->Caption = QString::fromUtf8(caption);
+// One control of the client area and its place in logical pixels. The
+// rows are in the order the controls are made, which is their stacking
+// order and the start of the keyboard focus chain.
+struct ControlPlace {
+  void (*Make)(TForm1& form, QWidget* client, const ControlPlace& place);
+  const char* Caption;  // a button's caption, a field's first text
+  QRect Bounds;         // a label's size follows its caption
+};
+
+// The makers, one for each kind of control, each setting the form's member.
+template <TSpeedButton* TForm1::*Member>
+void MakeToolButton(TForm1& form, QWidget* client, const ControlPlace& place) {
+  auto* button = new TSpeedButton(client);
+  button->Caption = QString::fromUtf8(place.Caption);
   button->GroupIndex = 1;
   button->AllowAllUp = true;
-  button->setGeometry(left, top, 33, 33);
-  return button;
+  button->setGeometry(place.Bounds);
+  form.*Member = button;
 }
 
-TEdit* Edit(QWidget* parent, int left, int top, int width, int height, const char* text = "") {
-  auto* edit = new TEdit(parent);
-  edit->setGeometry(left, top, width, height);
-  edit->setText(QString::fromUtf8(text));
-  return edit;
+template <TButton* TForm1::*Member>
+void MakeButton(TForm1& form, QWidget* client, const ControlPlace& place) {
+  form.*Member = new TButton(QString::fromUtf8(place.Caption), client);
+  (form.*Member)->setGeometry(place.Bounds);
+}
+
+template <TEdit* TForm1::*Member>
+void MakeEdit(TForm1& form, QWidget* client, const ControlPlace& place) {
+  auto* edit = new TEdit(client);
+  edit->setGeometry(place.Bounds);
+  edit->setText(QString::fromUtf8(place.Caption));
+  form.*Member = edit;
+}
+
+template <TImage* TForm1::*Member>
+void MakeImage(TForm1& form, QWidget* client, const ControlPlace& place) {
+  form.*Member = new TImage(client);
+  (form.*Member)->SetBounds(place.Bounds.left(), place.Bounds.top(), place.Bounds.width(), place.Bounds.height());
+}
+
+void MakeLabel(TForm1& form, QWidget* client, const ControlPlace& place) {
+  form.Label1 = new TLabel(QString::fromUtf8(place.Caption), client);
+  form.Label1->move(place.Bounds.topLeft());
+}
+
+void MakeColorGrid(TForm1& form, QWidget* client, const ControlPlace& place) {
+  form.ColorGrid1 = new TColorGrid(client);
+  form.ColorGrid1->setGeometry(place.Bounds);
+}
+
+void MakeScrollBox(TForm1& form, QWidget* client, const ControlPlace& place) {
+  form.ScrollBox1 = new TScrollBox(client);
+  form.ScrollBox1->setGeometry(place.Bounds);
+}
+
+// The image area: the stretched picture the scroll box holds, placed in it.
+void MakeImageArea(TForm1& form, QWidget*, const ControlPlace& place) {
+  form.Image1 = new TImage;
+  form.Image1->Stretch = true;
+  form.Image1->SetBounds(place.Bounds.left(), place.Bounds.top(), place.Bounds.width(), place.Bounds.height());
+  form.ScrollBox1->setWidget(form.Image1);
+}
+
+const ControlPlace kControls[] = {
+    {MakeToolButton<&TForm1::SBLine>, "", {8, 0, 33, 33}},
+    {MakeToolButton<&TForm1::SBRectangle>, "rec-le", {48, 0, 33, 33}},
+    {MakeToolButton<&TForm1::SBEllipse>, "ellips", {8, 40, 33, 33}},
+    {MakeToolButton<&TForm1::SBPen>, "pen", {48, 40, 33, 33}},
+    {MakeToolButton<&TForm1::SBErase>, "erase", {8, 80, 33, 33}},
+    {MakeToolButton<&TForm1::SBRect>, "rect", {48, 80, 33, 33}},
+    {MakeToolButton<&TForm1::SBFillRec>, "fillrec", {8, 120, 33, 33}},
+    {MakeToolButton<&TForm1::SBBrush>, "brush", {48, 120, 33, 33}},
+    {MakeToolButton<&TForm1::SBColor>, "color", {8, 160, 33, 33}},
+    {MakeColorGrid, "", {8, 416, 76, 140}},
+    {MakeButton<&TForm1::Zoom>, "", {48, 184, 33, 25}},
+    {MakeImage<&TForm1::Image2>, "", {16, 384, 25, 25}},
+    {MakeImage<&TForm1::Image3>, "", {56, 384, 25, 25}},
+    {MakeToolButton<&TForm1::SBText>, "", {8, 256, 33, 33}},
+    {MakeLabel, "Шрифт", {48, 256, 0, 0}},
+    {MakeEdit<&TForm1::Edit1>, "", {48, 272, 41, 21}},
+    {MakeButton<&TForm1::Button1>, "povorot", {241, 540, 46, 17}},
+    {MakeEdit<&TForm1::Edit2>, "Текст", {8, 296, 81, 21}},
+    {MakeEdit<&TForm1::Edit3>, "", {182, 540, 27, 21}},
+    {MakeButton<&TForm1::Button2>, "mas", {143, 540, 33, 20}},
+    {MakeScrollBox, "", {98, 0, 728, 534}},
+    {MakeImageArea, "", {0, 0, 722, 527}},
+    {MakeEdit<&TForm1::Edit4>, "", {293, 540, 39, 21}},
+};
+
+// The area the controls cover, to the scroll box's right edge and the
+// bottom row's lower edge: beyond it the window's scroll bars appear.
+constexpr QSize kClientExtent(98 + 728, 540 + 21);
+
+// The client area scrolls its controls when the window is made smaller
+// than they are; the controls never move or resize with the window.
+QWidget* MakeClientArea(TForm1& form) {
+  auto* autoScroll = new QScrollArea(&form);
+  autoScroll->setFrameShape(QFrame::NoFrame);
+  autoScroll->setWidgetResizable(true);
+  autoScroll->setFocusPolicy(Qt::NoFocus);
+  auto* client = new QWidget;
+  client->setCursor(Qt::CrossCursor);  // over the window's own background and its drawn-on controls
+  autoScroll->setWidget(client);
+  form.setCentralWidget(autoScroll);
+  return client;
+}
+
+void MakeControls(TForm1& form, QWidget* client) {
+  for (const ControlPlace& place : kControls) place.Make(form, client, place);
+  form.SBLine->SetGlyph(LineGlyph());
+  form.SBColor->GroupIndex = 0;  // a plain push button that springs back
+  form.SBColor->AllowAllUp = false;
+  client->setMinimumSize(kClientExtent);
+}
+
+void MakeMenu(TForm1& form) {
+  form.MainMenu1 = new QMenuBar(&form);
+  form.setMenuBar(form.MainMenu1);
+  form.N1 = form.MainMenu1->addMenu(QString::fromUtf8("Файл"));
+  form.MOpen = form.N1->addAction(QString::fromUtf8("Открыть"));
+  form.MSave = form.N1->addAction(QString::fromUtf8("Сохранить"));
+  form.N2 = form.MainMenu1->addMenu(QString::fromUtf8("Правка"));
+  form.Undo = form.N2->addAction(QString::fromUtf8("Отмена"));
+}
+
+void MakeDialogs(TForm1& form) {
+  form.OpenPictureDialog1 = new TOpenPictureDialog(&form);
+  form.SavePictureDialog1 = new TSavePictureDialog(&form);
+  form.OpenPictureDialog1->FileTypes = PictureDialogFileTypes();
+  form.SavePictureDialog1->FileTypes = PictureDialogFileTypes();
+  form.OpenPictureDialog1->Preview = PicturePreview;
+  form.SavePictureDialog1->Preview = PicturePreview;
+  form.ColorDialog1 = new TColorDialog(&form);
+}
+
+// The keyboard's order through the fields and buttons; the first takes the
+// focus when the window first becomes active.
+void SetTabOrder(TForm1& form) {
+  QWidget* const order[] = {form.Zoom, form.Edit1, form.Button1, form.Edit2, form.Edit3, form.Button2, form.Edit4};
+  for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+  form.Zoom->setFocus();
+}
+
+// The events and their handlers.
+void ConnectHandlers(TForm1& form) {
+  auto menu = [&form](QAction* item, void (TForm1::*handler)(QObject*)) {
+    QObject::connect(item, &QAction::triggered, &form, [&form, item, handler] {
+      TApplication::CallHandler([&form, item, handler] { (form.*handler)(item); });
+    });
+  };
+  menu(form.MOpen, &TForm1::MOpenClick);
+  menu(form.MSave, &TForm1::MSaveClick);
+  menu(form.Undo, &TForm1::UndoClick);
+  form.SBBrush->OnClick = [&form](QObject* sender) { form.SBBrushClick(sender); };
+  form.SBColor->OnClick = [&form](QObject* sender) { form.SBColorClick(sender); };
+  form.Button1->OnClick = [&form](QObject* sender) { form.Button1Click(sender); };
+  form.Button2->OnClick = [&form](QObject* sender) { form.Button2Click(sender); };
+  form.ColorGrid1->OnMouseDown = [&form](QObject* s, TMouseButton b, TShiftState sh, std::int32_t x, std::int32_t y) {
+    form.Image1MouseDown(s, b, sh, x, y);
+  };
+  form.Image1->OnMouseDown = [&form](QObject* s, TMouseButton b, TShiftState sh, std::int32_t x, std::int32_t y) {
+    form.Image1MouseDown(s, b, sh, x, y);
+  };
+  form.Image1->OnMouseMove = [&form](QObject* s, TShiftState sh, std::int32_t x, std::int32_t y) {
+    form.Image1MouseMove(s, sh, x, y);
+  };
+  form.Image1->OnMouseUp = [&form](QObject* s, TMouseButton b, TShiftState sh, std::int32_t x, std::int32_t y) {
+    form.Image1MouseUp(s, b, sh, x, y);
+  };
 }
 
 }  // namespace
@@ -75,110 +232,11 @@ void TForm1::BuildLayout() {
   setFont(font);
   move(138, 96);
   resize(kOuterWidth, kOuterHeight);
-
-  // The client area scrolls its controls when the window is made smaller
-  // than they are; the controls never move or resize with the window.
-  auto* autoScroll = new QScrollArea(this);
-  autoScroll->setFrameShape(QFrame::NoFrame);
-  autoScroll->setWidgetResizable(true);
-  autoScroll->setFocusPolicy(Qt::NoFocus);
-  auto* client = new QWidget;
-  client->setCursor(Qt::CrossCursor);  // over the window's own background and its drawn-on controls
-  autoScroll->setWidget(client);
-  setCentralWidget(autoScroll);
-
-  SBLine = ToolButton(client, "", 8, 0);
-  SBLine->SetGlyph(LineGlyph());
-  SBRectangle = ToolButton(client, "rec-le", 48, 0);
-  SBEllipse = ToolButton(client, "ellips", 8, 40);
-  SBPen = ToolButton(client, "pen", 48, 40);
-  SBErase = ToolButton(client, "erase", 8, 80);
-  SBRect = ToolButton(client, "rect", 48, 80);
-  SBFillRec = ToolButton(client, "fillrec", 8, 120);
-  SBBrush = ToolButton(client, "brush", 48, 120);
-  SBColor = ToolButton(client, "color", 8, 160);
-  SBColor->GroupIndex = 0;  // a plain push button that springs back
-  SBColor->AllowAllUp = false;
-
-  MainMenu1 = new QMenuBar(this);
-  setMenuBar(MainMenu1);
-  N1 = MainMenu1->addMenu(QString::fromUtf8("Файл"));
-  MOpen = N1->addAction(QString::fromUtf8("Открыть"));
-  MSave = N1->addAction(QString::fromUtf8("Сохранить"));
-  N2 = MainMenu1->addMenu(QString::fromUtf8("Правка"));
-  Undo = N2->addAction(QString::fromUtf8("Отмена"));
-
-  OpenPictureDialog1 = new TOpenPictureDialog(this);
-  SavePictureDialog1 = new TSavePictureDialog(this);
-  OpenPictureDialog1->FileTypes = PictureDialogFileTypes();
-  SavePictureDialog1->FileTypes = PictureDialogFileTypes();
-  OpenPictureDialog1->Preview = PicturePreview;
-  SavePictureDialog1->Preview = PicturePreview;
-  ColorDialog1 = new TColorDialog(this);
-
-  ColorGrid1 = new TColorGrid(client);
-  ColorGrid1->setGeometry(8, 416, 76, 140);
-
-  Zoom = new TButton(QString(), client);
-  Zoom->setGeometry(48, 184, 33, 25);
-  Image2 = new TImage(client);
-  Image2->SetBounds(16, 384, 25, 25);
-  Image3 = new TImage(client);
-  Image3->SetBounds(56, 384, 25, 25);
-  SBText = ToolButton(client, "", 8, 256);
-  Label1 = new TLabel(QString::fromUtf8("Шрифт"), client);
-  Label1->move(48, 256);
-  Edit1 = Edit(client, 48, 272, 41, 21);
-  Button1 = new TButton(QStringLiteral("povorot"), client);
-  Button1->setGeometry(241, 540, 46, 17);
-  Edit2 = Edit(client, 8, 296, 81, 21, "Текст");
-  Edit3 = Edit(client, 182, 540, 27, 21);
-  Button2 = new TButton(QStringLiteral("mas"), client);
-  Button2->setGeometry(143, 540, 33, 20);
-  ScrollBox1 = new TScrollBox(client);
-  ScrollBox1->setGeometry(98, 0, 728, 534);
-  Image1 = new TImage;
-  Image1->Stretch = true;
-  Image1->SetBounds(0, 0, 722, 527);
-  ScrollBox1->setWidget(Image1);
-  Edit4 = Edit(client, 293, 540, 39, 21);
-
-  // The area the controls cover: beyond it the window's scroll bars appear.
-  client->setMinimumSize(98 + 728, 540 + 21);
-
-  setTabOrder(Zoom, Edit1);
-  setTabOrder(Edit1, Button1);
-  setTabOrder(Button1, Edit2);
-  setTabOrder(Edit2, Edit3);
-  setTabOrder(Edit3, Button2);
-  setTabOrder(Button2, Edit4);
-  Zoom->setFocus();  // the first tab stop takes the focus when the window first becomes active
-
-  // The events and their handlers.
-  auto menu = [this](QAction* item, void (TForm1::*handler)(QObject*)) {
-    connect(item, &QAction::triggered, this, [this, item, handler] {
-      TApplication::CallHandler([this, item, handler] { (this->*handler)(item); });
-    });
-  };
-  menu(MOpen, &TForm1::MOpenClick);
-  menu(MSave, &TForm1::MSaveClick);
-  menu(Undo, &TForm1::UndoClick);
-  SBBrush->OnClick = [this](QObject* sender) { SBBrushClick(sender); };
-  SBColor->OnClick = [this](QObject* sender) { SBColorClick(sender); };
-  Button1->OnClick = [this](QObject* sender) { Button1Click(sender); };
-  Button2->OnClick = [this](QObject* sender) { Button2Click(sender); };
-  ColorGrid1->OnMouseDown = [this](QObject* s, TMouseButton b, TShiftState sh, std::int32_t x, std::int32_t y) {
-    Image1MouseDown(s, b, sh, x, y);
-  };
-  Image1->OnMouseDown = [this](QObject* s, TMouseButton b, TShiftState sh, std::int32_t x, std::int32_t y) {
-    Image1MouseDown(s, b, sh, x, y);
-  };
-  Image1->OnMouseMove = [this](QObject* s, TShiftState sh, std::int32_t x, std::int32_t y) {
-    Image1MouseMove(s, sh, x, y);
-  };
-  Image1->OnMouseUp = [this](QObject* s, TMouseButton b, TShiftState sh, std::int32_t x, std::int32_t y) {
-    Image1MouseUp(s, b, sh, x, y);
-  };
+  MakeControls(*this, MakeClientArea(*this));
+  MakeMenu(*this);
+  MakeDialogs(*this);
+  SetTabOrder(*this);
+  ConnectHandlers(*this);
 }
 
 int TForm1::Width() const { return frameGeometry().width(); }
