@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "formats/metafile.h"
+#include "formats/metafile/painter_output.h"
 #include "formats/metafile/player.h"
 #include "formats/metafile/reader.h"
 #include "tests/support/bytes.h"

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "formats/metafile/painter_output.h"
 #include "formats/metafile/player.h"
 #include "formats/metafile/reader.h"
 

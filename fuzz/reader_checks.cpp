@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/ico_codec.h"
+#include "formats/metafile/painter_output.h"
 #include "formats/metafile/player.h"
 #include "formats/metafile/reader.h"
 #include "raster/exceptions.h"

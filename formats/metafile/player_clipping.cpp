@@ -1,0 +1,153 @@
+// Clipping and regions: the clip in target pixels, kept to a bounded
+// number of rectangles, and the regions the records fill, frame or invert.
+#include "formats/metafile/player_context.h"
+
+namespace metafile::playing {
+
+QRegion Player::Whole() const {
+  return QRegion(0, 0, width_, height_);
+}
+
+// A polygon in target pixels as a region, cut to the target first so the
+// region never holds more rows than the target.
+QRegion Player::PolygonRegion(const QPolygonF& polygon, Qt::FillRule rule) const {
+  const QRectF bounds = polygon.boundingRect();
+  if (!Drawable(bounds)) return QRegion();
+  const QRectF target(-1, -1, width_ + 2.0, height_ + 2.0);
+  if (!bounds.intersects(target)) return QRegion();
+  const QPolygonF cut = target.contains(bounds) ? polygon : polygon.intersected(QPolygonF(target));
+  return QRegion(cut.toPolygon(), rule);
+}
+
+QRegion Player::PathRegion(const QPainterPath& path) const {
+  QRegion region;
+  for (const QPolygonF& figure : path.toFillPolygons()) region = region.united(PolygonRegion(figure, path.fillRule()));
+  return region;
+}
+
+QRegion Player::TargetRect(const QRectF& rect, bool logical) const {
+  const QRectF r = rect.normalized();
+  if (!logical) return PolygonRegion(deviceToTarget_.map(QPolygonF(r)));
+  if (AxisAligned(toTarget_)) {
+    const QRectF mapped = toTarget_.mapRect(r);
+    if (!Drawable(mapped)) return QRegion();
+    const QRectF cut = mapped & QRectF(-1, -1, width_ + 2.0, height_ + 2.0);
+    return QRegion(QRect(QPoint(static_cast<int>(std::lround(cut.left())), static_cast<int>(std::lround(cut.top()))),
+                         QPoint(static_cast<int>(std::lround(cut.right())) - 1,
+                                static_cast<int>(std::lround(cut.bottom())) - 1)));
+  }
+  return PolygonRegion(toTarget_.map(QPolygonF(r)));
+}
+
+QRegion Player::LogicalRegion(const std::vector<QRectF>& rects) const {
+  QRegion region;
+  if (!valid_) return region;
+  for (const QRectF& rect : rects) {
+    region = region.united(TargetRect(rect, true));
+    if (region.rectCount() > kMaxClipRects) region = QRegion(region.boundingRect());
+  }
+  return region;
+}
+
+void Player::SetClip(RegionMode mode, const QRegion& region) {
+  std::optional<QRegion>& clip = context_.Clip;
+  const QRegion current = clip ? *clip : Whole();
+  switch (mode) {
+    case RegionMode::And: clip = current.intersected(region); break;
+    case RegionMode::Or: clip = current.united(region); break;
+    case RegionMode::Xor: clip = current.xored(region); break;
+    case RegionMode::Diff: clip = current.subtracted(region); break;
+    case RegionMode::Copy: clip = region; break;
+  }
+  // A clip made of too many pieces is kept as its bounding rectangle.
+  if (clip->rectCount() > kMaxClipRects) clip = QRegion(clip->boundingRect());
+  output_.SetClip(clip);
+}
+
+void Player::Play(const ClipRecord& r) {
+  switch (r.Op) {
+    case ClipOp::IntersectRect:
+      if (valid_) SetClip(RegionMode::And, TargetRect(r.Rects[0], true));
+      return;
+    case ClipOp::ExcludeRect:
+      if (valid_) SetClip(RegionMode::Diff, TargetRect(r.Rects[0], true));
+      return;
+    case ClipOp::SelectRegion: {
+      if (r.Index) {
+        const auto* region = std::get_if<Region>(&slots_[*r.Index]);
+        if (!region) {
+          context_.Clip.reset();
+          output_.SetClip(context_.Clip);
+          return;
+        }
+        return SetClip(RegionMode::Copy, LogicalRegion(region->Rects));
+      }
+      if (r.Rects.empty() && r.Mode == RegionMode::Copy) {
+        context_.Clip.reset();
+        output_.SetClip(context_.Clip);
+        return;
+      }
+      QRegion region;
+      for (const QRectF& rect : r.Rects) {
+        region = region.united(TargetRect(rect, !r.DeviceUnits));
+        if (region.rectCount() > kMaxClipRects) region = QRegion(region.boundingRect());
+      }
+      return SetClip(r.Mode, region);
+    }
+    case ClipOp::Offset: {
+      if (!context_.Clip || !valid_) return;
+      const QPointF shift = toTarget_.map(r.Offset) - toTarget_.map(QPointF(0, 0));
+      if (!Drawable(QRectF(shift, shift))) return;
+      context_.Clip->translate(static_cast<int>(std::lround(shift.x())), static_cast<int>(std::lround(shift.y())));
+      output_.SetClip(context_.Clip);
+      return;
+    }
+  }
+}
+
+void Player::Play(const RegionRecord& r) {
+  if (!valid_) return;
+  const std::vector<QRectF>* rects = &r.Rects;
+  if (r.Index) {
+    const auto* region = std::get_if<Region>(&slots_[*r.Index]);
+    if (!region) return;
+    rects = &region->Rects;
+  }
+  std::optional<QBrush> brush;
+  if (r.Op == RegionOp::Fill || r.Op == RegionOp::Frame) {
+    if (r.Brush & kStockObject) {
+      const Brush saved = context_.SelectedBrush;
+      SelectStock(r.Brush & ~kStockObject);
+      brush = MakeBrush(context_.SelectedBrush);
+      context_.SelectedBrush = saved;
+    } else if (const auto* b = std::get_if<Brush>(&slots_[r.Brush])) {
+      brush = MakeBrush(*b);
+    } else {
+      return;
+    }
+  } else {
+    brush = MakeBrush(context_.SelectedBrush);
+  }
+  QPainterPath path;
+  for (const QRectF& rect : *rects) {
+    QPainterPath piece;
+    piece.addRect(rect.normalized());
+    if (r.Op == RegionOp::Frame) {
+      QPainterPath inner;
+      inner.addRect(rect.normalized().adjusted(r.FrameSize.width(), r.FrameSize.height(), -r.FrameSize.width(),
+                                               -r.FrameSize.height()));
+      piece = piece.subtracted(inner);
+    }
+    path.addPath(piece);
+  }
+  path = toTarget_.map(path);
+  if (!Drawable(path.boundingRect())) return;
+  ShapeStyle style;
+  style.Brush = brush;
+  style.Fill = Qt::WindingFill;
+  style.Rop2 = r.Op == RegionOp::Invert ? 6 : kRop2Copy;
+  if (r.Op == RegionOp::Invert) style.Brush = QBrush(Qt::black);
+  output_.Shape("Region", path, style);
+}
+
+}  // namespace metafile::playing

@@ -1,0 +1,230 @@
+// The device context records: mapping, world transforms, saved states,
+// modes and colours, and the object table with the pens and brushes made
+// from it.
+#include "formats/metafile/player_context.h"
+
+#include <algorithm>
+
+#include "raster/qt_colour.h"
+
+namespace metafile::playing {
+
+void Player::Play(const MappingRecord& r) {
+  Context& c = context_;
+  const bool windows = document_.Kind == Format::Windows;
+  switch (r.Op) {
+    case MappingOp::MapMode:
+      // A Windows metafile is always fitted to the target through its window.
+      if (!windows && r.A >= int{kText} && r.A <= int{kAnisotropic}) c.Mode = static_cast<int>(r.A);
+      break;
+    case MappingOp::WindowOrg: c.WindowOrg = QPointF(r.A, r.B); break;
+    case MappingOp::OffsetWindowOrg: c.WindowOrg += QPointF(r.A, r.B); break;
+    case MappingOp::WindowExt:
+      if (r.A != 0 && r.B != 0) c.WindowExt = QSizeF(r.A, r.B);
+      break;
+    case MappingOp::ScaleWindowExt:
+      if (r.B != 0 && r.D != 0 && r.A != 0 && r.C != 0) {
+        c.WindowExt = QSizeF(c.WindowExt.width() * r.A / r.B, c.WindowExt.height() * r.C / r.D);
+      }
+      break;
+    // The viewport of a Windows metafile is the target, whatever the file says.
+    case MappingOp::ViewportOrg:
+      if (!windows) c.ViewportOrg = QPointF(r.A, r.B);
+      break;
+    case MappingOp::OffsetViewportOrg:
+      if (!windows) c.ViewportOrg += QPointF(r.A, r.B);
+      break;
+    case MappingOp::ViewportExt:
+      if (!windows && r.A != 0 && r.B != 0) c.ViewportExt = QSizeF(r.A, r.B);
+      break;
+    case MappingOp::ScaleViewportExt:
+      if (!windows && r.B != 0 && r.D != 0 && r.A != 0 && r.C != 0) {
+        c.ViewportExt = QSizeF(c.ViewportExt.width() * r.A / r.B, c.ViewportExt.height() * r.C / r.D);
+      }
+      break;
+  }
+  UpdateTransform();
+}
+
+void Player::Play(const TransformRecord& r) {
+  QTransform& world = context_.World;
+  switch (r.Mode) {
+    case TransformMode::Identity: world.reset(); break;
+    case TransformMode::LeftMultiply: world = r.Matrix * world; break;
+    case TransformMode::RightMultiply: world = world * r.Matrix; break;
+    case TransformMode::Set: world = r.Matrix; break;
+  }
+  UpdateTransform();
+}
+
+void Player::Play(const StateRecord& r) {
+  Context& c = context_;
+  switch (r.Op) {
+    case StateOp::Save:
+      if (saved_.size() < kMaxSavedStates) saved_.push_back(c);
+      break;
+    case StateOp::Restore: Restore(r.Value); break;
+    case StateOp::BackgroundMode: c.BackgroundMode = static_cast<int>(r.Value); break;
+    case StateOp::BackgroundColour: c.BackgroundColour = static_cast<ColourRef>(r.Value); break;
+    case StateOp::TextColour: c.TextColour = static_cast<ColourRef>(r.Value); break;
+    case StateOp::TextAlign: c.TextAlign = static_cast<int>(r.Value); break;
+    case StateOp::FillMode: c.FillMode = static_cast<int>(r.Value); break;
+    case StateOp::Rop2:
+      if (r.Value >= 1 && r.Value <= 16) c.Rop2 = static_cast<int>(r.Value);
+      break;
+    case StateOp::ArcDirection: c.ArcDirection = static_cast<int>(r.Value); break;
+    case StateOp::CharExtra: c.CharExtra = static_cast<double>(r.Value); break;
+    case StateOp::Justification:
+      c.BreakExtra = r.Second > 0 ? static_cast<double>(r.Value) : 0;
+      c.BreakCount = static_cast<double>(r.Second);
+      break;
+  }
+}
+
+// A negative count goes back that many saves; a positive one to that save.
+void Player::Restore(std::int64_t which) {
+  std::int64_t index = which < 0 ? static_cast<std::int64_t>(saved_.size()) + which : which - 1;
+  if (which == 0 || index < 0 || index >= static_cast<std::int64_t>(saved_.size())) return;
+  const bool clipChanged = saved_[static_cast<std::size_t>(index)].Clip != context_.Clip;
+  context_ = saved_[static_cast<std::size_t>(index)];
+  saved_.resize(static_cast<std::size_t>(index));
+  UpdateTransform();
+  if (clipChanged) output_.SetClip(context_.Clip);
+}
+
+void Player::Play(const ObjectRecord& r) {
+  switch (r.Op) {
+    case ObjectOp::Create: slots_[r.Index] = r.Created; break;
+    case ObjectOp::Delete: slots_[r.Index] = std::monostate{}; break;
+    case ObjectOp::Select:
+      if (r.Index & kStockObject) {
+        SelectStock(r.Index & ~kStockObject);
+      } else {
+        Select(slots_[r.Index]);
+      }
+      break;
+  }
+}
+
+void Player::SelectStock(std::uint32_t number) {
+  Context& c = context_;
+  auto brush = [&](std::uint32_t style, TColor colour) { c.SelectedBrush = Brush{style, colour, 0, nullptr, false}; };
+  switch (number) {
+    case kWhiteBrush: case kDcBrush: brush(kBrushSolid, clWhite); break;
+    case kLightGreyBrush: brush(kBrushSolid, RGB(192, 192, 192)); break;
+    case kGreyBrush: brush(kBrushSolid, RGB(128, 128, 128)); break;
+    case kDarkGreyBrush: brush(kBrushSolid, RGB(64, 64, 64)); break;
+    case kBlackBrush: brush(kBrushSolid, clBlack); break;
+    case kNullBrush: brush(kBrushNull, 0); break;
+    case kWhitePen: c.SelectedPen = Pen{0, 0, clWhite, {}}; break;
+    case kBlackPen: case kDcPen: c.SelectedPen = Pen{0, 0, clBlack, {}}; break;
+    case kNullPen: c.SelectedPen = Pen{kPenNull, 0, 0, {}}; break;
+    case kDefaultPalette: c.SelectedPalette.reset(); break;
+    default:
+      if (number >= 10 && number <= 17) c.SelectedFont.reset();
+      break;
+  }
+}
+
+void Player::Select(const Object& object) {
+  Context& c = context_;
+  if (const auto* pen = std::get_if<Pen>(&object)) c.SelectedPen = *pen;
+  if (const auto* brush = std::get_if<Brush>(&object)) c.SelectedBrush = *brush;
+  if (const auto* font = std::get_if<Font>(&object)) c.SelectedFont = *font;
+  if (const auto* palette = std::get_if<Palette>(&object)) c.SelectedPalette = *palette;
+  // Selecting a region makes it the clip.
+  if (const auto* region = std::get_if<Region>(&object)) SetClip(RegionMode::Copy, LogicalRegion(region->Rects));
+}
+
+QColor Player::Colour(ColourRef ref) const {
+  if ((ref >> 24) == 1 && context_.SelectedPalette) {
+    const std::size_t index = ref & 0xFFFF;
+    if (index < context_.SelectedPalette->Entries.size()) ref = context_.SelectedPalette->Entries[index];
+  }
+  return ToQColor(ref & 0xFFFFFF);
+}
+
+// How many target pixels a logical unit spans; a transform too large to
+// measure counts as the coordinate limit.
+double Player::LinearScale() const {
+  const double scale = std::sqrt(std::abs(toTarget_.determinant()));
+  return std::isfinite(scale) ? scale : kMaxCoordinate;
+}
+
+std::optional<QPen> Player::MakePen() const {
+  const Pen& p = context_.SelectedPen;
+  const std::uint32_t style = p.Style & 0xF;
+  if (style == kPenNull) return std::nullopt;
+  QPen pen(Colour(p.Colour));
+  const double width = std::min(std::abs(p.Width) * LinearScale(), kMaxPenWidth);
+  // Thinner than a pixel: a line of one pixel, as the other systems draw it.
+  const bool cosmetic = !(width >= 1.5);
+  pen.setWidthF(cosmetic ? 0 : width);
+  // The system's dashes: in pixels for a thin line, in widths for a wide one.
+  static const QList<qreal> kDash{18, 6}, kDot{3, 3}, kDashDot{9, 6, 3, 6}, kDashDotDot{9, 3, 3, 3, 3, 3};
+  static const QList<qreal> kWideDash{3, 1}, kWideDot{1, 1}, kWideDashDot{3, 1, 1, 1}, kWideDashDotDot{3, 1, 1, 1, 1, 1};
+  switch (style) {
+    case 1: pen.setDashPattern(cosmetic ? kDash : kWideDash); break;
+    case 2: pen.setDashPattern(cosmetic ? kDot : kWideDot); break;
+    case 3: pen.setDashPattern(cosmetic ? kDashDot : kWideDashDot); break;
+    case 4: pen.setDashPattern(cosmetic ? kDashDotDot : kWideDashDotDot); break;
+    case 7:
+      if (!p.Dashes.empty() && p.Dashes.size() % 2 == 0) {
+        QList<qreal> dashes;
+        const double unit = cosmetic ? 1 : width;
+        for (const double d : p.Dashes) dashes << std::clamp(d * LinearScale() / unit, 0.1, 1024.0);
+        pen.setDashPattern(dashes);
+      }
+      break;
+    default: break;
+  }
+  // The one-pixel line leaves out its last pixel, as the system's lines do.
+  if (cosmetic) {
+    pen.setCapStyle(Qt::FlatCap);
+  } else {
+    const std::uint32_t cap = (p.Style >> 8) & 0xF, join = (p.Style >> 12) & 0xF;
+    pen.setCapStyle(cap == 1 ? Qt::SquareCap : cap == 2 ? Qt::FlatCap : Qt::RoundCap);
+    pen.setJoinStyle(join == 1 ? Qt::BevelJoin : join == 2 ? Qt::MiterJoin : Qt::RoundJoin);
+  }
+  return pen;
+}
+
+std::optional<QBrush> Player::MakeBrush(const Brush& b) const {
+  switch (b.Style) {
+    case kBrushSolid: return QBrush(Colour(b.Colour));
+    case kBrushNull: return std::nullopt;
+    case kBrushHatched: {
+      static constexpr Qt::BrushStyle kHatches[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
+                                                    Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+      return QBrush(Colour(b.Colour), b.Hatch < 6 ? kHatches[b.Hatch] : Qt::SolidPattern);
+    }
+    default:
+      if (!b.Pattern) return QBrush(Colour(b.Colour));
+      if (b.Monochrome) return QBrush(Monochrome(*b.Pattern));
+      return QBrush(*b.Pattern);
+  }
+}
+
+// A two-colour pattern: its dark pixels take the text colour, its light
+// ones the background colour.
+QImage Player::Monochrome(const QImage& pattern) const {
+  QImage image = pattern.convertToFormat(QImage::Format_RGB32);
+  const QRgb fore = Colour(context_.TextColour).rgb(), back = Colour(context_.BackgroundColour).rgb();
+  for (int y = 0; y < image.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) row[x] = qGray(row[x]) < 128 ? fore : back;
+  }
+  return image;
+}
+
+ShapeStyle Player::Style(bool withPen, bool withBrush) const {
+  ShapeStyle style;
+  if (withPen) style.Pen = MakePen();
+  if (withBrush) style.Brush = MakeBrush(context_.SelectedBrush);
+  style.Fill = context_.FillMode == kFillWinding ? Qt::WindingFill : Qt::OddEvenFill;
+  style.Rop2 = context_.Rop2;
+  if (context_.BackgroundMode == kOpaque) style.Background = Colour(context_.BackgroundColour);
+  return style;
+}
+
+}  // namespace metafile::playing

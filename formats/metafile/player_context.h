@@ -1,0 +1,154 @@
+// The player's own parts, shared by its files (one per record family):
+// the device context a metafile changes as it plays, and the player that
+// keeps it and calls the output. Not for use outside the player.
+#pragma once
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+#include <QPainterPath>
+#include <QPen>
+#include <QRegion>
+#include <QTransform>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "formats/metafile/player.h"
+#include "formats/metafile/records.h"
+
+namespace metafile::playing {
+
+// The device context's stock objects, by their number after kStockObject.
+enum Stock : std::uint32_t {
+  kWhiteBrush = 0, kLightGreyBrush = 1, kGreyBrush = 2, kDarkGreyBrush = 3, kBlackBrush = 4, kNullBrush = 5,
+  kWhitePen = 6, kBlackPen = 7, kNullPen = 8, kDefaultPalette = 15, kDcBrush = 18, kDcPen = 19,
+};
+
+constexpr std::uint32_t kPenNull = 5;
+constexpr std::uint32_t kBrushSolid = 0, kBrushNull = 1, kBrushHatched = 2;
+constexpr int kOpaque = 2;
+constexpr int kFillWinding = 2;
+constexpr int kUpdatePosition = 1;
+constexpr int kArcClockwise = 2;
+
+enum MapMode { kText = 1, kLoMetric, kHiMetric, kLoEnglish, kHiEnglish, kTwips, kIsotropic, kAnisotropic };
+
+// What the records change as the metafile plays, saved and restored whole.
+struct Context {
+  int Mode = kText;
+  QPointF WindowOrg, ViewportOrg;
+  QSizeF WindowExt{1, 1}, ViewportExt{1, 1};
+  QTransform World;
+  Pen SelectedPen{0, 0, 0, {}};
+  Brush SelectedBrush{kBrushSolid, clWhite, 0, nullptr, false};
+  std::optional<Font> SelectedFont;
+  std::optional<Palette> SelectedPalette;
+  ColourRef TextColour = clBlack;
+  ColourRef BackgroundColour = clWhite;
+  int BackgroundMode = kOpaque;
+  int TextAlign = 0;
+  int FillMode = 1;
+  int Rop2 = kRop2Copy;
+  int ArcDirection = 1;
+  double CharExtra = 0;
+  double BreakExtra = 0;  // spread over BreakCount spaces of each text
+  double BreakCount = 0;
+  QPointF Position;  // logical
+  std::optional<QRegion> Clip;
+  bool InPath = false;
+  bool PathReady = false;
+  QPainterPath Path;  // target pixels
+};
+
+inline bool Finite(const QTransform& t) {
+  return std::isfinite(t.m11()) && std::isfinite(t.m12()) && std::isfinite(t.m21()) && std::isfinite(t.m22()) &&
+         std::isfinite(t.dx()) && std::isfinite(t.dy());
+}
+
+// A rectangle or path that can be drawn in bounded time: finite and not
+// beyond the coordinate limit.
+inline bool Drawable(const QRectF& bounds) {
+  return std::isfinite(bounds.left()) && std::isfinite(bounds.top()) && std::isfinite(bounds.right()) &&
+         std::isfinite(bounds.bottom()) && std::abs(bounds.left()) < kMaxCoordinate &&
+         std::abs(bounds.right()) < kMaxCoordinate && std::abs(bounds.top()) < kMaxCoordinate &&
+         std::abs(bounds.bottom()) < kMaxCoordinate;
+}
+
+inline bool AxisAligned(const QTransform& t) { return t.m12() == 0 && t.m21() == 0; }
+
+// Plays the records in order onto the output; each family of records has
+// its own file.
+class Player {
+ public:
+  Player(const Document& document, Output& output, int width, int height);
+  void Run();
+
+ private:
+  // Device context and objects (player.cpp, player_context.cpp).
+  void UpdateTransform();
+  void Play(const MappingRecord& r);
+  void Play(const TransformRecord& r);
+  void Play(const StateRecord& r);
+  void Restore(std::int64_t which);
+  void Play(const ObjectRecord& r);
+  void SelectStock(std::uint32_t number);
+  void Select(const Object& object);
+  QColor Colour(ColourRef ref) const;
+  double LinearScale() const;
+  std::optional<QPen> MakePen() const;
+  std::optional<QBrush> MakeBrush(const Brush& b) const;
+  QImage Monochrome(const QImage& pattern) const;
+  ShapeStyle Style(bool withPen, bool withBrush) const;
+
+  // Shapes, paths and gradients (player_shapes.cpp).
+  void Draw(const char* what, QPainterPath path, bool withPen, bool withBrush);
+  QPolygonF Map(const std::vector<QPointF>& points, std::size_t from, std::size_t count) const;
+  void ContinueFrom(QPainterPath& path);
+  void Play(const ShapeRecord& r);
+  void AddPoints(QPainterPath& path, bool bezier, const std::vector<QPointF>& p, std::size_t from,
+                 std::size_t count) const;
+  void PolyDraw(const ShapeRecord& r);
+  void AngleArc(const ShapeRecord& r);
+  void BoxShape(const ShapeRecord& r);
+  void Play(const PathRecord& r);
+  static QPainterPath ClosedFigures(const QPainterPath& path);
+  void Play(const GradientRecord& r);
+  QBrush TriangleShade(const QPolygonF& t, const std::array<TColor, 3>& colours) const;
+
+  // Clipping and regions (player_clipping.cpp).
+  QRegion Whole() const;
+  QRegion PolygonRegion(const QPolygonF& polygon, Qt::FillRule rule = Qt::OddEvenFill) const;
+  QRegion PathRegion(const QPainterPath& path) const;
+  QRegion TargetRect(const QRectF& rect, bool logical) const;
+  QRegion LogicalRegion(const std::vector<QRectF>& rects) const;
+  void SetClip(RegionMode mode, const QRegion& region);
+  void Play(const ClipRecord& r);
+  void Play(const RegionRecord& r);
+
+  // Text (player_text.cpp).
+  QFont MakeFont(double& ascent, double& descent) const;
+  void Play(const TextRecord& r);
+
+  // Bitmaps (player_bitmaps.cpp).
+  void Play(const BitmapRecord& r);
+
+
+  const Document& document_;
+  Output& output_;
+  int width_, height_;
+  // Only the slots in use: a header may name tens of thousands. An element
+  // keeps its place while others are added.
+  std::unordered_map<std::uint32_t, Object> slots_;
+  Context context_;
+  std::vector<Context> saved_;
+  QTransform deviceToTarget_;
+  double devicePixel_ = 1;  // target pixels per reference-device pixel
+  QTransform toTarget_;
+  bool valid_ = true;
+};
+
+}  // namespace metafile::playing
