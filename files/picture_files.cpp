@@ -16,6 +16,7 @@
 #include "formats/metafile.h"
 #include "formats/metafile/reader.h"
 #include "raster/exceptions.h"
+#include "raster/messages.h"
 
 namespace {
 
@@ -58,11 +59,11 @@ std::uint64_t IconBytesNeeded(std::span<const std::uint8_t> start, std::uint64_t
 // A metafile's kind shows in its first bytes; its records run to the end.
 std::uint64_t MetafileBytesNeeded(std::span<const std::uint8_t> start, std::uint64_t fileSize) {
   static_assert(kPictureStartBytes >= metafile::kMetafileStartBytes, "the kind shows in the first bytes");
-  if (!metafile::HasMetafileHeader(start)) throw EInvalidGraphic(QStringLiteral("Metafile is not valid"));
+  if (!metafile::HasMetafileHeader(start)) throw EInvalidGraphic(message::MetafileNotValid());
   return fileSize;
 }
 
-EOutOfMemory TooLargeToRead() { return EOutOfMemory(QStringLiteral("Not enough memory to read the picture file")); }
+EOutOfMemory TooLargeToRead() { return EOutOfMemory(message::FileTooLargeToRead()); }
 
 // Why something that is not a regular file is not read: waiting on a pipe,
 // a socket or a device could last for ever, or never end.
@@ -109,7 +110,7 @@ void ReadMore(int fd, QByteArray& bytes, std::uint64_t count) {
     const std::size_t piece = static_cast<std::size_t>(std::min<qsizetype>(bytes.size() - filled, qsizetype{1} << 30));
     const ssize_t got = ::read(fd, bytes.data() + filled, piece);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw EReadError(QStringLiteral("Stream read error"));
+    if (got < 0) throw EReadError(message::StreamReadError());
     if (got == 0) break;
     filled += got;
   }

@@ -7,7 +7,6 @@
 #include <optional>
 #include <vector>
 
-#include "raster/exceptions.h"
 #include "raster/parallel.h"
 
 namespace {
@@ -15,17 +14,9 @@ namespace {
 constexpr std::uint32_t kCoreHeaderSize = 12;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 
-[[noreturn]] void NotValid() { throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid")); }
-[[noreturn]] void EndsEarly() { throw EReadError(QStringLiteral("Stream read error")); }
-
 // The bitmap file's messages for the kinds of the device-independent part.
-[[noreturn]] void Report(ReadFault fault, std::int64_t width, std::int64_t height) {
-  switch (fault) {
-    case ReadFault::NotValid: NotValid();
-    case ReadFault::EndsEarly: EndsEarly();
-    case ReadFault::TooLarge: ThrowPictureTooLarge(width, height);
-  }
-  NotValid();
+[[noreturn]] void Report(ReadFault fault, std::int64_t width = 0, std::int64_t height = 0) {
+  ThrowEditorFailure(fault, PictureKind::Bitmap, width, height);
 }
 
 void PutU16(std::uint8_t*& p, std::uint32_t v) {
@@ -68,9 +59,9 @@ BmpHeader ReadHeaders(std::span<const std::uint8_t> bytes) {
 // is read: the pixel block and the file itself announced larger than the
 // file is and than the picture needs end before their content does (a last
 // row short of its padding is no such file: it needs no more than it has),
-// and the picture must fit the size cap. Gives the bytes of pixel bits the
-// picture takes.
-std::uint64_t CheckSizes(const BmpHeader& header, std::uint64_t fileSize) {
+// and the picture must fit the size cap. Gives the header checked against
+// the pixel bits, the bytes they take included.
+CheckedDib CheckSizes(const BmpHeader& header, std::uint64_t fileSize) {
   if (header.PixelOffset > fileSize) throw ReadFailure{ReadFault::EndsEarly};
   const std::uint64_t bitsBytes = fileSize - header.PixelOffset;
   const std::uint64_t needed = DibBitsSize(header, bitsBytes);
@@ -78,12 +69,7 @@ std::uint64_t CheckSizes(const BmpHeader& header, std::uint64_t fileSize) {
   if (header.FileSizeField > std::max<std::uint64_t>(fileSize, header.PixelOffset + needed)) {
     throw ReadFailure{ReadFault::EndsEarly};
   }
-  try {
-    CheckBitmapSize(header.Width, header.Height, header.BitsPerPixel);
-  } catch (const EOutOfMemory&) {
-    throw ReadFailure{ReadFault::TooLarge};
-  }
-  return needed;
+  return CheckDibSize(header, needed);
 }
 
 }  // namespace
@@ -92,7 +78,7 @@ BmpHeader ReadBmpHeader(std::span<const std::uint8_t> bytes) {
   try {
     return ReadHeaders(bytes);
   } catch (const ReadFailure& failure) {
-    Report(failure.Fault, 0, 0);  // the headers end in no size failure
+    Report(failure.Fault);  // the headers end in no size failure
   }
 }
 
@@ -104,7 +90,7 @@ void ReadBmp(std::span<const std::uint8_t> bytes, TBitmap& bitmap) {
   }
   const BmpHeader header = ReadBmpHeader(bytes);
   try {
-    CheckSizes(header, bytes.size());
+    const CheckedDib dib = CheckSizes(header, bytes.size());
     const std::span<const std::uint8_t> info = bytes.subspan(kBmpFileHeaderSize);
     const std::span<const std::uint8_t> bits = bytes.subspan(header.PixelOffset);
     FileTraits traits;
@@ -120,7 +106,7 @@ void ReadBmp(std::span<const std::uint8_t> bytes, TBitmap& bitmap) {
     } catch (const std::bad_alloc&) {
       throw ReadFailure{ReadFault::TooLarge};
     }
-    ReadDibPixels(header, info, bits, bitmap);
+    ReadDibPixels(dib, info, bits, bitmap);
     bitmap.Traits() = std::move(traits);
   } catch (const ReadFailure& failure) {
     Report(failure.Fault, header.Width, header.Height);
@@ -137,7 +123,7 @@ std::uint64_t BmpFileBytesNeeded(std::span<const std::uint8_t> start, std::uint6
     // Headers and colour table fit in the first bytes; should they not,
     // the reader judges the whole file.
     if (failure.Fault == ReadFault::EndsEarly) return fileSize;
-    Report(failure.Fault, 0, 0);
+    Report(failure.Fault);
   }
   try {
     CheckSizes(header, fileSize);

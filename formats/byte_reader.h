@@ -8,12 +8,7 @@
 #include <cstdint>
 #include <span>
 
-// Why a reader stopped; each reader maps these to its own messages.
-enum class ReadFault { NotValid, EndsEarly, TooLarge };
-
-struct ReadFailure {
-  ReadFault Fault;
-};
+#include "formats/read_failure.h"
 
 class ByteReader {
  public:

@@ -54,6 +54,143 @@ bool MasksAreValid(const ChannelMasks& m, int bitsPerPixel) {
   return m.Red != 0 && m.Green != 0 && m.Blue != 0;
 }
 
+// The fields after the header's size that the header keeps no place for.
+struct HeaderFields {
+  std::uint32_t Compression = 0;
+  std::uint32_t SizeImage = 0;
+  std::uint32_t ColoursUsed = 0;
+};
+
+// The size, planes, depth and, from the information header on, compression,
+// pixel block size, densities and colour count: each checked.
+HeaderFields ReadHeaderFields(ByteReader fields, DibHeader& header) {
+  const bool core = header.IsCoreHeader();
+  HeaderFields more;
+  std::int64_t width, height;
+  std::uint32_t planes;
+  if (core) {
+    width = fields.U16();
+    height = fields.U16();
+    planes = fields.U16();
+    header.BitsPerPixel = fields.U16();
+  } else {
+    width = fields.I32();
+    height = fields.I32();
+    planes = fields.U16();
+    header.BitsPerPixel = fields.U16();
+    if (header.HeaderSize >= kInfoHeaderSize) {
+      more.Compression = fields.U32();
+      more.SizeImage = fields.U32();
+      const std::int32_t xDensity = fields.I32(), yDensity = fields.I32();
+      header.XPixelsPerMetre = xDensity;
+      header.YPixelsPerMetre = yDensity;
+      more.ColoursUsed = fields.U32();
+      // Densities beyond 25,400 dots per inch belong to no real picture: such
+      // a header is broken, whatever its pixels say.
+      constexpr std::int32_t kMaxPixelsPerMetre = 1000000;
+      if (xDensity > kMaxPixelsPerMetre || yDensity > kMaxPixelsPerMetre) Fail(ReadFault::NotValid);
+    }
+  }
+  if (planes != 1) Fail(ReadFault::NotValid);
+  // Widened to 64 bits first, so that a height of INT32_MIN turns positive.
+  if (width <= 0 || height == 0) Fail(ReadFault::NotValid);
+  if (height < 0) {
+    header.TopDown = true;
+    height = -height;
+  }
+  if (height > INT32_MAX) Fail(ReadFault::NotValid);
+  header.Width = static_cast<std::int32_t>(width);
+  header.Height = static_cast<std::int32_t>(height);
+
+  const int bits = header.BitsPerPixel;
+  const bool knownDepth = core ? (bits == 1 || bits == 4 || bits == 8 || bits == 24)
+                               : (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 ||
+                                  bits == 32);
+  if (!knownDepth) Fail(ReadFault::NotValid);
+  return more;
+}
+
+// The compression, which must suit the depth and the row order; gives how
+// many colour masks follow the information header.
+int CheckCompression(DibHeader& header, std::uint32_t compression) {
+  // The two-dimensional variant gives compression 3 and 4 other meanings:
+  // its Huffman-coded (3) and 24-bit run-length (4) pictures are not read.
+  const bool twoDimensional = header.HeaderSize == 16 || header.HeaderSize == 64;
+  if (twoDimensional && compression > 2) Fail(ReadFault::NotValid);
+  header.Compression = static_cast<BmpCompression>(compression);
+  const int bits = header.BitsPerPixel;
+  switch (header.Compression) {
+    case BmpCompression::Rgb: return 0;
+    case BmpCompression::Rle8:
+    case BmpCompression::Rle4:
+      if (bits != (header.Compression == BmpCompression::Rle8 ? 8 : 4)) Fail(ReadFault::NotValid);
+      if (header.TopDown) Fail(ReadFault::NotValid);  // run-length rows are bottom-up only
+      return 0;
+    case BmpCompression::BitFields:
+    case BmpCompression::AlphaBitFields:
+      if (bits != 16 && bits != 32) Fail(ReadFault::NotValid);
+      return header.Compression == BmpCompression::BitFields ? 3 : 4;
+    default: Fail(ReadFault::NotValid);  // JPEG, PNG and the printer formats
+  }
+}
+
+// The channel masks: those the header gives, else the standard ones of the
+// depth. Gives where the colour table starts.
+std::uint64_t ReadMasks(const ByteReader& info, DibHeader& header, int maskCount) {
+  const int bits = header.BitsPerPixel;
+  const std::uint64_t tableOffset = header.HeaderSize;
+  if (maskCount == 0) {
+    if (bits == 16) header.Masks = PixelLayout::Rgb555().Masks;
+    if (bits > 16) header.Masks = PixelLayout::Rgb24().Masks;
+    return tableOffset;
+  }
+  // Masks sit right after the 40 bytes of the information header: inside a
+  // V2 and later header, after a 40-byte one.
+  ByteReader masks = info.Sub(kInfoHeaderSize, 4 * static_cast<std::uint64_t>(maskCount));
+  header.Masks.Red = masks.U32();
+  header.Masks.Green = masks.U32();
+  header.Masks.Blue = masks.U32();
+  if (maskCount == 4) {
+    header.Masks.Alpha = masks.U32();
+  } else if (header.HeaderSize >= 56) {
+    header.Masks.Alpha = info.Sub(kInfoHeaderSize + 12, 4).U32();
+  }
+  if (!MasksAreValid(header.Masks, bits)) Fail(ReadFault::NotValid);
+  return std::max<std::uint64_t>(tableOffset, kInfoHeaderSize + 4 * static_cast<std::uint64_t>(maskCount));
+}
+
+// The colour table's place and length, and where the bits start.
+void PlaceColourTable(const ByteReader& info, DibHeader& header, std::uint64_t tableOffset, std::uint32_t coloursUsed,
+                      std::optional<std::int64_t> bitsOffset) {
+  const int bits = header.BitsPerPixel;
+  const bool indexed = bits <= 8;
+  header.TableEntrySize = header.IsCoreHeader() ? 3 : 4;
+  if (coloursUsed > kMaxDeclaredColours) Fail(ReadFault::NotValid);
+  const std::uint64_t fullTable = indexed ? (std::uint64_t{1} << bits) : 0;
+  const std::uint64_t declared = coloursUsed != 0 ? coloursUsed : fullTable;
+  const std::uint64_t declaredEnd = tableOffset + declared * header.TableEntrySize;
+  // An offset inside the table shortens it, as files with a short table and
+  // the core header have it.
+  std::uint64_t fits = declared;
+  std::uint64_t bitsStart = declaredEnd;
+  if (bitsOffset) {
+    if (*bitsOffset < 0 || static_cast<std::uint64_t>(*bitsOffset) < tableOffset) Fail(ReadFault::NotValid);
+    bitsStart = static_cast<std::uint64_t>(*bitsOffset);
+    fits = (bitsStart - tableOffset) / header.TableEntrySize;
+  }
+  header.TableOffset = static_cast<std::size_t>(tableOffset);
+  header.TableEntries = static_cast<std::size_t>(indexed ? std::min({declared, fits, fullTable}) : 0);
+  info.Sub(tableOffset, header.TableEntries * header.TableEntrySize);  // the table must be there
+  // A spare table is only a hint: what of it the span lacks is left out.
+  if (!indexed && tableOffset < info.Size()) {
+    const std::uint64_t present = (info.Size() - tableOffset) / header.TableEntrySize;
+    header.SpareTableEntries = static_cast<std::size_t>(std::min({declared, fits, present}));
+  }
+  // Without a given offset the bits follow the whole declared table; past
+  // the span's end they are simply absent, which the pixel reading reports.
+  header.BitsOffset = static_cast<std::size_t>(bitsStart);
+}
+
 std::vector<TColor> ReadColourTable(std::span<const std::uint8_t> info, const DibHeader& header) {
   std::vector<TColor> table(header.TableEntries);
   const std::uint8_t* p = info.data() + header.TableOffset;
@@ -185,121 +322,11 @@ DibHeader ReadDibHeader(std::span<const std::uint8_t> info, std::optional<std::i
   DibHeader header;
   header.HeaderSize = reader.U32();
   if (!IsKnownHeaderSize(header.HeaderSize)) Fail(ReadFault::NotValid);
-  ByteReader fields = reader.Sub(4, header.HeaderSize - 4);
-  const bool core = header.IsCoreHeader();
-  // The two-dimensional variant gives compression 3 and 4 other meanings.
-  const bool twoDimensional = header.HeaderSize == 16 || header.HeaderSize == 64;
-
-  std::int64_t width, height;
-  std::uint32_t planes, compression = 0, sizeImage = 0, coloursUsed = 0;
-  if (core) {
-    width = fields.U16();
-    height = fields.U16();
-    planes = fields.U16();
-    header.BitsPerPixel = fields.U16();
-  } else {
-    width = fields.I32();
-    height = fields.I32();
-    planes = fields.U16();
-    header.BitsPerPixel = fields.U16();
-    if (header.HeaderSize >= kInfoHeaderSize) {
-      compression = fields.U32();
-      sizeImage = fields.U32();
-      const std::int32_t xDensity = fields.I32(), yDensity = fields.I32();
-      header.XPixelsPerMetre = xDensity;
-      header.YPixelsPerMetre = yDensity;
-      coloursUsed = fields.U32();
-      // Densities beyond 25,400 dots per inch belong to no real picture: such
-      // a header is broken, whatever its pixels say.
-      constexpr std::int32_t kMaxPixelsPerMetre = 1000000;
-      if (xDensity > kMaxPixelsPerMetre || yDensity > kMaxPixelsPerMetre) Fail(ReadFault::NotValid);
-    }
-  }
-  if (planes != 1) Fail(ReadFault::NotValid);
-  // Widened to 64 bits first, so that a height of INT32_MIN turns positive.
-  if (width <= 0 || height == 0) Fail(ReadFault::NotValid);
-  if (height < 0) {
-    header.TopDown = true;
-    height = -height;
-  }
-  if (height > INT32_MAX) Fail(ReadFault::NotValid);
-  header.Width = static_cast<std::int32_t>(width);
-  header.Height = static_cast<std::int32_t>(height);
-
-  const int bits = header.BitsPerPixel;
-  const bool knownDepth = core ? (bits == 1 || bits == 4 || bits == 8 || bits == 24)
-                               : (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 ||
-                                  bits == 32);
-  if (!knownDepth) Fail(ReadFault::NotValid);
-
-  // Huffman-coded (3) and 24-bit run-length (4) pictures of the
-  // two-dimensional variant are not read.
-  if (twoDimensional && compression > 2) Fail(ReadFault::NotValid);
-  header.Compression = static_cast<BmpCompression>(compression);
-  int maskCount = 0;
-  switch (header.Compression) {
-    case BmpCompression::Rgb: break;
-    case BmpCompression::Rle8:
-    case BmpCompression::Rle4:
-      if (bits != (header.Compression == BmpCompression::Rle8 ? 8 : 4)) Fail(ReadFault::NotValid);
-      if (header.TopDown) Fail(ReadFault::NotValid);  // run-length rows are bottom-up only
-      break;
-    case BmpCompression::BitFields:
-    case BmpCompression::AlphaBitFields:
-      if (bits != 16 && bits != 32) Fail(ReadFault::NotValid);
-      maskCount = header.Compression == BmpCompression::BitFields ? 3 : 4;
-      break;
-    default: Fail(ReadFault::NotValid);  // JPEG, PNG and the printer formats
-  }
-
-  // Masks sit right after the 40 bytes of the information header: inside a
-  // V2 and later header, after a 40-byte one.
-  std::uint64_t tableOffset = header.HeaderSize;
-  if (maskCount > 0) {
-    ByteReader masks = reader.Sub(kInfoHeaderSize, 4 * static_cast<std::uint64_t>(maskCount));
-    header.Masks.Red = masks.U32();
-    header.Masks.Green = masks.U32();
-    header.Masks.Blue = masks.U32();
-    if (maskCount == 4) {
-      header.Masks.Alpha = masks.U32();
-    } else if (header.HeaderSize >= 56) {
-      header.Masks.Alpha = reader.Sub(kInfoHeaderSize + 12, 4).U32();
-    }
-    if (!MasksAreValid(header.Masks, bits)) Fail(ReadFault::NotValid);
-    tableOffset = std::max<std::uint64_t>(tableOffset, kInfoHeaderSize + 4 * static_cast<std::uint64_t>(maskCount));
-  } else if (bits == 16) {
-    header.Masks = PixelLayout::Rgb555().Masks;
-  } else if (bits > 16) {
-    header.Masks = PixelLayout::Rgb24().Masks;
-  }
-
-  const bool indexed = bits <= 8;
-  header.TableEntrySize = core ? 3 : 4;
-  if (coloursUsed > kMaxDeclaredColours) Fail(ReadFault::NotValid);
-  const std::uint64_t fullTable = indexed ? (std::uint64_t{1} << bits) : 0;
-  const std::uint64_t declared = coloursUsed != 0 ? coloursUsed : fullTable;
-  const std::uint64_t declaredEnd = tableOffset + declared * header.TableEntrySize;
-  // An offset inside the table shortens it, as files with a short table and
-  // the core header have it.
-  std::uint64_t fits = declared;
-  std::uint64_t bitsStart = declaredEnd;
-  if (bitsOffset) {
-    if (*bitsOffset < 0 || static_cast<std::uint64_t>(*bitsOffset) < tableOffset) Fail(ReadFault::NotValid);
-    bitsStart = static_cast<std::uint64_t>(*bitsOffset);
-    fits = (bitsStart - tableOffset) / header.TableEntrySize;
-  }
-  header.TableOffset = static_cast<std::size_t>(tableOffset);
-  header.TableEntries = static_cast<std::size_t>(indexed ? std::min({declared, fits, fullTable}) : 0);
-  reader.Sub(tableOffset, header.TableEntries * header.TableEntrySize);  // the table must be there
-  // A spare table is only a hint: what of it the span lacks is left out.
-  if (!indexed && tableOffset < info.size()) {
-    const std::uint64_t present = (info.size() - tableOffset) / header.TableEntrySize;
-    header.SpareTableEntries = static_cast<std::size_t>(std::min({declared, fits, present}));
-  }
-  // Without a given offset the bits follow the whole declared table; past
-  // the span's end they are simply absent, which the pixel reading reports.
-  header.BitsOffset = static_cast<std::size_t>(bitsStart);
-  header.SizeImageField = sizeImage;
+  const HeaderFields fields = ReadHeaderFields(reader.Sub(4, header.HeaderSize - 4), header);
+  const int maskCount = CheckCompression(header, fields.Compression);
+  const std::uint64_t tableOffset = ReadMasks(reader, header, maskCount);
+  PlaceColourTable(reader, header, tableOffset, fields.ColoursUsed, bitsOffset);
+  header.SizeImageField = fields.SizeImage;
   return header;
 }
 
@@ -307,10 +334,6 @@ std::vector<TColor> ReadSpareColourTable(std::span<const std::uint8_t> info, con
   DibHeader spare = header;
   spare.TableEntries = header.SpareTableEntries;
   return ReadColourTable(info, spare);
-}
-
-std::uint64_t DibBitsSize(const DibHeader& header, std::span<const std::uint8_t> bits) {
-  return DibBitsSize(header, std::uint64_t{bits.size()});
 }
 
 std::uint64_t DibBitsSize(const DibHeader& header, std::uint64_t bitsBytes) {
@@ -329,22 +352,32 @@ std::uint64_t DibBitsSize(const DibHeader& header, std::uint64_t bitsBytes) {
   return stride * static_cast<std::uint64_t>(header.Height);
 }
 
-void ReadDibPixels(const DibHeader& header, std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits,
-                   TBitmap& bitmap) {
-  const std::uint64_t used = DibBitsSize(header, bits);
-  const int depth = header.BitsPerPixel;
+CheckedDib CheckDibSize(const DibHeader& header, std::uint64_t pixelBytes) {
   try {
-    CheckBitmapSize(header.Width, header.Height, depth);
+    CheckBitmapSize(header.Width, header.Height, header.BitsPerPixel);
   } catch (const EOutOfMemory&) {
     Fail(ReadFault::TooLarge);
   }
+  return CheckedDib{header, pixelBytes};
+}
+
+CheckedDib CheckDib(const DibHeader& header, std::uint64_t bitsBytes) {
+  return CheckDibSize(header, DibBitsSize(header, bitsBytes));
+}
+
+void ReadDibPixels(const CheckedDib& dib, std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits,
+                   TBitmap& bitmap) {
+  const DibHeader& header = dib.Header;
+  const int depth = header.BitsPerPixel;
   PixelLayout layout = depth <= 8 ? PixelLayout::Indexed(depth, ReadColourTable(info, header))
                                   : PixelLayout::BitFields(depth, header.Masks);
   PixelStore rows;
   try {
     if (header.IsRunLength()) {
       rows = ZeroPixels(header.Stride() * static_cast<std::size_t>(header.Height));
-      if (DecodeRunLength(bits.first(static_cast<std::size_t>(used)), header, rows.data())) Fail(ReadFault::NotValid);
+      if (DecodeRunLength(bits.first(static_cast<std::size_t>(dib.PixelBytes)), header, rows.data())) {
+        Fail(ReadFault::NotValid);
+      }
     } else {
       rows = ReadPlainRows(bits, header);
     }
@@ -357,9 +390,9 @@ void ReadDibPixels(const DibHeader& header, std::span<const std::uint8_t> info, 
 }
 
 DibHeader ReadDib(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits, TBitmap& bitmap) {
-  const DibHeader header = ReadDibHeader(info);
-  ReadDibPixels(header, info, bits, bitmap);
-  return header;
+  const CheckedDib dib = CheckDib(ReadDibHeader(info), bits.size());
+  ReadDibPixels(dib, info, bits, bitmap);
+  return dib.Header;
 }
 
 PackedDib ReadPackedDib(std::span<const std::uint8_t> packed, TBitmap& bitmap, bool heightCountsMask) {
@@ -372,7 +405,8 @@ PackedDib ReadPackedDib(std::span<const std::uint8_t> packed, TBitmap& bitmap, b
   }
   if (header.BitsOffset > packed.size()) Fail(ReadFault::EndsEarly);
   const std::span<const std::uint8_t> bits = packed.subspan(header.BitsOffset);
-  ReadDibPixels(header, packed, bits, bitmap);
-  const std::uint64_t used = std::min<std::uint64_t>(DibBitsSize(header, bits), bits.size());
+  const CheckedDib dib = CheckDib(header, bits.size());
+  ReadDibPixels(dib, packed, bits, bitmap);
+  const std::uint64_t used = std::min<std::uint64_t>(dib.PixelBytes, bits.size());
   return PackedDib{header, bits.subspan(static_cast<std::size_t>(used))};
 }

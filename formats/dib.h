@@ -2,10 +2,11 @@
 // colour table and the pixel bits (plain rows or run-length codes), as
 // bitmap files, icons and metafile bitmap records carry them.
 //
-// Every failure is thrown as ReadFailure (formats/byte_reader.h) with its
+// Every failure is thrown as ReadFailure (formats/read_failure.h) with its
 // kind: NotValid for content that no such bitmap has, EndsEarly when a span
 // holds less than the header needs, TooLarge for a picture beyond
-// kMaxBitmapBytes. Each caller maps the kinds to its own messages.
+// kMaxBitmapBytes. Each caller gives the kinds the messages of its own file
+// kind through ThrowEditorFailure.
 #pragma once
 
 #include <cstddef>
@@ -66,17 +67,31 @@ struct DibHeader {
 // header declares.
 DibHeader ReadDibHeader(std::span<const std::uint8_t> info, std::optional<std::int64_t> bitsOffset = std::nullopt);
 
-// How many bytes of bits the pixels take: the plain rows (the last one may
-// lack its padding) or the run-length stream (its declared size, else all
-// of bits). EndsEarly when bits hold less than the header asks for.
-std::uint64_t DibBitsSize(const DibHeader& header, std::span<const std::uint8_t> bits);
-// The same for bits of bitsBytes bytes, before they are read.
+// A header checked against the bytes of its pixel bits: they hold what the
+// pixels take, and the picture fits the size cap. A read makes these checks
+// once and passes the result along.
+struct CheckedDib {
+  DibHeader Header;
+  // Of the bits given, the bytes the pixels take: the plain rows (the last
+  // one may lack its padding, so this may pass the bits' end by less than a
+  // row's padding) or the run-length stream (its declared size, else all of
+  // the bits).
+  std::uint64_t PixelBytes = 0;
+};
+
+// How many bytes of bits the pixels take, for bits of bitsBytes bytes.
+// EndsEarly when they hold less than the header asks for.
 std::uint64_t DibBitsSize(const DibHeader& header, std::uint64_t bitsBytes);
+// The picture within the size cap: TooLarge otherwise.
+CheckedDib CheckDibSize(const DibHeader& header, std::uint64_t pixelBytes);
+// Both checks, for bits of bitsBytes bytes.
+CheckedDib CheckDib(const DibHeader& header, std::uint64_t bitsBytes);
 
 // Decodes the pixels of a checked header into bitmap, its colour table read
-// from info (the same span ReadDibHeader was given) and its rows from bits.
-// bitmap keeps its file traits and is left as it was when reading fails.
-void ReadDibPixels(const DibHeader& header, std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits,
+// from info (the same span ReadDibHeader was given) and its rows from bits
+// (the bytes the check was made for). bitmap keeps its file traits and is
+// left as it was when reading fails.
+void ReadDibPixels(const CheckedDib& dib, std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits,
                    TBitmap& bitmap);
 
 // The colour table of a bitmap of 16 bits or more per pixel, which colours

@@ -3,13 +3,13 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
+#include <QtEndian>
 #include <cstdlib>
 #include <cstring>
 
 #include "formats/byte_reader.h"
 #include "formats/dib.h"
 #include "raster/bitmap.h"
-#include "raster/exceptions.h"
 #include "raster/qt_colour.h"
 
 namespace {
@@ -19,16 +19,14 @@ constexpr std::size_t kDirectoryEntrySize = 16;
 constexpr std::uint16_t kIconType = 1;  // 2 is a cursor
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-[[noreturn]] void NotValid() { throw EInvalidGraphic(QStringLiteral("Icon image is not valid")); }
-[[noreturn]] void EndsEarly() { throw EReadError(QStringLiteral("Stream read error")); }
+[[noreturn]] void NotValid() { ThrowEditorFailure(ReadFault::NotValid, PictureKind::Icon); }
 
 bool IsPng(std::span<const std::uint8_t> data) {
   return data.size() >= sizeof kPngSignature && std::memcmp(data.data(), kPngSignature, sizeof kPngSignature) == 0;
 }
 
-std::uint32_t BigEndian32(std::span<const std::uint8_t> b) {
-  return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
-}
+// PNG's fields are big-endian.
+std::uint32_t BigEndian32(std::span<const std::uint8_t> b) { return qFromBigEndian<std::uint32_t>(b.data()); }
 
 // Size and depth from the image's own header, where it can be read; the
 // directory's values stay otherwise (the image then fails when decoded).
@@ -114,9 +112,7 @@ std::unique_ptr<TIcon> DecodeDibImage(std::span<const std::uint8_t> data, const 
     ByteReader header(copy);
     if (header.U32() >= 16) {  // not the core header: 32-bit width and height
       const std::int32_t width = header.I32(), height = header.I32();
-      auto put = [&](std::size_t at, std::int32_t value) {
-        for (int i = 0; i < 4; ++i) copy[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i));
-      };
+      auto put = [&](std::size_t at, std::int32_t value) { qToLittleEndian(value, copy.data() + at); };
       if (width == 0) put(4, entry.DirectoryWidth);
       if (height == 0) put(8, 2 * entry.DirectoryHeight);
       if (height == 1 || height == -1) put(8, 2 * height);
@@ -129,8 +125,10 @@ std::unique_ptr<TIcon> DecodeDibImage(std::span<const std::uint8_t> data, const 
   try {
     dib = ReadPackedDib(copy, colour, true);
   } catch (const ReadFailure& failure) {
-    if (failure.Fault == ReadFault::TooLarge) ThrowPictureTooLarge(entry.Width, entry.Height);
-    NotValid();
+    // The image's bytes are its entry's: one that ends inside them is a
+    // broken image, not a short file.
+    const ReadFault fault = failure.Fault == ReadFault::TooLarge ? ReadFault::TooLarge : ReadFault::NotValid;
+    ThrowEditorFailure(fault, PictureKind::Icon, entry.Width, entry.Height);
   }
   const std::int32_t width = colour.Width(), height = colour.Height();
   source.BitsPerPixel = colour.BitsPerPixel();
@@ -203,7 +201,7 @@ std::vector<IconEntry> ReadIconDirectory(std::span<const std::uint8_t> bytes) {
       entry.DirectoryHeight = entry.Height = height == 0 ? 256 : height;
     }
   } catch (const ReadFailure&) {
-    EndsEarly();
+    ThrowEditorFailure(ReadFault::EndsEarly, PictureKind::Icon);
   }
   for (IconEntry& entry : entries) TakeImageHeader(entry, bytes);
   return entries;

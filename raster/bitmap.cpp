@@ -8,14 +8,15 @@
 #include "raster/canvas.h"
 #include "raster/exceptions.h"
 #include "raster/layout_converter.h"
+#include "raster/messages.h"
 #include "raster/parallel.h"
 
 void ThrowPictureTooLarge(std::int64_t width, std::int64_t height) {
-  throw EOutOfMemory(QStringLiteral("Not enough memory for a picture of %1 x %2 pixels").arg(width).arg(height));
+  throw EOutOfMemory(message::PictureTooLarge(width, height));
 }
 
 void CheckBitmapSize(std::int64_t width, std::int64_t height, int bitsPerPixel) {
-  if (width < 0 || height < 0) throw EOutOfMemory(QStringLiteral("A picture cannot have a negative size"));
+  if (width < 0 || height < 0) throw EOutOfMemory(message::NegativePictureSize());
   const std::int64_t stride = ((width * bitsPerPixel + 31) / 32) * 4;
   // Checked in steps so that the product cannot overflow.
   if (width > kMaxBitmapBytes || height > kMaxBitmapBytes || (height > 0 && stride > kMaxBitmapBytes / height)) {

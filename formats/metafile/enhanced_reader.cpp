@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "formats/metafile/record_list.h"
-#include "raster/exceptions.h"
 
 namespace metafile {
 namespace {
@@ -639,7 +638,7 @@ class EnhancedReader : detail::RecordList {
 }  // namespace
 
 Document ReadEnhancedMetafile(std::span<const std::uint8_t> bytes) {
-  if (!IsEnhancedMetafile(bytes)) throw EInvalidGraphic(QStringLiteral("Metafile is not valid"));
+  if (!IsEnhancedMetafile(bytes)) ThrowEditorFailure(ReadFault::NotValid, PictureKind::Metafile);
   Document document;
   document.Kind = Format::Enhanced;
   EnhancedReader reader(bytes, document);

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "formats/metafile/record_list.h"
-#include "raster/exceptions.h"
 
 namespace metafile {
 namespace {
@@ -450,7 +449,7 @@ class WindowsReader : detail::RecordList {
 }  // namespace
 
 Document ReadWindowsMetafile(std::span<const std::uint8_t> bytes) {
-  if (!HasPlaceableHeader(bytes)) throw EInvalidGraphic(QStringLiteral("Metafile is not valid"));
+  if (!HasPlaceableHeader(bytes)) ThrowEditorFailure(ReadFault::NotValid, PictureKind::Metafile);
   Document document;
   document.Kind = Format::Windows;
   WindowsReader reader(bytes, document);
