@@ -65,16 +65,6 @@ std::uint64_t MetafileBytesNeeded(std::span<const std::uint8_t> start, std::uint
 
 EOutOfMemory TooLargeToRead() { return EOutOfMemory(message::FileTooLargeToRead()); }
 
-// Why something that is not a regular file is not read: waiting on a pipe,
-// a socket or a device could last for ever, or never end.
-QString NotARegularFile(mode_t mode) {
-  if (S_ISDIR(mode)) return SystemReason(EISDIR);
-  if (S_ISFIFO(mode)) return QStringLiteral("Is a named pipe, not a file");
-  if (S_ISSOCK(mode)) return QStringLiteral("Is a socket, not a file");
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("Is a device, not a file");
-  return QStringLiteral("Is not a regular file");
-}
-
 const PictureFileFormat* FindFormat(const QString& extension) {
   for (const PictureFileFormat& format : RegisteredPictureFormats()) {
     if (format.Extension.compare(extension, Qt::CaseInsensitive) == 0) return &format;
@@ -159,6 +149,7 @@ PictureFileContent ReadPictureFile(const QString& fileName) {
   struct stat status {};
   // Looked at before it is opened, since opening a device can act on it.
   if (::stat(path.constData(), &status) != 0) throw cannotOpen(SystemReason(errno));
+  // Waiting on a pipe, a socket or a device could last for ever.
   if (!S_ISREG(status.st_mode)) throw cannotOpen(NotARegularFile(status.st_mode));
   // Opened without waiting, and looked at again: the name may have been
   // given to a named pipe in between.

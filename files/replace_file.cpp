@@ -166,6 +166,14 @@ bool WriteAll(int fd, const QByteArray& data) {
 
 }  // namespace
 
+QString NotARegularFile(mode_t mode) {
+  if (S_ISDIR(mode)) return SystemReason(EISDIR);
+  if (S_ISFIFO(mode)) return QStringLiteral("Is a named pipe, not a file");
+  if (S_ISSOCK(mode)) return QStringLiteral("Is a socket, not a file");
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("Is a device, not a file");
+  return QStringLiteral("Is not a regular file");
+}
+
 QString SystemReason(int error) {
   QString text = QString::fromLocal8Bit(std::strerror(error));
   while (!text.isEmpty() && (text.back() == u'.' || text.back().isSpace())) text.chop(1);
@@ -200,16 +208,19 @@ bool IsTemporaryFileName(const QByteArray& name, pid_t* pid) {
 }
 
 void ReplaceFileContents(const QString& fileName, const QByteArray& data, TemporaryFiles temporaries) {
-  auto cannotCreate = [&](int error) {
-    return EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
-                             .arg(QFileInfo(fileName).absoluteFilePath(), SystemReason(error)));
+  auto cannotCreateBecause = [&](const QString& reason) {
+    return EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(QFileInfo(fileName).absoluteFilePath(), reason));
   };
+  auto cannotCreate = [&](int error) { return cannotCreateBecause(SystemReason(error)); };
   auto writeError = [] { return EWriteError(QStringLiteral("Stream write error")); };
 
   Target target;
   int folderFd = -1;
   try {
     target = FindTarget(QFile::encodeName(fileName));
+    // Renaming over a device, a named pipe or a socket would put an
+    // ordinary file in its place: only files are replaced.
+    if (target.Exists && !S_ISREG(target.Status.st_mode)) throw cannotCreateBecause(NotARegularFile(target.Status.st_mode));
     // Renaming over the file would get past its write protection, and a
     // read-only filesystem should be named as the reason.
     if (target.Exists && ::faccessat(AT_FDCWD, (target.Folder + '/' + target.Name).constData(), W_OK, AT_EACCESS) != 0) {
@@ -255,6 +266,13 @@ void ReplaceFileContents(const QString& fileName, const QByteArray& data, Tempor
   if (file.Close() != 0) {
     removeTemporary();
     throw writeError();
+  }
+  // Looked at again: the name may have been given to something else while
+  // the content was written.
+  struct stat now {};
+  if (::fstatat(folder.Get(), target.Name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(now.st_mode)) {
+    removeTemporary();
+    throw cannotCreateBecause(NotARegularFile(now.st_mode));
   }
   if (::renameat(folder.Get(), temporaryName.constData(), folder.Get(), target.Name.constData()) != 0) {
     const int error = errno;

@@ -18,15 +18,23 @@ enum class TemporaryFiles { UnnamedWhereSupported, NamedOnly };
 // mode the umask gives. Hard links to the old file are not followed: the
 // name written gets the new content, other names keep the old one.
 // Before writing, temporaries that killed saves left in the folder are
-// removed. Throws EFCreateError "Cannot create file "%s". %s" with the
-// absolute path and the system's reason when the file cannot be made or put
-// in place, EWriteError "Stream write error" when writing stops part-way.
+// removed. Only a regular file is replaced: a device, a named pipe or a
+// socket under the name, or where its link leads, is left as it is, before
+// anything is written. Throws EFCreateError "Cannot create file "%s". %s"
+// with the absolute path and the system's reason (NotARegularFile's for
+// what is not a file) when the file cannot be made or put in place,
+// EWriteError "Stream write error" when writing stops part-way.
 void ReplaceFileContents(const QString& fileName, const QByteArray& data,
                          TemporaryFiles temporaries = TemporaryFiles::UnnamedWhereSupported);
 
 // The system's reason for an errno as the messages show it: no trailing
 // period or blank.
 QString SystemReason(int error);
+
+// Why what is not a regular file is neither read nor replaced, as the
+// messages show it: "Is a named pipe, not a file", "Is a socket, not a
+// file", "Is a device, not a file", the system's reason for a folder.
+QString NotARegularFile(mode_t mode);
 
 // The name of a named temporary for the file called name, made by process
 // pid: "pic.bmp.grafedit-save-1234-Ab3dE9" (name cut short where the whole

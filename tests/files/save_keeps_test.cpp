@@ -1,15 +1,20 @@
 // Save over an existing file: what the old file had is kept, the system's
-// reason is reported, and what a killed save leaves is cleared by the next.
+// reason is reported, what a killed save leaves is cleared by the next, and
+// what is not a file is never replaced.
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <iostream>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -78,6 +83,78 @@ TEST_F(SaveKeepsTest, ASymbolicLinkKeepsLeadingToTheFileWritten) {
   EXPECT_EQ(Read(Path("real/pic.bmp")), OtherBitmapFile());
   EXPECT_EQ(ModeOf(Path("real/pic.bmp")), 0640u);
   EXPECT_EQ(QDir(Path("real")).entryList(QDir::Files | QDir::Hidden), QStringList{"pic.bmp"});
+}
+
+// What is not a file under the name Save writes, made in the test's folder.
+enum class NodeKind { NamedPipe, Socket, Device };
+
+// Makes the node; an empty text when it was made, else why not.
+std::string MakeNode(NodeKind kind, const QByteArray& path, int& socketToClose) {
+  switch (kind) {
+    case NodeKind::NamedPipe:
+      return ::mkfifo(path.constData(), 0666) == 0 ? "" : std::strerror(errno);
+    case NodeKind::Socket: {
+      socketToClose = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      if (socketToClose < 0 || static_cast<std::size_t>(path.size()) >= sizeof address.sun_path) return "no socket";
+      std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+      return ::bind(socketToClose, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? ""
+                                                                                                      : std::strerror(errno);
+    }
+    case NodeKind::Device:
+      // The null device's numbers: writing to it could do no harm.
+      if (::geteuid() != 0) return "only the superuser can make a device";
+      return ::mknod(path.constData(), S_IFCHR | 0666, ::makedev(1, 3)) == 0 ? "" : std::strerror(errno);
+  }
+  return "unknown kind";
+}
+
+TEST_F(SaveKeepsTest, WhatIsNotAFileIsLeftAsItIsAndRefused) {
+  const struct {
+    NodeKind kind;
+    bool throughLink;
+    const char* reason;
+  } cases[] = {
+      {NodeKind::NamedPipe, false, "Is a named pipe, not a file"},
+      {NodeKind::NamedPipe, true, "Is a named pipe, not a file"},
+      {NodeKind::Socket, false, "Is a socket, not a file"},
+      {NodeKind::Socket, true, "Is a socket, not a file"},
+      {NodeKind::Device, false, "Is a device, not a file"},
+      {NodeKind::Device, true, "Is a device, not a file"},
+  };
+  int row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << row << ": " << c.reason << (c.throughLink ? ", through a link" : ""));
+    const QString node = Path(QStringLiteral("node%1.bmp").arg(row));
+    const QString saved = c.throughLink ? Path(QStringLiteral("link%1.bmp").arg(row)) : node;
+    ++row;
+    int socketToClose = -1;
+    const std::string notMade = MakeNode(c.kind, QFile::encodeName(node), socketToClose);
+    if (!notMade.empty()) {
+      if (socketToClose >= 0) ::close(socketToClose);
+      // Skipped rows are named: the others still run.
+      std::cout << "[  SKIPPED ] " << c.reason << ": the node cannot be made here (" << notMade << ")\n";
+      continue;
+    }
+    if (c.throughLink) {
+      ASSERT_EQ(::symlink(QFile::encodeName(node).constData(), QFile::encodeName(saved).constData()), 0);
+    }
+    const struct stat before = StatusOf(node);
+    const QStringList entriesBefore = Entries();
+
+    ExpectFailure<EFCreateError>([&] { SaveBitmapToFile(TBitmap(2, 2, PixelLayout::Rgb24()), saved); },
+                                 QStringLiteral("Cannot create file \"%1\". %2").arg(saved, QString::fromUtf8(c.reason)));
+    const struct stat after = StatusOf(node);
+    EXPECT_EQ(after.st_mode, before.st_mode) << "the node is no longer what it was";
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
+    if (c.throughLink) {
+      EXPECT_TRUE(S_ISLNK(StatusOf(saved).st_mode));
+    }
+    EXPECT_EQ(Entries(), entriesBefore) << "something was written into the folder";
+    if (socketToClose >= 0) ::close(socketToClose);
+  }
 }
 
 // The file is replaced, not written in place, so that a kill or a full disk
