@@ -26,44 +26,32 @@ namespace {
 constexpr std::uint64_t kMaxPictureFileBytes = 2 * kMaxBitmapBytes + (std::uint64_t{1} << 20);
 static_assert(kPictureStartBytes >= kBmpStartBytes, "the bitmap reader judges its first bytes");
 
-std::unique_ptr<TGraphic> ReadBitmapFile(std::span<const std::uint8_t> bytes) {
+std::unique_ptr<TGraphic> ReadBitmapFile(std::span<const std::uint8_t> bytes, std::uint64_t) {
   auto bitmap = std::make_unique<TBitmap>();
   ReadBmp(bytes, *bitmap);
   return bitmap;
 }
 
-std::unique_ptr<TGraphic> ReadIconFile(std::span<const std::uint8_t> bytes) { return ReadIco(bytes); }
-
-// Both metafile extensions read either kind: the content decides.
-std::unique_ptr<TGraphic> ReadMetafile(std::span<const std::uint8_t> bytes) { return TMetafile::Read(bytes); }
-
-// An icon file's reader needs its directory, every image it lists (their
-// headers decide which one is shown), and for a PNG image shown the rest of
-// the file too: the PNG reader finds the image's end itself.
-std::uint64_t IconBytesNeeded(std::span<const std::uint8_t> start, std::uint64_t fileSize) {
-  // The directory: a 6-byte header, then 16 bytes per entry, 65,535 at most.
-  constexpr std::uint64_t kHeaderBytes = 6, kEntryBytes = 16;
-  if (start.size() >= fileSize) return fileSize;
-  std::vector<IconEntry> entries;
-  try {
-    entries = ReadIconDirectory(start);
-  } catch (const EReadError&) {
-    return std::min(fileSize, kHeaderBytes + kEntryBytes * 0xFFFF);
-  }
-  std::uint64_t imagesEnd = kHeaderBytes + kEntryBytes * entries.size();
-  for (const IconEntry& entry : entries) imagesEnd = std::max(imagesEnd, std::uint64_t{entry.Offset} + entry.Size);
-  if (imagesEnd > start.size()) return std::min(fileSize, imagesEnd);
-  return entries[ChooseIconEntry(entries)].Png ? fileSize : imagesEnd;
+std::unique_ptr<TGraphic> ReadIconFile(std::span<const std::uint8_t> bytes, std::uint64_t fileSize) {
+  return ReadIco(bytes, fileSize);
 }
 
-// A metafile's kind shows in its first bytes; its records run to the end.
-std::uint64_t MetafileBytesNeeded(std::span<const std::uint8_t> start, std::uint64_t fileSize) {
-  static_assert(kPictureStartBytes >= metafile::kMetafileStartBytes, "the kind shows in the first bytes");
-  if (!metafile::HasMetafileHeader(start)) throw EInvalidGraphic(message::MetafileNotValid());
-  return fileSize;
+// Both metafile extensions read either kind: the content decides.
+std::unique_ptr<TGraphic> ReadMetafile(std::span<const std::uint8_t> bytes, std::uint64_t) {
+  return TMetafile::Read(bytes);
 }
 
 EOutOfMemory TooLargeToRead() { return EOutOfMemory(message::FileTooLargeToRead()); }
+
+// A metafile's kind shows in its first bytes; its records run to the end.
+// A file larger than the cap on what its records may hold once read is
+// refused before it is read.
+std::uint64_t MetafileBytesNeeded(std::span<const std::uint8_t> start, std::uint64_t fileSize) {
+  static_assert(kPictureStartBytes >= metafile::kMetafileStartBytes, "the kind shows in the first bytes");
+  if (!metafile::HasMetafileHeader(start)) throw EInvalidGraphic(message::MetafileNotValid());
+  if (fileSize > metafile::kMaxDocumentBytes) throw TooLargeToRead();
+  return fileSize;
+}
 
 const PictureFileFormat* FindFormat(const QString& extension) {
   for (const PictureFileFormat& format : RegisteredPictureFormats()) {
@@ -112,7 +100,7 @@ void ReadMore(int fd, QByteArray& bytes, std::uint64_t count) {
 const std::vector<PictureFileFormat>& RegisteredPictureFormats() {
   static const std::vector<PictureFileFormat> formats = {
       {QStringLiteral("bmp"), QStringLiteral("Bitmaps"), ReadBitmapFile, BmpFileBytesNeeded},
-      {QStringLiteral("ico"), QStringLiteral("Icons"), ReadIconFile, IconBytesNeeded},
+      {QStringLiteral("ico"), QStringLiteral("Icons"), ReadIconFile, IcoFileBytesNeeded},
       {QStringLiteral("emf"), QStringLiteral("Enhanced Metafiles"), ReadMetafile, MetafileBytesNeeded},
       {QStringLiteral("wmf"), QStringLiteral("Metafiles"), ReadMetafile, MetafileBytesNeeded},
   };
@@ -163,12 +151,13 @@ PictureFileContent ReadPictureFile(const QString& fileName) {
   // is enough: a reader may need to see more before it knows (the images
   // an icon's directory lists, say).
   std::uint64_t size = static_cast<std::uint64_t>(status.st_size);
+  content.FileSize = size;
   std::uint64_t wanted = std::min<std::uint64_t>(size, kPictureStartBytes);
   for (;;) {
     ReadMore(file.Get(), content.Bytes, wanted - static_cast<std::uint64_t>(content.Bytes.size()));
     const std::uint64_t have = static_cast<std::uint64_t>(content.Bytes.size());
     // A file that shrank since it was looked at is judged by what it has.
-    if (have < wanted) size = have;
+    if (have < wanted) content.FileSize = size = have;
     const PictureBytesNeeded& needs = content.Format->BytesNeeded;
     const std::uint64_t needed = std::min(size, needs ? needs(content.Span(), size) : size);
     if (needed > kMaxPictureFileBytes) throw TooLargeToRead();
@@ -182,7 +171,7 @@ PictureFileContent ReadPictureFile(const QString& fileName) {
 
 std::unique_ptr<TGraphic> LoadGraphicFromFile(const QString& fileName) {
   const PictureFileContent content = ReadPictureFile(fileName);
-  return content.Format->Read(content.Span());
+  return content.Read();
 }
 
 void LoadPictureFromFile(TPicture& picture, const QString& fileName) {

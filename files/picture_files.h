@@ -25,7 +25,9 @@ using PictureBytesNeeded = std::function<std::uint64_t(std::span<const std::uint
 struct PictureFileFormat {
   QString Extension;    // lower case, without the dot
   QString Description;  // "Bitmaps"
-  std::function<std::unique_ptr<TGraphic>(std::span<const std::uint8_t>)> Read;
+  // Reads a file of fileSize bytes from its bytes, or from the first ones
+  // when BytesNeeded names fewer.
+  std::function<std::unique_ptr<TGraphic>(std::span<const std::uint8_t> bytes, std::uint64_t fileSize)> Read;
   PictureBytesNeeded BytesNeeded;  // none: the reader needs the whole file
 };
 
@@ -53,9 +55,11 @@ QString PictureFileExtension(const QString& fileName);
 struct PictureFileContent {
   const PictureFileFormat* Format = nullptr;
   QByteArray Bytes;
+  std::uint64_t FileSize = 0;  // the whole file's, which Bytes may be the start of
   std::span<const std::uint8_t> Span() const {
     return std::span(reinterpret_cast<const std::uint8_t*>(Bytes.constData()), static_cast<std::size_t>(Bytes.size()));
   }
+  std::unique_ptr<TGraphic> Read() const { return Format->Read(Span(), FileSize); }
 };
 
 // Finds the format by the file's extension and reads what its reader needs:

@@ -47,7 +47,7 @@ int Info(const QString& fileName) {
     // Read once: a file that is replaced meanwhile still gives one answer.
     const PictureFileContent content = ReadPictureFile(fileName);
     TPicture picture;
-    picture.SetGraphic(content.Format->Read(content.Span()));
+    picture.SetGraphic(content.Read());
     const TGraphic* graphic = picture.Graphic();
     const TBitmap* bitmap = picture.BitmapOrNull();
     if (bitmap && bitmap->Empty()) {

@@ -4,12 +4,14 @@
 #include <QByteArray>
 #include <QImageReader>
 #include <QtEndian>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "formats/byte_reader.h"
 #include "formats/dib.h"
 #include "raster/bitmap.h"
+#include "raster/exceptions.h"
 #include "raster/qt_colour.h"
 
 namespace {
@@ -18,6 +20,17 @@ constexpr std::size_t kDirectoryHeaderSize = 6;
 constexpr std::size_t kDirectoryEntrySize = 16;
 constexpr std::uint16_t kIconType = 1;  // 2 is a cursor
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// What of an image tells its size and depth: a PNG's signature and the
+// start of its first chunk, or the start of an information header.
+constexpr std::uint64_t kImageHeaderBytes = 26;
+// What of an image holds its information header, masks and colour table:
+// the largest header (124 bytes) and the largest table a header may
+// declare (65,536 entries of 4 bytes). Only this part is copied to be
+// mended; the rows are read where they are.
+constexpr std::uint64_t kDibHeaderRegion = 124 + 4 * 65536;
+// A PNG image's bytes are asked for in steps at least this much larger, so
+// that an image of many small chunks takes few steps.
+constexpr std::uint64_t kPngStepDivisor = 4;
 
 [[noreturn]] void NotValid() { ThrowEditorFailure(ReadFault::NotValid, PictureKind::Icon); }
 
@@ -28,14 +41,26 @@ bool IsPng(std::span<const std::uint8_t> data) {
 // PNG's fields are big-endian.
 std::uint32_t BigEndian32(std::span<const std::uint8_t> b) { return qFromBigEndian<std::uint32_t>(b.data()); }
 
+// Whether the image the entry names lies inside a file of fileSize bytes.
+bool InsideFile(const IconEntry& entry, std::uint64_t fileSize) {
+  return entry.Offset <= fileSize && entry.Size <= fileSize - entry.Offset;
+}
+
+// The image's bytes that bytes (the file's first ones) hold: up to its
+// size, fewer where bytes end first.
+std::span<const std::uint8_t> ImageBytesHeld(const IconEntry& entry, std::span<const std::uint8_t> bytes) {
+  if (entry.Offset >= bytes.size()) return {};
+  return bytes.subspan(entry.Offset, std::min<std::size_t>(entry.Size, bytes.size() - entry.Offset));
+}
+
 // Size and depth from the image's own header, where it can be read; the
 // directory's values stay otherwise (the image then fails when decoded).
-void TakeImageHeader(IconEntry& entry, std::span<const std::uint8_t> file) {
+void TakeImageHeader(IconEntry& entry, std::span<const std::uint8_t> bytes, std::uint64_t fileSize) {
   // An image outside the file, told apart without a throw: a directory may
   // hold thousands of such entries.
-  if (entry.Offset > file.size() || entry.Size > file.size() - entry.Offset) return;
+  if (!InsideFile(entry, fileSize)) return;
   try {
-    ByteReader data = ByteReader(file).Sub(entry.Offset, entry.Size);
+    ByteReader data(ImageBytesHeld(entry, bytes));
     if (IsPng(data.Bytes())) {
       entry.Png = true;
       data.Skip(sizeof kPngSignature + 8);  // the first chunk's length and type
@@ -64,24 +89,101 @@ void TakeImageHeader(IconEntry& entry, std::span<const std::uint8_t> file) {
   }
 }
 
+// How the walk over a PNG image's chunks in data ends: at the closing
+// chunk, exactly at the end of data after a whole chunk, or in a chunk
+// that data holds only part of. Position is where the closing chunk ends,
+// or how far data must reach for the walk to go on.
+struct PngWalk {
+  enum { Closed, Exhausted, CutShort } End;
+  std::uint64_t Position;
+};
+
+PngWalk WalkPngChunks(std::span<const std::uint8_t> data) {
+  constexpr std::uint8_t kEnd[4] = {'I', 'E', 'N', 'D'};
+  constexpr std::uint64_t kChunkHead = 8, kCheckSum = 4;
+  std::uint64_t position = sizeof kPngSignature;
+  if (position > data.size()) return {PngWalk::CutShort, position};
+  for (;;) {
+    if (position == data.size()) return {PngWalk::Exhausted, position + kChunkHead};
+    if (position + kChunkHead > data.size()) return {PngWalk::CutShort, position + kChunkHead};
+    const auto at = static_cast<std::size_t>(position);
+    const std::uint32_t length = BigEndian32(data.subspan(at, 4));
+    const bool end = std::memcmp(data.data() + at + 4, kEnd, sizeof kEnd) == 0;
+    position += kChunkHead + length + kCheckSum;
+    if (position > data.size()) return {PngWalk::CutShort, position};
+    if (end) return {PngWalk::Closed, position};
+  }
+}
+
 // Whether every chunk up to the image's end lies inside the data. The PNG
 // reader sets aside a chunk's declared length before it finds the bytes
 // missing, so a few hundred bytes could make it ask for gigabytes.
-bool PngChunksInside(std::span<const std::uint8_t> data) {
-  constexpr std::uint8_t kEnd[4] = {'I', 'E', 'N', 'D'};
-  ByteReader reader(data);
+bool PngChunksInside(std::span<const std::uint8_t> data) { return WalkPngChunks(data).End != PngWalk::CutShort; }
+
+// Some writers give a width or height of 0, or count only the colour row of
+// a one-row image: the directory gives what is missing. header holds the
+// start of the image, as much of it as the file has.
+void MendDibHeader(std::vector<std::uint8_t>& header, const IconEntry& entry) {
   try {
-    reader.Skip(sizeof kPngSignature);
-    while (!reader.AtEnd()) {
-      const std::uint32_t length = BigEndian32(reader.Take(4));
-      const bool end = std::memcmp(reader.Take(4).data(), kEnd, sizeof kEnd) == 0;
-      reader.Skip(std::uint64_t{length} + 4);  // the data and its check sum
-      if (end) break;
+    ByteReader fields(header);
+    if (fields.U32() >= 16) {  // not the core header: 32-bit width and height
+      const std::int32_t width = fields.I32(), height = fields.I32();
+      auto put = [&](std::size_t at, std::int32_t value) { qToLittleEndian(value, header.data() + at); };
+      if (width == 0) put(4, entry.DirectoryWidth);
+      if (height == 0) put(8, 2 * entry.DirectoryHeight);
+      if (height == 1 || height == -1) put(8, 2 * height);
     }
   } catch (const ReadFailure&) {
-    return false;
+    // Too short for these fields: the header reader reports it.
   }
-  return true;
+}
+
+// A device-independent image's header, mended, with its masks and colour
+// table: a copy of the image's first bytes, which ReadDibHeader reads.
+struct IconDibHeader {
+  std::vector<std::uint8_t> Bytes;
+  DibHeader Header;  // the height of the colour rows
+};
+
+// Throws ReadFailure as the header reader does, NotValid for a height that
+// leaves no room for the mask's rows or colour rows that run-length codes
+// hide the end of.
+IconDibHeader ReadIconDibHeader(std::span<const std::uint8_t> data, const IconEntry& entry) {
+  IconDibHeader result;
+  result.Bytes.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(data.size(), kDibHeaderRegion)));
+  MendDibHeader(result.Bytes, entry);
+  result.Header = ReadDibHeader(result.Bytes);
+  if (result.Header.Height < 2 || result.Header.IsRunLength()) throw ReadFailure{ReadFault::NotValid};
+  result.Header.Height /= 2;  // the colour rows, then as many rows of the AND mask
+  return result;
+}
+
+// How many of the image's first bytes decoding it reads, at most its size,
+// judged from data (what the file's first bytes hold of it); more than
+// data holds when those are not enough to tell.
+std::uint64_t DibBytesUsed(std::span<const std::uint8_t> data, const IconEntry& entry) {
+  const std::uint64_t headerPart = std::min<std::uint64_t>(entry.Size, kDibHeaderRegion);
+  if (data.size() < headerPart) return headerPart;
+  try {
+    const DibHeader header = ReadIconDibHeader(data, entry).Header;
+    // Rows that pass the image's end fail on the header part alone.
+    if (header.BitsOffset > entry.Size) return headerPart;
+    const std::uint64_t rows = DibBitsSize(header, entry.Size - header.BitsOffset);
+    const std::uint64_t mask = TBitmap::StrideFor(header.Width, 1) * static_cast<std::uint64_t>(header.Height);
+    return std::max(headerPart, std::min<std::uint64_t>(entry.Size, header.BitsOffset + rows + mask));
+  } catch (const ReadFailure&) {
+    return headerPart;  // the same failure from the same bytes
+  }
+}
+
+// How much of the file from a PNG image's start its decoding reads: to the
+// end of its closing chunk, which may lie past the size the directory
+// gives; at most rest, the file's bytes from the image on.
+std::uint64_t PngBytesUsed(std::span<const std::uint8_t> data, std::uint64_t rest) {
+  const PngWalk walk = WalkPngChunks(data);
+  if (walk.End == PngWalk::Closed) return walk.Position;
+  if (data.size() >= rest) return rest;
+  return std::min(rest, std::max(walk.Position, data.size() + data.size() / kPngStepDivisor));
 }
 
 // PNG images go to Qt's PNG reader, after their chunks and size are checked.
@@ -105,25 +207,17 @@ QImage DecodePng(std::span<const std::uint8_t> data) {
 // 32-bit images with any alpha use their alpha and not the mask.
 std::unique_ptr<TIcon> DecodeDibImage(std::span<const std::uint8_t> data, const IconEntry& entry,
                                       TIcon::Source source) {
-  // Some writers leave the header's width and height at 0, or count only
-  // the colour row of a one-row image: the directory gives what is missing.
-  std::vector<std::uint8_t> copy(data.begin(), data.end());
-  try {
-    ByteReader header(copy);
-    if (header.U32() >= 16) {  // not the core header: 32-bit width and height
-      const std::int32_t width = header.I32(), height = header.I32();
-      auto put = [&](std::size_t at, std::int32_t value) { qToLittleEndian(value, copy.data() + at); };
-      if (width == 0) put(4, entry.DirectoryWidth);
-      if (height == 0) put(8, 2 * entry.DirectoryHeight);
-      if (height == 1 || height == -1) put(8, 2 * height);
-    }
-  } catch (const ReadFailure&) {
-    // Too short for these fields: the bitmap reader reports it.
-  }
   TBitmap colour;
-  PackedDib dib;
+  std::span<const std::uint8_t> mask;
+  DibHeader header;
   try {
-    dib = ReadPackedDib(copy, colour, true);
+    const IconDibHeader info = ReadIconDibHeader(data, entry);
+    header = info.Header;
+    if (header.BitsOffset > data.size()) throw ReadFailure{ReadFault::EndsEarly};
+    const std::span<const std::uint8_t> bits = data.subspan(header.BitsOffset);
+    const CheckedDib dib = CheckDib(header, bits.size());
+    ReadDibPixels(dib, info.Bytes, bits, colour);
+    mask = bits.subspan(static_cast<std::size_t>(std::min<std::uint64_t>(dib.PixelBytes, bits.size())));
   } catch (const ReadFailure& failure) {
     // The image's bytes are its entry's: one that ends inside them is a
     // broken image, not a short file.
@@ -134,7 +228,7 @@ std::unique_ptr<TIcon> DecodeDibImage(std::span<const std::uint8_t> data, const 
   source.BitsPerPixel = colour.BitsPerPixel();
 
   // Alpha only where the pixel keeps a byte for it.
-  const bool alphaByte = colour.BitsPerPixel() == 32 && dib.Header.Compression == BmpCompression::Rgb;
+  const bool alphaByte = colour.BitsPerPixel() == 32 && header.Compression == BmpCompression::Rgb;
   bool hasAlpha = false;
   for (std::int32_t y = 0; alphaByte && y < height && !hasAlpha; ++y) {
     const std::uint8_t* row = colour.Row(y);
@@ -147,11 +241,10 @@ std::unique_ptr<TIcon> DecodeDibImage(std::span<const std::uint8_t> data, const 
   }
 
   const std::size_t maskStride = TBitmap::StrideFor(width, 1);
-  const std::span<const std::uint8_t> mask = dib.After;
   QImage image(width, height, QImage::Format_ARGB32);
   QImage inverted;
   for (std::int32_t y = 0; y < height; ++y) {
-    const std::size_t maskRow = static_cast<std::size_t>(dib.Header.TopDown ? y : height - 1 - y) * maskStride;
+    const std::size_t maskRow = static_cast<std::size_t>(header.TopDown ? y : height - 1 - y) * maskStride;
     const std::uint8_t* row = colour.Row(y);
     auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (std::int32_t x = 0; x < width; ++x) {
@@ -182,7 +275,7 @@ std::unique_ptr<TIcon> DecodeDibImage(std::span<const std::uint8_t> data, const 
 
 }  // namespace
 
-std::vector<IconEntry> ReadIconDirectory(std::span<const std::uint8_t> bytes) {
+std::vector<IconEntry> ReadIconDirectory(std::span<const std::uint8_t> bytes, std::optional<std::uint64_t> fileSize) {
   ByteReader reader(bytes);
   std::vector<IconEntry> entries;
   try {
@@ -203,7 +296,7 @@ std::vector<IconEntry> ReadIconDirectory(std::span<const std::uint8_t> bytes) {
   } catch (const ReadFailure&) {
     ThrowEditorFailure(ReadFault::EndsEarly, PictureKind::Icon);
   }
-  for (IconEntry& entry : entries) TakeImageHeader(entry, bytes);
+  for (IconEntry& entry : entries) TakeImageHeader(entry, bytes, fileSize.value_or(bytes.size()));
   return entries;
 }
 
@@ -217,15 +310,35 @@ std::size_t ChooseIconEntry(const std::vector<IconEntry>& entries) {
   return best;
 }
 
-std::unique_ptr<TIcon> ReadIco(std::span<const std::uint8_t> bytes) {
-  const std::vector<IconEntry> entries = ReadIconDirectory(bytes);
-  const IconEntry& entry = entries[ChooseIconEntry(entries)];
-  std::span<const std::uint8_t> data;
+std::uint64_t IcoFileBytesNeeded(std::span<const std::uint8_t> start, std::uint64_t fileSize) {
+  if (start.size() >= fileSize) return fileSize;
+  std::vector<IconEntry> entries;
   try {
-    data = ByteReader(bytes).Sub(entry.Offset, entry.Size).Bytes();
-  } catch (const ReadFailure&) {
-    NotValid();  // an image outside the file
+    entries = ReadIconDirectory(start, fileSize);
+  } catch (const EReadError&) {
+    // The directory: a 6-byte header, then 16 bytes per entry, 65,535 at most.
+    return std::min<std::uint64_t>(fileSize, kDirectoryHeaderSize + kDirectoryEntrySize * 0xFFFF);
   }
+  // First the start of every image, whose header takes part in the choice;
+  // then, of the one shown, only what decoding it reads.
+  std::uint64_t needed = kDirectoryHeaderSize + kDirectoryEntrySize * entries.size();
+  for (const IconEntry& entry : entries) {
+    if (InsideFile(entry, fileSize)) needed = std::max(needed, entry.Offset + std::min<std::uint64_t>(entry.Size, kImageHeaderBytes));
+  }
+  if (needed > start.size()) return needed;
+  const IconEntry& chosen = entries[ChooseIconEntry(entries)];
+  if (!InsideFile(chosen, fileSize)) return needed;  // not valid, whatever follows
+  const std::span<const std::uint8_t> held = ImageBytesHeld(chosen, start);
+  const std::uint64_t used = chosen.Png ? PngBytesUsed(start.subspan(chosen.Offset), fileSize - chosen.Offset)
+                                        : DibBytesUsed(held, chosen);
+  return std::max(needed, chosen.Offset + used);
+}
+
+std::unique_ptr<TIcon> ReadIco(std::span<const std::uint8_t> bytes, std::optional<std::uint64_t> fileSize) {
+  const std::uint64_t size = fileSize.value_or(bytes.size());
+  const std::vector<IconEntry> entries = ReadIconDirectory(bytes, size);
+  const IconEntry& entry = entries[ChooseIconEntry(entries)];
+  if (!InsideFile(entry, size)) NotValid();
   TIcon::Source source;
   source.Entries = static_cast<int>(entries.size());
   source.Png = entry.Png;
@@ -233,7 +346,8 @@ std::unique_ptr<TIcon> ReadIco(std::span<const std::uint8_t> bytes) {
     source.BitsPerPixel = entry.BitsPerPixel;
     // Some writers leave the closing chunk out of the size they give; the
     // PNG reader finds the image's end itself, inside the file.
+    if (entry.Offset > bytes.size()) NotValid();  // first bytes that do not reach the image
     return std::make_unique<TIcon>(DecodePng(bytes.subspan(entry.Offset)), QImage(), source);
   }
-  return DecodeDibImage(data, entry, source);
+  return DecodeDibImage(ImageBytesHeld(entry, bytes), entry, source);
 }

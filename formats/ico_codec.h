@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -25,18 +26,30 @@ struct IconEntry {
   std::int32_t DirectoryHeight = 0;
 };
 
-// The directory. Throws EReadError "Stream read error" when the file is too
-// short for its header and directory, EInvalidGraphic "Icon image is not
-// valid" when it is no icon file (a cursor, another system's icon, no
-// images).
-std::vector<IconEntry> ReadIconDirectory(std::span<const std::uint8_t> bytes);
+// The directory, from bytes that are a file of fileSize bytes or its first
+// bytes (as many as IcoFileBytesNeeded names: an image that lies inside
+// the file is judged by the part of it that bytes hold). Throws EReadError
+// "Stream read error" when the file is too short for its header and
+// directory, EInvalidGraphic "Icon image is not valid" when it is no icon
+// file (a cursor, another system's icon, no images).
+std::vector<IconEntry> ReadIconDirectory(std::span<const std::uint8_t> bytes,
+                                         std::optional<std::uint64_t> fileSize = std::nullopt);
 
 // The icon's own size: the image closest to the standard 32 x 32 (the sum
 // of the two sides' distances), among equals the one with the most bits per
 // pixel, among those the first in the directory.
 std::size_t ChooseIconEntry(const std::vector<IconEntry>& entries);
 
-// Reads the file and decodes its chosen image. Besides the failures of
-// ReadIconDirectory: EInvalidGraphic "Icon image is not valid" when that
-// image is broken, EOutOfMemory for an image too large to hold.
-std::unique_ptr<TIcon> ReadIco(std::span<const std::uint8_t> bytes);
+// How many bytes from the start of a file of fileSize bytes ReadIco needs,
+// judged from its first bytes, and asked again with as many as it named
+// until it names no more: the directory, then the start of each image
+// (their headers take part in the choice), then of the image shown only
+// what decoding it reads. Throws what ReadIconDirectory throws once the
+// directory shows the file is no icon.
+std::uint64_t IcoFileBytesNeeded(std::span<const std::uint8_t> start, std::uint64_t fileSize);
+
+// Reads the file, or its first bytes as IcoFileBytesNeeded names them, and
+// decodes its chosen image. Besides the failures of ReadIconDirectory:
+// EInvalidGraphic "Icon image is not valid" when that image is broken or
+// lies outside the file, EOutOfMemory for an image too large to hold.
+std::unique_ptr<TIcon> ReadIco(std::span<const std::uint8_t> bytes, std::optional<std::uint64_t> fileSize = std::nullopt);

@@ -82,7 +82,7 @@ bool SameGraphic(const TGraphic& a, const TGraphic& b) {
 std::string CheckReadsWhatItNeeds(const QString& extension, std::span<const std::uint8_t> bytes) {
   if (SkippedAsTooSlow(extension, bytes)) return {};
   const PictureFileFormat& format = FormatOf(extension);
-  const Outcome whole = OutcomeOf([&] { return format.Read(bytes); });
+  const Outcome whole = OutcomeOf([&] { return format.Read(bytes, bytes.size()); });
   const std::string wholeFailure = whole.Graphic ? "none" : whole.Failure;
   // As Open asks: the first bytes, then as many as the reader names, until
   // it names no more than it has.
@@ -99,7 +99,7 @@ std::string CheckReadsWhatItNeeds(const QString& extension, std::span<const std:
                                           : "the first bytes fail with " + early.Failure + ", all of them with " + wholeFailure;
   }
   if (needed == bytes.size()) return {};  // the same read again
-  const Outcome part = OutcomeOf([&] { return format.Read(bytes.first(static_cast<std::size_t>(needed))); });
+  const Outcome part = OutcomeOf([&] { return format.Read(bytes.first(static_cast<std::size_t>(needed)), bytes.size()); });
   if (part.Failure != whole.Failure) {
     return "the bytes needed fail with " + (part.Graphic ? std::string("none") : part.Failure) + ", all of them with " +
            wholeFailure;

@@ -3,7 +3,9 @@
 // waiting on it, by Open, by the dialogs' preview and by picture-tool.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDirIterator>
+#include <QImage>
 #include <QProcess>
 #include <chrono>
 #include <cstring>
@@ -33,6 +35,23 @@ qint64 BytesReadSoFar() {
     if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
   }
   return -1;
+}
+
+// This process's peak resident memory in bytes, or -1 where the system
+// does not tell.
+qint64 PeakMemory() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+  }
+  return -1;
+}
+
+// Lowers the peak to what the process holds now; false where it cannot.
+bool ResetPeakMemory() {
+  QFile clear(QStringLiteral("/proc/self/clear_refs"));
+  return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
 // What a load ended with: a picture of some size, or a message.
@@ -80,8 +99,59 @@ class HostileOpenTest : public PictureFilesTest {
   }
 };
 
+// The first bytes of an icon file of fileSize bytes whose one image, a
+// 16 x 16 one of 32 bits with the given header, claims the whole rest.
+QByteArray IconStart(qint64 fileSize, QByteArray image) {
+  QByteArray start("\0\0\1\0\1\0", 6);  // an icon directory of one entry
+  start += QByteArray("\x10\x10\0\0\1\0\x20\0", 8);
+  start += QByteArray(8, '\0');
+  SetU32(start, 14, static_cast<std::uint32_t>(fileSize - 22));  // the image's size
+  SetU32(start, 18, 22);                                         // and where it starts
+  return start + image;
+}
+
+QByteArray DibHeader16By16(int bitsPerPixel) {
+  QByteArray header(40, '\0');
+  SetU32(header, 0, 40);
+  SetU32(header, 4, 16);
+  SetU32(header, 8, 32);  // the colour rows and the mask's
+  header[12] = 1;         // planes
+  header[14] = static_cast<char>(bitsPerPixel);
+  return header;
+}
+
+QByteArray SmallPng() {
+  QImage image(4, 4, QImage::Format_ARGB32);
+  image.fill(0xFF00FF00u);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return png;
+}
+
+// The start of an enhanced metafile: the header record's type and signature.
+QByteArray EnhancedMetafileStart() {
+  QByteArray start(108, '\0');
+  SetU32(start, 0, 1);
+  SetU32(start, 4, 108);
+  SetU32(start, 40, 0x464D4520);  // " EMF"
+  return start;
+}
+
+// The placeable header of a Windows metafile, its checksum matching.
+QByteArray PlaceableMetafileStart() {
+  QByteArray start(22, '\0');
+  SetU32(start, 0, 0x9AC6CDD7);
+  const std::uint16_t sum = 0xCDD7 ^ 0x9AC6;
+  start[20] = static_cast<char>(sum & 0xFF);
+  start[21] = static_cast<char>(sum >> 8);
+  return start;
+}
+
 TEST_F(HostileOpenTest, HugeFilesAreJudgedByTheirFirstBytes) {
   constexpr qint64 kGigabyte = 1000 * 1000 * 1000;
+  constexpr qint64 kMetafileCap = qint64{1} << 29;
   QByteArray hugeRows = WriteBmp(TBitmap(1, 1, PixelLayout::Rgb24()));
   SetU32(hugeRows, 18, 20000);  // width
   SetU32(hugeRows, 22, 20000);  // height: 1.2 GB of rows, past the size cap
@@ -100,8 +170,15 @@ TEST_F(HostileOpenTest, HugeFilesAreJudgedByTheirFirstBytes) {
       {"huge-rows.bmp", hugeRows, 3 * kGigabyte, "Not enough memory for a picture of 20000 x 20000 pixels", {}},
       {"huge-stream.bmp", runLength, 3 * kGigabyte, "Not enough memory to read the picture file", {}},
       {"zeros.ico", {}, 2 * kGigabyte, "Icon image is not valid", {}},
+      // Of an icon's image only the header, and what the header says is used.
+      {"huge-entry.ico", IconStart(2 * kGigabyte, DibHeader16By16(32)), 2 * kGigabyte, "", QSize(16, 16)},
+      {"huge-broken-entry.ico", IconStart(2 * kGigabyte, DibHeader16By16(48)), 2 * kGigabyte, "Icon image is not valid", {}},
+      {"huge-png-entry.ico", IconStart(2 * kGigabyte, SmallPng()), 2 * kGigabyte, "", QSize(4, 4)},
       {"photo.emf", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 2 * kGigabyte, "Metafile is not valid", {}},
       {"zeros.wmf", {}, 2 * kGigabyte, "Metafile is not valid", {}},
+      // Larger than what a metafile's records may hold once read.
+      {"huge.emf", EnhancedMetafileStart(), kMetafileCap + 1, "Not enough memory to read the picture file", {}},
+      {"huge.wmf", PlaceableMetafileStart(), 2 * kGigabyte, "Not enough memory to read the picture file", {}},
       // Whatever follows the rows is never read.
       {"small-first.bmp", SmallBitmapFile(), 3 * kGigabyte, "", QSize(3, 2)},
   };
@@ -109,6 +186,8 @@ TEST_F(HostileOpenTest, HugeFilesAreJudgedByTheirFirstBytes) {
     SCOPED_TRACE(c.name);
     MakeSparse(c.name, c.start, c.size);
     const qint64 before = BytesReadSoFar();
+    const bool peakKnown = ResetPeakMemory();
+    const qint64 peakBefore = PeakMemory();
     const std::optional<LoadResult> result =
         FinishedWithin<LoadResult>(std::chrono::seconds(60), [path = Path(c.name)] { return Load(path); });
     ASSERT_TRUE(result) << "the load did not end within a minute";
@@ -116,6 +195,9 @@ TEST_F(HostileOpenTest, HugeFilesAreJudgedByTheirFirstBytes) {
     EXPECT_EQ(result->Size, c.opened);
     if (before >= 0) {
       EXPECT_LT(BytesReadSoFar() - before, 1 << 20) << "read more than the first bytes";
+    }
+    if (peakKnown && peakBefore >= 0) {
+      EXPECT_LT(PeakMemory() - peakBefore, 64 << 20) << "held more than the first bytes";
     }
     QFile::remove(Path(c.name));
   }
@@ -208,7 +290,8 @@ TEST(HeaderFirstReading, EveryPublicFileOpensAsFromAllItsBytes) {
     }
     ASSERT_NE(format, nullptr) << path.toStdString();
     const std::string whole = Outcome([&] {
-      return format->Read(std::span(reinterpret_cast<const std::uint8_t*>(all.constData()), static_cast<std::size_t>(all.size())));
+      return format->Read(std::span(reinterpret_cast<const std::uint8_t*>(all.constData()), static_cast<std::size_t>(all.size())),
+                          static_cast<std::uint64_t>(all.size()));
     });
     EXPECT_EQ(Outcome([&] { return LoadGraphicFromFile(path); }), whole) << path.toStdString();
     ++compared;
