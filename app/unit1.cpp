@@ -10,7 +10,7 @@
 #include "picture/snapshot.h"
 #include "widgets/color_grid.h"
 #include "widgets/application.h"
-#include "raster/numbers.h"
+#include "widgets/numbers.h"
 #include "tools/dispatch.h"
 #include "tools/interaction_state.h"
 #include "transforms/rotate_command.h"

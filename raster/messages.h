@@ -21,4 +21,7 @@ inline QString NegativePictureSize() { return QStringLiteral("A picture cannot h
 // A file too large to hold in memory while it is read.
 inline QString FileTooLargeToRead() { return QStringLiteral("Not enough memory to read the picture file"); }
 
+// A number field's text that is no number.
+inline QString NotAnInteger(const QString& text) { return QStringLiteral("'%1' is not a valid integer value").arg(text); }
+
 }  // namespace message

@@ -1,6 +1,6 @@
 #include "tools/text_tool.h"
 
-#include "raster/numbers.h"
+#include "widgets/numbers.h"
 
 QString FirstCharacters(const QString& text, qsizetype count) {
   qsizetype end = 0;

@@ -1,6 +1,7 @@
-#include "raster/numbers.h"
+#include "widgets/numbers.h"
 
 #include "raster/exceptions.h"
+#include "raster/messages.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ int HexDigit(QChar c) {
 }
 
 [[noreturn]] void Invalid(const QString& text) {
-  throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+  throw EConvertError(message::NotAnInteger(text));
 }
 
 }  // namespace

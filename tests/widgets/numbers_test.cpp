@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "raster/exceptions.h"
-#include "raster/numbers.h"
+#include "widgets/numbers.h"
 
 namespace {
 
