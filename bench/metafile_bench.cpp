@@ -14,6 +14,7 @@
 #include "formats/metafile/painter_output.h"
 #include "formats/metafile/player.h"
 #include "formats/metafile/reader.h"
+#include "formats/metafile/record_types.h"
 #include "tests/support/bytes.h"
 #include "widgets/image.h"
 
@@ -36,11 +37,11 @@ QByteArray BuiltMetafile() {
   };
   for (std::uint32_t i = 0; i < 2000; ++i) {
     const std::uint32_t x = i * 37 % 700, y = i * 53 % 500;
-    record(39, {1, 0, i * 2654435761u & 0xFFFFFF, 0});
-    record(37, {1});
-    record(86, {0, 0, 0, 0, 3, x | (y << 16), (x + 20) | (y << 16), x | ((y + 25) << 16)});
-    record(43, {x + 5, y + 5, x + 30, y + 18});
-    record(40, {1});
+    record(metafile::EMR_CREATEBRUSHINDIRECT, {1, 0, i * 2654435761u & 0xFFFFFF, 0});
+    record(metafile::EMR_SELECTOBJECT, {1});
+    record(metafile::EMR_POLYGON16, {0, 0, 0, 0, 3, x | (y << 16), (x + 20) | (y << 16), x | ((y + 25) << 16)});
+    record(metafile::EMR_RECTANGLE, {x + 5, y + 5, x + 30, y + 18});
+    record(metafile::EMR_DELETEOBJECT, {1});
   }
   Bytes b;
   for (const std::uint32_t v : {1u, 88u, 0u, 0u, 721u, 526u, 0u, 0u, 72200u, 52700u, 0x464D4520u, 0x10000u}) {
@@ -51,7 +52,7 @@ QByteArray BuiltMetafile() {
   append_u32(b, 4);  // handles
   for (const std::uint32_t v : {0u, 0u, 0u, 100u, 100u, 100u, 100u}) append_u32(b, v);
   b.insert(b.end(), records.begin(), records.end());
-  for (const std::uint32_t v : {14u, 20u, 0u, 0u, 20u}) append_u32(b, v);
+  for (const std::uint32_t v : {std::uint32_t{metafile::EMR_EOF}, 20u, 0u, 0u, 20u}) append_u32(b, v);
   return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
 }
 

@@ -1,6 +1,5 @@
 // The enhanced metafile reader: the header record, then one parser per
 // record family, each checking the record's fields against its size.
-#include <QtEndian>
 #include <cmath>
 
 #include "formats/metafile/record_list.h"
@@ -8,7 +7,6 @@
 namespace metafile {
 namespace {
 
-constexpr std::uint32_t kEndOfFile = 14;
 constexpr std::size_t kHeaderMinimum = 88;
 
 QPointF PointL(ByteReader& r) {
@@ -111,7 +109,7 @@ class EnhancedReader : detail::RecordList {
       if (size < 8) throw ReadFailure{ReadFault::NotValid};
       ByteReader record = file_.Sub(position, size);
       record.Skip(8);
-      if (type == kEndOfFile) return std::nullopt;
+      if (type == EMR_EOF) return std::nullopt;
       Read(type, record);
       return position + size;
     });
@@ -119,135 +117,167 @@ class EnhancedReader : detail::RecordList {
 
  private:
   // An object table slot of a create or delete record.
-  std::uint32_t Slot(ByteReader& r) {
-    const std::uint32_t index = r.U32();
-    // Slot 0 stands for the metafile itself.
+  std::uint32_t Slot(ByteReader& r) { return CheckedSlot(r.U32()); }
+  // Slot 0 stands for the metafile itself.
+  std::uint32_t CheckedSlot(std::uint32_t index) const {
     if (index == 0 || index >= document_.ObjectSlots) throw ReadFailure{ReadFault::NotValid};
     return index;
   }
+  // A slot of the table, or a stock object.
+  std::uint32_t SelectableSlot(ByteReader& r) const {
+    const std::uint32_t index = r.U32();
+    return (index & ENHMETA_STOCK_OBJECT) ? index : CheckedSlot(index);
+  }
 
+  // Each family's records; a type that none of them knows (comments,
+  // extensions, records without a drawing effect here) is passed over.
   void Read(std::uint32_t type, ByteReader& r) {
+    const auto record = static_cast<EnhancedRecordType>(type);
+    if (ReadShape(record, r) || ReadContext(record, r) || ReadObject(record, r) || ReadPathOrClip(record, r)) return;
+    ReadTextOrPicture(record, r);
+  }
+
+  bool ReadShape(EnhancedRecordType type, ByteReader& r) {
     switch (type) {
-      case 2: return Poly(ShapeKind::PolyBezier, r, false);
-      case 3: return Poly(ShapeKind::Polygon, r, false);
-      case 4: return Poly(ShapeKind::Polyline, r, false);
-      case 5: return Poly(ShapeKind::PolyBezierTo, r, false);
-      case 6: return Poly(ShapeKind::PolylineTo, r, false);
-      case 7: return PolyPoly(ShapeKind::PolyPolyline, r, false);
-      case 8: return PolyPoly(ShapeKind::PolyPolygon, r, false);
-      case 9: return Mapping(MappingOp::WindowExt, r);
-      case 10: return Mapping(MappingOp::WindowOrg, r);
-      case 11: return Mapping(MappingOp::ViewportExt, r);
-      case 12: return Mapping(MappingOp::ViewportOrg, r);
-      case 15: {  // SetPixelV
+      case EMR_POLYBEZIER: Poly(ShapeKind::PolyBezier, r, false); return true;
+      case EMR_POLYGON: Poly(ShapeKind::Polygon, r, false); return true;
+      case EMR_POLYLINE: Poly(ShapeKind::Polyline, r, false); return true;
+      case EMR_POLYBEZIERTO: Poly(ShapeKind::PolyBezierTo, r, false); return true;
+      case EMR_POLYLINETO: Poly(ShapeKind::PolylineTo, r, false); return true;
+      case EMR_POLYPOLYLINE: PolyPoly(ShapeKind::PolyPolyline, r, false); return true;
+      case EMR_POLYPOLYGON: PolyPoly(ShapeKind::PolyPolygon, r, false); return true;
+      case EMR_POLYBEZIER16: Poly(ShapeKind::PolyBezier, r, true); return true;
+      case EMR_POLYGON16: Poly(ShapeKind::Polygon, r, true); return true;
+      case EMR_POLYLINE16: Poly(ShapeKind::Polyline, r, true); return true;
+      case EMR_POLYBEZIERTO16: Poly(ShapeKind::PolyBezierTo, r, true); return true;
+      case EMR_POLYLINETO16: Poly(ShapeKind::PolylineTo, r, true); return true;
+      case EMR_POLYPOLYLINE16: PolyPoly(ShapeKind::PolyPolyline, r, true); return true;
+      case EMR_POLYPOLYGON16: PolyPoly(ShapeKind::PolyPolygon, r, true); return true;
+      case EMR_POLYDRAW: PolyDraw(r, false); return true;
+      case EMR_POLYDRAW16: PolyDraw(r, true); return true;
+      case EMR_SETPIXELV: {
         ShapeRecord s{ShapeKind::Pixel};
         s.Points.push_back(PointL(r));
         s.Colour = r.U32();
-        return Keep(std::move(s));
+        Keep(std::move(s));
+        return true;
       }
-      case 17: return Keep(MappingRecord{MappingOp::MapMode, static_cast<double>(r.U32())});
-      case 18: return State(StateOp::BackgroundMode, r);
-      case 19: return State(StateOp::FillMode, r);
-      case 20: return State(StateOp::Rop2, r);
-      case 22: return State(StateOp::TextAlign, r);
-      case 24: return State(StateOp::TextColour, r);
-      case 25: return State(StateOp::BackgroundColour, r);
-      case 26: {  // OffsetClipRgn
-        ClipRecord c{ClipOp::Offset};
-        c.Offset = PointL(r);
-        return Keep(std::move(c));
-      }
-      case 27: return Point(ShapeKind::MoveTo, r);
-      case 29: return ClipRect(ClipOp::ExcludeRect, r);
-      case 30: return ClipRect(ClipOp::IntersectRect, r);
-      case 31: return Scale(MappingOp::ScaleViewportExt, r);
-      case 32: return Scale(MappingOp::ScaleWindowExt, r);
-      case 33: return Keep(StateRecord{StateOp::Save});
-      case 34: return Keep(StateRecord{StateOp::Restore, r.I32()});
-      case 35: return Keep(TransformRecord{TransformMode::Set, XForm(r)});
-      case 36: {
-        const QTransform m = XForm(r);
-        const std::uint32_t mode = r.U32();
-        if (mode < 1 || mode > 4) return;  // an unknown mode changes nothing
-        return Keep(TransformRecord{static_cast<TransformMode>(mode), m});
-      }
-      case 37: {  // SelectObject
-        const std::uint32_t index = r.U32();
-        if (!(index & kStockObject) && (index == 0 || index >= document_.ObjectSlots)) {
-          throw ReadFailure{ReadFault::NotValid};
-        }
-        return Keep(ObjectRecord{ObjectOp::Select, index});
-      }
-      case 38: return CreatePen(r);
-      case 39: return CreateBrush(r);
-      case 40: return Keep(ObjectRecord{ObjectOp::Delete, Slot(r)});
-      case 41: {  // AngleArc
+      case EMR_MOVETOEX: Point(ShapeKind::MoveTo, r); return true;
+      case EMR_LINETO: Point(ShapeKind::LineTo, r); return true;
+      case EMR_ANGLEARC: {
         ShapeRecord s{ShapeKind::AngleArc};
         s.Points.push_back(PointL(r));
         s.Radius = r.U32();
         s.Start = Real(r);
         s.Sweep = Real(r);
-        return Keep(std::move(s));
+        Keep(std::move(s));
+        return true;
       }
-      case 42: return Box(ShapeKind::Ellipse, r, 0);
-      case 43: return Box(ShapeKind::Rectangle, r, 0);
-      case 44: return Box(ShapeKind::RoundRect, r, 1);
-      case 45: return Box(ShapeKind::Arc, r, 2);
-      case 46: return Box(ShapeKind::Chord, r, 2);
-      case 47: return Box(ShapeKind::Pie, r, 2);
-      case 48: {  // SelectPalette: a palette slot, or the stock palette
-        const std::uint32_t index = r.U32();
-        if (!(index & kStockObject) && (index == 0 || index >= document_.ObjectSlots)) {
-          throw ReadFailure{ReadFault::NotValid};
-        }
-        return Keep(ObjectRecord{ObjectOp::Select, index});
-      }
-      case 49: return CreatePalette(r);
-      case 54: return Point(ShapeKind::LineTo, r);
-      case 55: return Box(ShapeKind::ArcTo, r, 2);
-      case 56: return PolyDraw(r, false);
-      case 57: return State(StateOp::ArcDirection, r);
-      case 59: return Keep(PathRecord{PathOp::Begin});
-      case 60: return Keep(PathRecord{PathOp::End});
-      case 61: return Keep(PathRecord{PathOp::CloseFigure});
-      case 62: return Keep(PathRecord{PathOp::Fill});
-      case 63: return Keep(PathRecord{PathOp::StrokeAndFill});
-      case 64: return Keep(PathRecord{PathOp::Stroke});
-      case 67: return Keep(PathRecord{PathOp::SelectClip, r.U32()});
-      case 68: return Keep(PathRecord{PathOp::Abort});
-      case 71: return RegionDraw(RegionOp::Fill, r);
-      case 72: return RegionDraw(RegionOp::Frame, r);
-      case 73: return RegionDraw(RegionOp::Invert, r);
-      case 74: return RegionDraw(RegionOp::Paint, r);
-      case 75: return SelectClipRegion(r);
-      case 76: return Blit(r, BlitKind::Bit);
-      case 77: return Blit(r, BlitKind::Stretch);
-      case 78: return Blit(r, BlitKind::Mask);
-      case 80: return DeviceIndependentBits(r, false);
-      case 81: return DeviceIndependentBits(r, true);
-      case 82: return CreateFont(r);
-      case 83: return Text(r, false);
-      case 84: return Text(r, true);
-      case 85: return Poly(ShapeKind::PolyBezier, r, true);
-      case 86: return Poly(ShapeKind::Polygon, r, true);
-      case 87: return Poly(ShapeKind::Polyline, r, true);
-      case 88: return Poly(ShapeKind::PolyBezierTo, r, true);
-      case 89: return Poly(ShapeKind::PolylineTo, r, true);
-      case 90: return PolyPoly(ShapeKind::PolyPolyline, r, true);
-      case 91: return PolyPoly(ShapeKind::PolyPolygon, r, true);
-      case 92: return PolyDraw(r, true);
-      case 93: return CreatePatternBrush(r, true);
-      case 94: return CreatePatternBrush(r, false);
-      case 95: return CreateExtPen(r);
-      case 108: return SmallText(r);
-      case 114: return BlendedBlit(r, false);
-      case 116: return BlendedBlit(r, true);
-      case 118: return Gradient(r);
-      case 120: {
+      case EMR_ELLIPSE: Box(ShapeKind::Ellipse, r, 0); return true;
+      case EMR_RECTANGLE: Box(ShapeKind::Rectangle, r, 0); return true;
+      case EMR_ROUNDRECT: Box(ShapeKind::RoundRect, r, 1); return true;
+      case EMR_ARC: Box(ShapeKind::Arc, r, 2); return true;
+      case EMR_CHORD: Box(ShapeKind::Chord, r, 2); return true;
+      case EMR_PIE: Box(ShapeKind::Pie, r, 2); return true;
+      case EMR_ARCTO: Box(ShapeKind::ArcTo, r, 2); return true;
+      default: return false;
+    }
+  }
+
+  // Mapping, transforms, saved states and modes.
+  bool ReadContext(EnhancedRecordType type, ByteReader& r) {
+    switch (type) {
+      case EMR_SETWINDOWEXTEX: Mapping(MappingOp::WindowExt, r); return true;
+      case EMR_SETWINDOWORGEX: Mapping(MappingOp::WindowOrg, r); return true;
+      case EMR_SETVIEWPORTEXTEX: Mapping(MappingOp::ViewportExt, r); return true;
+      case EMR_SETVIEWPORTORGEX: Mapping(MappingOp::ViewportOrg, r); return true;
+      case EMR_SCALEVIEWPORTEXTEX: Scale(MappingOp::ScaleViewportExt, r); return true;
+      case EMR_SCALEWINDOWEXTEX: Scale(MappingOp::ScaleWindowExt, r); return true;
+      case EMR_SETMAPMODE: Keep(MappingRecord{MappingOp::MapMode, static_cast<double>(r.U32())}); return true;
+      case EMR_SETBKMODE: State(StateOp::BackgroundMode, r); return true;
+      case EMR_SETPOLYFILLMODE: State(StateOp::FillMode, r); return true;
+      case EMR_SETROP2: State(StateOp::Rop2, r); return true;
+      case EMR_SETTEXTALIGN: State(StateOp::TextAlign, r); return true;
+      case EMR_SETTEXTCOLOR: State(StateOp::TextColour, r); return true;
+      case EMR_SETBKCOLOR: State(StateOp::BackgroundColour, r); return true;
+      case EMR_SETARCDIRECTION: State(StateOp::ArcDirection, r); return true;
+      case EMR_SETTEXTJUSTIFICATION: {
         const std::int32_t extra = r.I32();
-        return Keep(StateRecord{StateOp::Justification, extra, r.I32()});
+        Keep(StateRecord{StateOp::Justification, extra, r.I32()});
+        return true;
       }
-      default: return;  // comments, extensions and records without a drawing effect here
+      case EMR_SAVEDC: Keep(StateRecord{StateOp::Save}); return true;
+      case EMR_RESTOREDC: Keep(StateRecord{StateOp::Restore, r.I32()}); return true;
+      case EMR_SETWORLDTRANSFORM: Keep(TransformRecord{TransformMode::Set, XForm(r)}); return true;
+      case EMR_MODIFYWORLDTRANSFORM: {
+        const QTransform m = XForm(r);
+        const std::uint32_t mode = r.U32();
+        // An unknown mode changes nothing.
+        if (mode >= 1 && mode <= 4) Keep(TransformRecord{static_cast<TransformMode>(mode), m});
+        return true;
+      }
+      default: return false;
+    }
+  }
+
+  bool ReadObject(EnhancedRecordType type, ByteReader& r) {
+    switch (type) {
+      // A pen, brush, font or palette slot, or a stock object.
+      case EMR_SELECTOBJECT:
+      case EMR_SELECTPALETTE: Keep(ObjectRecord{ObjectOp::Select, SelectableSlot(r)}); return true;
+      case EMR_DELETEOBJECT: Keep(ObjectRecord{ObjectOp::Delete, Slot(r)}); return true;
+      case EMR_CREATEPEN: CreatePen(r); return true;
+      case EMR_EXTCREATEPEN: CreateExtPen(r); return true;
+      case EMR_CREATEBRUSHINDIRECT: CreateBrush(r); return true;
+      case EMR_CREATEMONOBRUSH: CreatePatternBrush(r, true); return true;
+      case EMR_CREATEDIBPATTERNBRUSHPT: CreatePatternBrush(r, false); return true;
+      case EMR_CREATEPALETTE: CreatePalette(r); return true;
+      case EMR_EXTCREATEFONTINDIRECTW: CreateFont(r); return true;
+      default: return false;
+    }
+  }
+
+  bool ReadPathOrClip(EnhancedRecordType type, ByteReader& r) {
+    switch (type) {
+      case EMR_BEGINPATH: Keep(PathRecord{PathOp::Begin}); return true;
+      case EMR_ENDPATH: Keep(PathRecord{PathOp::End}); return true;
+      case EMR_CLOSEFIGURE: Keep(PathRecord{PathOp::CloseFigure}); return true;
+      case EMR_FILLPATH: Keep(PathRecord{PathOp::Fill}); return true;
+      case EMR_STROKEANDFILLPATH: Keep(PathRecord{PathOp::StrokeAndFill}); return true;
+      case EMR_STROKEPATH: Keep(PathRecord{PathOp::Stroke}); return true;
+      case EMR_SELECTCLIPPATH: Keep(PathRecord{PathOp::SelectClip, r.U32()}); return true;
+      case EMR_ABORTPATH: Keep(PathRecord{PathOp::Abort}); return true;
+      case EMR_OFFSETCLIPRGN: {
+        ClipRecord c{ClipOp::Offset};
+        c.Offset = PointL(r);
+        Keep(std::move(c));
+        return true;
+      }
+      case EMR_EXCLUDECLIPRECT: ClipRect(ClipOp::ExcludeRect, r); return true;
+      case EMR_INTERSECTCLIPRECT: ClipRect(ClipOp::IntersectRect, r); return true;
+      case EMR_EXTSELECTCLIPRGN: SelectClipRegion(r); return true;
+      case EMR_FILLRGN: RegionDraw(RegionOp::Fill, r); return true;
+      case EMR_FRAMERGN: RegionDraw(RegionOp::Frame, r); return true;
+      case EMR_INVERTRGN: RegionDraw(RegionOp::Invert, r); return true;
+      case EMR_PAINTRGN: RegionDraw(RegionOp::Paint, r); return true;
+      default: return false;
+    }
+  }
+
+  bool ReadTextOrPicture(EnhancedRecordType type, ByteReader& r) {
+    switch (type) {
+      case EMR_EXTTEXTOUTA: Text(r, false); return true;
+      case EMR_EXTTEXTOUTW: Text(r, true); return true;
+      case EMR_SMALLTEXTOUT: SmallText(r); return true;
+      case EMR_BITBLT: Blit(r, BlitKind::Bit); return true;
+      case EMR_STRETCHBLT: Blit(r, BlitKind::Stretch); return true;
+      case EMR_MASKBLT: Blit(r, BlitKind::Mask); return true;
+      case EMR_SETDIBITSTODEVICE: DeviceIndependentBits(r, false); return true;
+      case EMR_STRETCHDIBITS: DeviceIndependentBits(r, true); return true;
+      case EMR_ALPHABLEND: BlendedBlit(r, false); return true;
+      case EMR_TRANSPARENTBLT: BlendedBlit(r, true); return true;
+      case EMR_GRADIENTFILL: Gradient(r); return true;
+      default: return false;
     }
   }
 
@@ -352,10 +382,7 @@ class EnhancedReader : detail::RecordList {
     const std::uint32_t dataSize = r.U32();
     RegionRecord g{op};
     if (op == RegionOp::Fill || op == RegionOp::Frame) {
-      g.Brush = r.U32();
-      if (!(g.Brush & kStockObject) && (g.Brush == 0 || g.Brush >= document_.ObjectSlots)) {
-        throw ReadFailure{ReadFault::NotValid};
-      }
+      g.Brush = SelectableSlot(r);
     }
     if (op == RegionOp::Frame) {
       const double w = r.I32();
@@ -385,12 +412,11 @@ class EnhancedReader : detail::RecordList {
     pen.Colour = r.U32();
     r.Skip(4);  // hatch
     const std::size_t entries = Count(r, 4);
-    constexpr std::uint32_t kUserStyle = 7;
-    if ((pen.Style & 0xF) == kUserStyle) {
+    if ((pen.Style & PS_STYLE_MASK) == PS_USERSTYLE) {
       for (std::size_t i = 0; i < entries; ++i) pen.Dashes.push_back(r.U32());
     }
     // A hollow brush makes no line.
-    if (brushStyle == 1) pen.Style = (pen.Style & ~0xFu) | 5;
+    if (brushStyle == BS_NULL) pen.Style = (pen.Style & ~std::uint32_t{PS_STYLE_MASK}) | PS_NULL;
     Keep(ObjectRecord{ObjectOp::Create, slot, pen});
   }
 
@@ -407,15 +433,7 @@ class EnhancedReader : detail::RecordList {
     const std::uint32_t slot = Slot(r);
     r.Skip(4);  // colour usage
     const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
-    Brush brush;
-    brush.Style = 3;
-    brush.Monochrome = monochrome;
-    brush.Pattern = Bitmap(r, offBmi, cbBmi, offBits, cbBits, false);
-    // A pattern that cannot be read paints as a plain grey, as a brush must still take its slot.
-    if (!brush.Pattern) {
-      brush.Style = 0;
-      brush.Colour = RGB(128, 128, 128);
-    }
+    const Brush brush = detail::PatternBrush(Bitmap(r, offBmi, cbBmi, offBits, cbBits, false), monochrome);
     Keep(ObjectRecord{ObjectOp::Create, slot, brush});
   }
 
@@ -459,8 +477,7 @@ class EnhancedReader : detail::RecordList {
     const std::uint32_t chars = r.U32();
     const std::uint32_t offString = r.U32();
     t.Options = r.U32();
-    constexpr std::uint32_t kNoRect = 0x100;
-    if (!(t.Options & kNoRect)) {
+    if (!(t.Options & ETO_NO_RECT)) {
       const QRectF box = RectLAsRect(r);
       if (box.width() != 0 && box.height() != 0) t.Box = box.normalized();
     }
@@ -474,7 +491,7 @@ class EnhancedReader : detail::RecordList {
       // own code pages.
       t.Text.append(wide ? QChar(static_cast<char16_t>(string.U16())) : QChar(string.U8()));
     }
-    const std::size_t perChar = (t.Options & kTextPairedAdvances) ? 2 : 1;
+    const std::size_t perChar = (t.Options & ETO_PDY) ? 2 : 1;
     if (offDx != 0 && chars > 0) {
       ByteReader dx = r.Sub(offDx, std::uint64_t{chars} * perChar * 4);
       for (std::uint32_t i = 0; i < chars; ++i) {
@@ -493,12 +510,11 @@ class EnhancedReader : detail::RecordList {
     const std::uint32_t chars = r.U32();
     t.Options = r.U32();
     r.Skip(12);  // graphics mode and the scales of the compatible mode
-    constexpr std::uint32_t kNoRect = 0x100, kSmallChars = 0x200;
-    if (!(t.Options & kNoRect)) {
+    if (!(t.Options & ETO_NO_RECT)) {
       const QRectF box = RectLAsRect(r);
       if (box.width() != 0 && box.height() != 0) t.Box = box.normalized();
     }
-    const bool wide = !(t.Options & kSmallChars);
+    const bool wide = !(t.Options & ETO_SMALL_CHARS);
     if (chars > r.Remaining() / (wide ? 2 : 1)) throw ReadFailure{ReadFault::EndsEarly};
     budget_.Add(0, std::size_t{chars} * 2);
     for (std::uint32_t i = 0; i < chars; ++i) t.Text.append(wide ? QChar(static_cast<char16_t>(r.U16())) : QChar(r.U8()));
@@ -605,15 +621,14 @@ class EnhancedReader : detail::RecordList {
   void Gradient(ByteReader& r) {
     r.Skip(16);
     const std::uint32_t vertices = r.U32(), pieces = r.U32(), mode = r.U32();
-    constexpr std::uint32_t kTriangles = 2;
-    if (mode > kTriangles) return;
-    const std::size_t corners = mode == kTriangles ? 3 : 2;
+    if (mode > GRADIENT_FILL_TRIANGLE) return;
+    const std::size_t corners = mode == GRADIENT_FILL_TRIANGLE ? 3 : 2;
     if (vertices > r.Remaining() / 16 || pieces > (r.Remaining() - vertices * 16) / (4 * corners)) {
       throw ReadFailure{ReadFault::EndsEarly};
     }
     GradientRecord g;
-    g.Vertical = mode == 1;
-    g.Triangles = mode == kTriangles;
+    g.Vertical = mode == GRADIENT_FILL_RECT_V;
+    g.Triangles = mode == GRADIENT_FILL_TRIANGLE;
     budget_.Add(0, vertices * (sizeof(QPointF) + sizeof(QColor)) + pieces * corners * 4);
     for (std::uint32_t i = 0; i < vertices; ++i) {
       g.Points.push_back(PointL(r));

@@ -17,17 +17,15 @@
 #include <optional>
 #include <vector>
 
-namespace metafile {
+#include "formats/metafile/record_types.h"
 
-// How a shape's pen and brush meet what is already there: the binary
-// raster operations, 1 (black) to 16 (white); 13 copies the pen.
-constexpr int kRop2Copy = 13;
+namespace metafile {
 
 struct ShapeStyle {
   std::optional<QPen> Pen;      // no pen: no outline
   std::optional<QBrush> Brush;  // no brush: no inside
   Qt::FillRule Fill = Qt::OddEvenFill;
-  int Rop2 = kRop2Copy;
+  int Rop2 = R2_COPYPEN;  // how the pen and brush meet what is there
   std::optional<QColor> Background;  // behind hatches and dashes when the background mode is opaque
 };
 

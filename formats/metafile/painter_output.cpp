@@ -10,18 +10,18 @@ namespace {
 
 QPainter::CompositionMode Rop2Mode(int rop) {
   switch (rop) {
-    case 2: return QPainter::RasterOp_NotSourceAndNotDestination;
-    case 3: return QPainter::RasterOp_NotSourceAndDestination;
-    case 4: return QPainter::RasterOp_NotSource;
-    case 5: return QPainter::RasterOp_SourceAndNotDestination;
-    case 6: return QPainter::RasterOp_NotDestination;
-    case 7: return QPainter::RasterOp_SourceXorDestination;
-    case 8: return QPainter::RasterOp_NotSourceOrNotDestination;
-    case 9: return QPainter::RasterOp_SourceAndDestination;
-    case 10: return QPainter::RasterOp_NotSourceXorDestination;
-    case 12: return QPainter::RasterOp_NotSourceOrDestination;
-    case 14: return QPainter::RasterOp_SourceOrNotDestination;
-    case 15: return QPainter::RasterOp_SourceOrDestination;
+    case R2_NOTMERGEPEN: return QPainter::RasterOp_NotSourceAndNotDestination;
+    case R2_MASKNOTPEN: return QPainter::RasterOp_NotSourceAndDestination;
+    case R2_NOTCOPYPEN: return QPainter::RasterOp_NotSource;
+    case R2_MASKPENNOT: return QPainter::RasterOp_SourceAndNotDestination;
+    case R2_NOT: return QPainter::RasterOp_NotDestination;
+    case R2_XORPEN: return QPainter::RasterOp_SourceXorDestination;
+    case R2_NOTMASKPEN: return QPainter::RasterOp_NotSourceOrNotDestination;
+    case R2_MASKPEN: return QPainter::RasterOp_SourceAndDestination;
+    case R2_NOTXORPEN: return QPainter::RasterOp_NotSourceXorDestination;
+    case R2_MERGENOTPEN: return QPainter::RasterOp_NotSourceOrDestination;
+    case R2_MERGEPENNOT: return QPainter::RasterOp_SourceOrNotDestination;
+    case R2_MERGEPEN: return QPainter::RasterOp_SourceOrDestination;
     default: return QPainter::CompositionMode_SourceOver;
   }
 }
@@ -37,13 +37,12 @@ void PainterOutput::SetClip(const std::optional<QRegion>& clip) {
 }
 
 void PainterOutput::Shape(const char*, const QPainterPath& path, const ShapeStyle& style) {
-  constexpr int kBlack = 1, kNothing = 11, kWhite = 16;
-  if (style.Rop2 == kNothing) return;
+  if (style.Rop2 == R2_NOP) return;
   std::optional<QPen> pen = style.Pen;
   std::optional<QBrush> brush = style.Brush;
   // Black and white ignore the pen's and brush's colours.
-  if (style.Rop2 == kBlack || style.Rop2 == kWhite) {
-    const QColor colour = style.Rop2 == kBlack ? Qt::black : Qt::white;
+  if (style.Rop2 == R2_BLACK || style.Rop2 == R2_WHITE) {
+    const QColor colour = style.Rop2 == R2_BLACK ? Qt::black : Qt::white;
     if (pen) pen->setColor(colour);
     if (brush) brush = QBrush(colour);
   }
@@ -88,20 +87,20 @@ void PainterOutput::Image(const ImageDraw& draw) {
   std::optional<QPainter::CompositionMode> mode;
   std::optional<QBrush> fill;
   switch (draw.RasterOp) {
-    case 0x00CC0020: mode = QPainter::CompositionMode_SourceOver; break;  // copy
-    case 0x00EE0086: mode = QPainter::RasterOp_SourceOrDestination; break;
-    case 0x008800C6: mode = QPainter::RasterOp_SourceAndDestination; break;
-    case 0x00660046: mode = QPainter::RasterOp_SourceXorDestination; break;
-    case 0x00440328: mode = QPainter::RasterOp_SourceAndNotDestination; break;
-    case 0x00330008: mode = QPainter::RasterOp_NotSource; break;
-    case 0x001100A6: mode = QPainter::RasterOp_NotSourceAndNotDestination; break;
-    case 0x00BB0226: mode = QPainter::RasterOp_NotSourceOrDestination; break;
-    case 0x00AA0029: return;  // the destination as it is
-    case 0x00000042: fill = QBrush(Qt::black); break;
-    case 0x00FF0062: fill = QBrush(Qt::white); break;
-    case 0x00550009: fill = QBrush(Qt::black), mode = QPainter::RasterOp_NotDestination; break;
-    case 0x005A0049: fill = draw.Brush, mode = QPainter::RasterOp_SourceXorDestination; break;
-    case 0x00F00021: fill = draw.Brush; break;
+    case SRCCOPY: mode = QPainter::CompositionMode_SourceOver; break;
+    case SRCPAINT: mode = QPainter::RasterOp_SourceOrDestination; break;
+    case SRCAND: mode = QPainter::RasterOp_SourceAndDestination; break;
+    case SRCINVERT: mode = QPainter::RasterOp_SourceXorDestination; break;
+    case SRCERASE: mode = QPainter::RasterOp_SourceAndNotDestination; break;
+    case NOTSRCCOPY: mode = QPainter::RasterOp_NotSource; break;
+    case NOTSRCERASE: mode = QPainter::RasterOp_NotSourceAndNotDestination; break;
+    case MERGEPAINT: mode = QPainter::RasterOp_NotSourceOrDestination; break;
+    case DESTINATION: return;
+    case BLACKNESS: fill = QBrush(Qt::black); break;
+    case WHITENESS: fill = QBrush(Qt::white); break;
+    case DSTINVERT: fill = QBrush(Qt::black), mode = QPainter::RasterOp_NotDestination; break;
+    case PATINVERT: fill = draw.Brush, mode = QPainter::RasterOp_SourceXorDestination; break;
+    case PATCOPY: fill = draw.Brush; break;
     default:
       // Others are drawn as a copy of the source, or of the brush without one.
       if (!draw.Image) fill = draw.Brush;

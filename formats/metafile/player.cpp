@@ -17,7 +17,7 @@ Player::Player(const Document& document, Output& output, int width, int height)
   } else {
     // The bounding box is the window until the file sets its own; the
     // viewport is the whole target.
-    context_.Mode = kAnisotropic;
+    context_.Mode = MM_ANISOTROPIC;
     context_.WindowOrg = document.Frame.topLeft();
     context_.WindowExt = document.Frame.size();
     context_.ViewportExt = QSizeF(width, height);
@@ -42,19 +42,19 @@ void Player::UpdateTransform() {
     const QSizeF mm = document_.DeviceMillimetres, pixels = document_.DevicePixels;
     double unitsPerMillimetre = 0;
     switch (c.Mode) {
-      case kLoMetric: unitsPerMillimetre = 10; break;
-      case kHiMetric: unitsPerMillimetre = 100; break;
-      case kLoEnglish: unitsPerMillimetre = 100 / 25.4; break;
-      case kHiEnglish: unitsPerMillimetre = 1000 / 25.4; break;
-      case kTwips: unitsPerMillimetre = 1440 / 25.4; break;
+      case MM_LOMETRIC: unitsPerMillimetre = 10; break;
+      case MM_HIMETRIC: unitsPerMillimetre = 100; break;
+      case MM_LOENGLISH: unitsPerMillimetre = 100 / 25.4; break;
+      case MM_HIENGLISH: unitsPerMillimetre = 1000 / 25.4; break;
+      case MM_TWIPS: unitsPerMillimetre = 1440 / 25.4; break;
       default: break;
     }
-    if (c.Mode == kText) {
+    if (c.Mode == MM_TEXT) {
       window = viewport = QSizeF(1, 1);
     } else if (unitsPerMillimetre > 0) {
       window = QSizeF(mm.width() * unitsPerMillimetre, mm.height() * unitsPerMillimetre);
       viewport = QSizeF(pixels.width(), -pixels.height());
-    } else if (c.Mode == kIsotropic && window.width() != 0 && window.height() != 0) {
+    } else if (c.Mode == MM_ISOTROPIC && window.width() != 0 && window.height() != 0) {
       // Both directions take the smaller of the two scales.
       const double sx = viewport.width() / window.width(), sy = viewport.height() / window.height();
       const double s = std::min(std::abs(sx), std::abs(sy));

@@ -39,14 +39,20 @@ QRegion Player::TargetRect(const QRectF& rect, bool logical) const {
   return PolygonRegion(toTarget_.map(QPolygonF(r)));
 }
 
-QRegion Player::LogicalRegion(const std::vector<QRectF>& rects) const {
+// Rectangles in logical or device units as one region; past the cap on its
+// pieces it is kept as its bounding rectangle.
+QRegion Player::RectsRegion(const std::vector<QRectF>& rects, bool logical) const {
   QRegion region;
-  if (!valid_) return region;
   for (const QRectF& rect : rects) {
-    region = region.united(TargetRect(rect, true));
+    region = region.united(TargetRect(rect, logical));
     if (region.rectCount() > kMaxClipRects) region = QRegion(region.boundingRect());
   }
   return region;
+}
+
+QRegion Player::LogicalRegion(const std::vector<QRectF>& rects) const {
+  if (!valid_) return QRegion();
+  return RectsRegion(rects, true);
 }
 
 void Player::SetClip(RegionMode mode, const QRegion& region) {
@@ -87,12 +93,7 @@ void Player::Play(const ClipRecord& r) {
         output_.SetClip(context_.Clip);
         return;
       }
-      QRegion region;
-      for (const QRectF& rect : r.Rects) {
-        region = region.united(TargetRect(rect, !r.DeviceUnits));
-        if (region.rectCount() > kMaxClipRects) region = QRegion(region.boundingRect());
-      }
-      return SetClip(r.Mode, region);
+      return SetClip(r.Mode, RectsRegion(r.Rects, !r.DeviceUnits));
     }
     case ClipOp::Offset: {
       if (!context_.Clip || !valid_) return;
@@ -115,9 +116,9 @@ void Player::Play(const RegionRecord& r) {
   }
   std::optional<QBrush> brush;
   if (r.Op == RegionOp::Fill || r.Op == RegionOp::Frame) {
-    if (r.Brush & kStockObject) {
+    if (r.Brush & ENHMETA_STOCK_OBJECT) {
       const Brush saved = context_.SelectedBrush;
-      SelectStock(r.Brush & ~kStockObject);
+      SelectStock(r.Brush & ~ENHMETA_STOCK_OBJECT);
       brush = MakeBrush(context_.SelectedBrush);
       context_.SelectedBrush = saved;
     } else if (const auto* b = std::get_if<Brush>(&slots_[r.Brush])) {
@@ -145,7 +146,7 @@ void Player::Play(const RegionRecord& r) {
   ShapeStyle style;
   style.Brush = brush;
   style.Fill = Qt::WindingFill;
-  style.Rop2 = r.Op == RegionOp::Invert ? 6 : kRop2Copy;
+  style.Rop2 = r.Op == RegionOp::Invert ? R2_NOT : R2_COPYPEN;
   if (r.Op == RegionOp::Invert) style.Brush = QBrush(Qt::black);
   output_.Shape("Region", path, style);
 }

@@ -15,7 +15,7 @@ void Player::Play(const MappingRecord& r) {
   switch (r.Op) {
     case MappingOp::MapMode:
       // A Windows metafile is always fitted to the target through its window.
-      if (!windows && r.A >= int{kText} && r.A <= int{kAnisotropic}) c.Mode = static_cast<int>(r.A);
+      if (!windows && r.A >= int{MM_TEXT} && r.A <= int{MM_ANISOTROPIC}) c.Mode = static_cast<int>(r.A);
       break;
     case MappingOp::WindowOrg: c.WindowOrg = QPointF(r.A, r.B); break;
     case MappingOp::OffsetWindowOrg: c.WindowOrg += QPointF(r.A, r.B); break;
@@ -70,7 +70,7 @@ void Player::Play(const StateRecord& r) {
     case StateOp::TextAlign: c.TextAlign = static_cast<int>(r.Value); break;
     case StateOp::FillMode: c.FillMode = static_cast<int>(r.Value); break;
     case StateOp::Rop2:
-      if (r.Value >= 1 && r.Value <= 16) c.Rop2 = static_cast<int>(r.Value);
+      if (r.Value >= R2_BLACK && r.Value <= R2_WHITE) c.Rop2 = static_cast<int>(r.Value);
       break;
     case StateOp::ArcDirection: c.ArcDirection = static_cast<int>(r.Value); break;
     case StateOp::CharExtra: c.CharExtra = static_cast<double>(r.Value); break;
@@ -97,8 +97,8 @@ void Player::Play(const ObjectRecord& r) {
     case ObjectOp::Create: slots_[r.Index] = r.Created; break;
     case ObjectOp::Delete: slots_[r.Index] = std::monostate{}; break;
     case ObjectOp::Select:
-      if (r.Index & kStockObject) {
-        SelectStock(r.Index & ~kStockObject);
+      if (r.Index & ENHMETA_STOCK_OBJECT) {
+        SelectStock(r.Index & ~ENHMETA_STOCK_OBJECT);
       } else {
         Select(slots_[r.Index]);
       }
@@ -110,16 +110,16 @@ void Player::SelectStock(std::uint32_t number) {
   Context& c = context_;
   auto brush = [&](std::uint32_t style, TColor colour) { c.SelectedBrush = Brush{style, colour, 0, nullptr, false}; };
   switch (number) {
-    case kWhiteBrush: case kDcBrush: brush(kBrushSolid, clWhite); break;
-    case kLightGreyBrush: brush(kBrushSolid, RGB(192, 192, 192)); break;
-    case kGreyBrush: brush(kBrushSolid, RGB(128, 128, 128)); break;
-    case kDarkGreyBrush: brush(kBrushSolid, RGB(64, 64, 64)); break;
-    case kBlackBrush: brush(kBrushSolid, clBlack); break;
-    case kNullBrush: brush(kBrushNull, 0); break;
-    case kWhitePen: c.SelectedPen = Pen{0, 0, clWhite, {}}; break;
-    case kBlackPen: case kDcPen: c.SelectedPen = Pen{0, 0, clBlack, {}}; break;
-    case kNullPen: c.SelectedPen = Pen{kPenNull, 0, 0, {}}; break;
-    case kDefaultPalette: c.SelectedPalette.reset(); break;
+    case WHITE_BRUSH: case DC_BRUSH: brush(BS_SOLID, clWhite); break;
+    case LTGRAY_BRUSH: brush(BS_SOLID, RGB(192, 192, 192)); break;
+    case GRAY_BRUSH: brush(BS_SOLID, RGB(128, 128, 128)); break;
+    case DKGRAY_BRUSH: brush(BS_SOLID, RGB(64, 64, 64)); break;
+    case BLACK_BRUSH: brush(BS_SOLID, clBlack); break;
+    case NULL_BRUSH: brush(BS_NULL, 0); break;
+    case WHITE_PEN: c.SelectedPen = Pen{0, 0, clWhite, {}}; break;
+    case BLACK_PEN: case DC_PEN: c.SelectedPen = Pen{0, 0, clBlack, {}}; break;
+    case NULL_PEN: c.SelectedPen = Pen{PS_NULL, 0, 0, {}}; break;
+    case DEFAULT_PALETTE: c.SelectedPalette.reset(); break;
     default:
       if (number >= 10 && number <= 17) c.SelectedFont.reset();
       break;
@@ -153,8 +153,8 @@ double Player::LinearScale() const {
 
 std::optional<QPen> Player::MakePen() const {
   const Pen& p = context_.SelectedPen;
-  const std::uint32_t style = p.Style & 0xF;
-  if (style == kPenNull) return std::nullopt;
+  const std::uint32_t style = p.Style & PS_STYLE_MASK;
+  if (style == PS_NULL) return std::nullopt;
   QPen pen(Colour(p.Colour));
   const double width = std::min(std::abs(p.Width) * LinearScale(), kMaxPenWidth);
   // Thinner than a pixel: a line of one pixel, as the other systems draw it.
@@ -164,11 +164,11 @@ std::optional<QPen> Player::MakePen() const {
   static const QList<qreal> kDash{18, 6}, kDot{3, 3}, kDashDot{9, 6, 3, 6}, kDashDotDot{9, 3, 3, 3, 3, 3};
   static const QList<qreal> kWideDash{3, 1}, kWideDot{1, 1}, kWideDashDot{3, 1, 1, 1}, kWideDashDotDot{3, 1, 1, 1, 1, 1};
   switch (style) {
-    case 1: pen.setDashPattern(cosmetic ? kDash : kWideDash); break;
-    case 2: pen.setDashPattern(cosmetic ? kDot : kWideDot); break;
-    case 3: pen.setDashPattern(cosmetic ? kDashDot : kWideDashDot); break;
-    case 4: pen.setDashPattern(cosmetic ? kDashDotDot : kWideDashDotDot); break;
-    case 7:
+    case PS_DASH: pen.setDashPattern(cosmetic ? kDash : kWideDash); break;
+    case PS_DOT: pen.setDashPattern(cosmetic ? kDot : kWideDot); break;
+    case PS_DASHDOT: pen.setDashPattern(cosmetic ? kDashDot : kWideDashDot); break;
+    case PS_DASHDOTDOT: pen.setDashPattern(cosmetic ? kDashDotDot : kWideDashDotDot); break;
+    case PS_USERSTYLE:
       if (!p.Dashes.empty() && p.Dashes.size() % 2 == 0) {
         QList<qreal> dashes;
         const double unit = cosmetic ? 1 : width;
@@ -182,21 +182,22 @@ std::optional<QPen> Player::MakePen() const {
   if (cosmetic) {
     pen.setCapStyle(Qt::FlatCap);
   } else {
-    const std::uint32_t cap = (p.Style >> 8) & 0xF, join = (p.Style >> 12) & 0xF;
-    pen.setCapStyle(cap == 1 ? Qt::SquareCap : cap == 2 ? Qt::FlatCap : Qt::RoundCap);
-    pen.setJoinStyle(join == 1 ? Qt::BevelJoin : join == 2 ? Qt::MiterJoin : Qt::RoundJoin);
+    const std::uint32_t cap = p.Style & PS_ENDCAP_MASK, join = p.Style & PS_JOIN_MASK;
+    pen.setCapStyle(cap == PS_ENDCAP_SQUARE ? Qt::SquareCap : cap == PS_ENDCAP_FLAT ? Qt::FlatCap : Qt::RoundCap);
+    pen.setJoinStyle(join == PS_JOIN_BEVEL ? Qt::BevelJoin : join == PS_JOIN_MITER ? Qt::MiterJoin : Qt::RoundJoin);
   }
   return pen;
 }
 
 std::optional<QBrush> Player::MakeBrush(const Brush& b) const {
   switch (b.Style) {
-    case kBrushSolid: return QBrush(Colour(b.Colour));
-    case kBrushNull: return std::nullopt;
-    case kBrushHatched: {
+    case BS_SOLID: return QBrush(Colour(b.Colour));
+    case BS_NULL: return std::nullopt;
+    case BS_HATCHED: {
+      // By hatch style, HS_HORIZONTAL to HS_DIAGCROSS.
       static constexpr Qt::BrushStyle kHatches[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
                                                     Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
-      return QBrush(Colour(b.Colour), b.Hatch < 6 ? kHatches[b.Hatch] : Qt::SolidPattern);
+      return QBrush(Colour(b.Colour), b.Hatch <= HS_DIAGCROSS ? kHatches[b.Hatch] : Qt::SolidPattern);
     }
     default:
       if (!b.Pattern) return QBrush(Colour(b.Colour));
@@ -221,9 +222,9 @@ ShapeStyle Player::Style(bool withPen, bool withBrush) const {
   ShapeStyle style;
   if (withPen) style.Pen = MakePen();
   if (withBrush) style.Brush = MakeBrush(context_.SelectedBrush);
-  style.Fill = context_.FillMode == kFillWinding ? Qt::WindingFill : Qt::OddEvenFill;
+  style.Fill = context_.FillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
   style.Rop2 = context_.Rop2;
-  if (context_.BackgroundMode == kOpaque) style.Background = Colour(context_.BackgroundColour);
+  if (context_.BackgroundMode == OPAQUE) style.Background = Colour(context_.BackgroundColour);
   return style;
 }
 

@@ -18,41 +18,27 @@
 #include <vector>
 
 #include "formats/metafile/player.h"
+#include "formats/metafile/record_types.h"
 #include "formats/metafile/records.h"
 
 namespace metafile::playing {
 
-// The device context's stock objects, by their number after kStockObject.
-enum Stock : std::uint32_t {
-  kWhiteBrush = 0, kLightGreyBrush = 1, kGreyBrush = 2, kDarkGreyBrush = 3, kBlackBrush = 4, kNullBrush = 5,
-  kWhitePen = 6, kBlackPen = 7, kNullPen = 8, kDefaultPalette = 15, kDcBrush = 18, kDcPen = 19,
-};
-
-constexpr std::uint32_t kPenNull = 5;
-constexpr std::uint32_t kBrushSolid = 0, kBrushNull = 1, kBrushHatched = 2;
-constexpr int kOpaque = 2;
-constexpr int kFillWinding = 2;
-constexpr int kUpdatePosition = 1;
-constexpr int kArcClockwise = 2;
-
-enum MapMode { kText = 1, kLoMetric, kHiMetric, kLoEnglish, kHiEnglish, kTwips, kIsotropic, kAnisotropic };
-
 // What the records change as the metafile plays, saved and restored whole.
 struct Context {
-  int Mode = kText;
+  int Mode = MM_TEXT;
   QPointF WindowOrg, ViewportOrg;
   QSizeF WindowExt{1, 1}, ViewportExt{1, 1};
   QTransform World;
   Pen SelectedPen{0, 0, 0, {}};
-  Brush SelectedBrush{kBrushSolid, clWhite, 0, nullptr, false};
+  Brush SelectedBrush{BS_SOLID, clWhite, 0, nullptr, false};
   std::optional<Font> SelectedFont;
   std::optional<Palette> SelectedPalette;
   ColourRef TextColour = clBlack;
   ColourRef BackgroundColour = clWhite;
-  int BackgroundMode = kOpaque;
+  int BackgroundMode = OPAQUE;
   int TextAlign = 0;
   int FillMode = 1;
-  int Rop2 = kRop2Copy;
+  int Rop2 = R2_COPYPEN;
   int ArcDirection = 1;
   double CharExtra = 0;
   double BreakExtra = 0;  // spread over BreakCount spaces of each text
@@ -124,6 +110,7 @@ class Player {
   QRegion PolygonRegion(const QPolygonF& polygon, Qt::FillRule rule = Qt::OddEvenFill) const;
   QRegion PathRegion(const QPainterPath& path) const;
   QRegion TargetRect(const QRectF& rect, bool logical) const;
+  QRegion RectsRegion(const std::vector<QRectF>& rects, bool logical) const;
   QRegion LogicalRegion(const std::vector<QRectF>& rects) const;
   void SetClip(RegionMode mode, const QRegion& region);
   void Play(const ClipRecord& r);

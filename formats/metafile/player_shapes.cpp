@@ -145,23 +145,22 @@ void Player::AddPoints(QPainterPath& path, bool bezier, const std::vector<QPoint
 }
 
 void Player::PolyDraw(const ShapeRecord& r) {
-  constexpr std::uint32_t kClose = 1, kLine = 2, kBezier = 4, kMove = 6;
   QPainterPath path;
   ContinueFrom(path);
   const std::vector<QPointF>& p = r.Points;
   for (std::size_t i = 0; i < p.size(); ++i) {
-    const std::uint32_t type = r.Counts[i] & ~kClose;
-    if (type == kMove) {
+    const std::uint32_t type = r.Counts[i] & ~std::uint32_t{PT_CLOSEFIGURE};
+    if (type == PT_MOVETO) {
       path.moveTo(toTarget_.map(p[i]));
-    } else if (type == kLine) {
+    } else if (type == PT_LINETO) {
       path.lineTo(toTarget_.map(p[i]));
-    } else if (type == kBezier && i + 2 < p.size()) {
+    } else if (type == PT_BEZIERTO && i + 2 < p.size()) {
       path.cubicTo(toTarget_.map(p[i]), toTarget_.map(p[i + 1]), toTarget_.map(p[i + 2]));
       i += 2;
     } else {
       return;  // a point type the format does not have: the record is not drawn
     }
-    if (r.Counts[i] & kClose) path.closeSubpath();
+    if (r.Counts[i] & PT_CLOSEFIGURE) path.closeSubpath();
     context_.Position = p[i];
   }
   Draw("PolyDraw", path, true, false);
@@ -204,7 +203,7 @@ void Player::BoxShape(const ShapeRecord& r) {
   QPainterPath path;
   const char* what = "Rectangle";
   bool fill = true;
-  bool clockwise = context_.ArcDirection == kArcClockwise;
+  bool clockwise = context_.ArcDirection == AD_CLOCKWISE;
   if (!aligned && toTarget_.determinant() < 0) clockwise = !clockwise;
   auto point = [&](std::size_t i) { return aligned ? toTarget_.map(p[i]) : p[i]; };
   switch (r.Kind) {
@@ -284,7 +283,7 @@ void Player::Play(const PathRecord& r) {
   if (!Drawable(path.boundingRect())) return;
   if (r.Op == PathOp::SelectClip) {
     if (r.Mode >= 1 && r.Mode <= 5) {
-      path.setFillRule(c.FillMode == kFillWinding ? Qt::WindingFill : Qt::OddEvenFill);
+      path.setFillRule(c.FillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
       SetClip(static_cast<RegionMode>(r.Mode), PathRegion(path));
     }
     return;

@@ -39,8 +39,7 @@ QChar SymbolCharacter(QChar code) {
 }
 
 bool IsSymbolFont(const Font& font) {
-  constexpr int kSymbolCharSet = 2;
-  return font.CharSet == kSymbolCharSet || font.Face.compare(QStringLiteral("Symbol"), Qt::CaseInsensitive) == 0;
+  return font.CharSet == SYMBOL_CHARSET || font.Face.compare(QStringLiteral("Symbol"), Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
@@ -82,7 +81,7 @@ QFont Player::MakeFont(double& ascent, double& descent) const {
 void Player::Play(const TextRecord& r) {
   if (!valid_) return;
   Context& c = context_;
-  const bool update = (c.TextAlign & kUpdatePosition) != 0;
+  const bool update = (c.TextAlign & TA_UPDATECP) != 0;
   const QPointF logicalOrigin = update ? c.Position : r.Origin;
   const QPointF origin = toTarget_.map(logicalOrigin);
   if (!Drawable(QRectF(origin, origin))) return;
@@ -90,19 +89,19 @@ void Player::Play(const TextRecord& r) {
   std::optional<QRegion> savedClip;
   if (r.Box) {
     const QRegion box = TargetRect(*r.Box, true);
-    if (r.Options & kTextOpaque) {
+    if (r.Options & ETO_OPAQUE) {
       ShapeStyle style;
       style.Brush = QBrush(Colour(c.BackgroundColour));
       QPainterPath path;
       path.addRegion(box);
       output_.Shape("TextBox", path, style);
     }
-    if (r.Options & kTextClipped) {
+    if (r.Options & ETO_CLIPPED) {
       savedClip = c.Clip ? *c.Clip : Whole();
       output_.SetClip(savedClip->intersected(box));
     }
   }
-  if (!(r.Options & kTextGlyphIndex) && !r.Text.isEmpty()) {
+  if (!(r.Options & ETO_GLYPH_INDEX) && !r.Text.isEmpty()) {
     TextRun run;
     double ascent = 0, descent = 0;
     run.Font = MakeFont(ascent, descent);
@@ -137,21 +136,21 @@ void Player::Play(const TextRecord& r) {
       width = QFontMetricsF(run.Font).horizontalAdvance(run.Text);
     }
     double shift = 0, lift = 0;
-    if ((c.TextAlign & 6) == 6) shift = -width / 2;
-    else if (c.TextAlign & 2) shift = -width;
-    if ((c.TextAlign & 24) == 24) lift = 0;
-    else if (c.TextAlign & 8) lift = -descent;
+    if ((c.TextAlign & TA_CENTER) == TA_CENTER) shift = -width / 2;
+    else if (c.TextAlign & TA_RIGHT) shift = -width;
+    if ((c.TextAlign & TA_BASELINE) == TA_BASELINE) lift = 0;
+    else if (c.TextAlign & TA_BOTTOM) lift = -descent;
     else lift = ascent;
     const QPointF baseline = origin + along * shift + down * lift;
     run.Origin = baseline;
     for (const double offset : offsets) run.Positions.push_back(baseline + along * offset);
-    if (c.BackgroundMode == kOpaque) {
+    if (c.BackgroundMode == OPAQUE) {
       run.Background = Colour(c.BackgroundColour);
       const QPointF top = baseline - down * ascent, bottom = baseline + down * descent;
       run.BackgroundBox << top << top + along * width << bottom + along * width << bottom;
     }
     if (Drawable(QRectF(baseline, baseline + along * width))) output_.Text(run);
-    if (update && xScale > 0 && (c.TextAlign & 6) == 0) c.Position = logicalOrigin + QPointF(width / xScale, 0);
+    if (update && xScale > 0 && (c.TextAlign & TA_CENTER) == TA_LEFT) c.Position = logicalOrigin + QPointF(width / xScale, 0);
   }
   if (savedClip) output_.SetClip(c.Clip);
 }

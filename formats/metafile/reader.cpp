@@ -3,11 +3,11 @@
 #include "formats/metafile/reader.h"
 
 #include "formats/metafile/record_list.h"
+#include "formats/metafile/record_types.h"
 
 namespace metafile {
 namespace {
 
-constexpr std::uint32_t kEnhancedHeaderType = 1;
 constexpr std::uint32_t kEnhancedSignature = 0x464D4520;  // " EMF"
 constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
 
@@ -18,7 +18,7 @@ bool IsEnhancedMetafile(std::span<const std::uint8_t> bytes) {
   ByteReader r(bytes);
   const std::uint32_t type = r.U32();
   r.Seek(40);
-  return type == kEnhancedHeaderType && r.U32() == kEnhancedSignature;
+  return type == EMR_HEADER && r.U32() == kEnhancedSignature;
 }
 
 bool HasPlaceableHeader(std::span<const std::uint8_t> bytes) {

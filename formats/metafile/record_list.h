@@ -49,6 +49,21 @@ class Budget {
 std::shared_ptr<const QImage> ReadRecordBitmap(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits,
                                                bool alpha, Budget& budget);
 
+// A pattern brush of the picture; a picture that cannot be read paints as
+// a plain grey, as the brush must still take its slot.
+inline Brush PatternBrush(std::shared_ptr<const QImage> pattern, bool monochrome) {
+  Brush brush;
+  if (!pattern) {
+    brush.Style = BS_SOLID;
+    brush.Colour = RGB(128, 128, 128);
+    return brush;
+  }
+  brush.Style = BS_PATTERN;
+  brush.Pattern = std::move(pattern);
+  brush.Monochrome = monochrome;
+  return brush;
+}
+
 // The image with every pixel of the colour (0x00BBGGRR) made transparent.
 std::shared_ptr<const QImage> LeaveOut(const QImage& image, std::uint32_t colour);
 

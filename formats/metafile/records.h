@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "formats/metafile/record_types.h"
 #include "raster/types.h"
 
 namespace metafile {
@@ -63,9 +64,6 @@ struct Region {
 // object the player cannot use; it still takes its place in the table.
 using Object = std::variant<std::monostate, Pen, Brush, Font, Palette, Region>;
 
-// Selecting this bit plus a number picks one of the stock objects.
-constexpr std::uint32_t kStockObject = 0x80000000;
-
 enum class MappingOp { MapMode, WindowOrg, WindowExt, ViewportOrg, ViewportExt, OffsetWindowOrg, OffsetViewportOrg,
                        ScaleWindowExt, ScaleViewportExt };
 // A, B: x and y; the scale records use A/B for x and C/D for y; MapMode A.
@@ -93,7 +91,7 @@ struct StateRecord {
 enum class ObjectOp { Create, Select, Delete };
 struct ObjectRecord {
   ObjectOp Op{};
-  std::uint32_t Index = 0;  // a table slot, or kStockObject plus a stock number for Select
+  std::uint32_t Index = 0;  // a table slot, or ENHMETA_STOCK_OBJECT plus a stock number for Select
   Object Created{};
 };
 
@@ -145,17 +143,11 @@ struct RegionRecord {
   QSizeF FrameSize{};
 };
 
-// Text options that change the drawing.
-constexpr std::uint32_t kTextOpaque = 0x0002;
-constexpr std::uint32_t kTextClipped = 0x0004;
-constexpr std::uint32_t kTextGlyphIndex = 0x0010;
-constexpr std::uint32_t kTextPairedAdvances = 0x2000;
-
 struct TextRecord {
   QPointF Origin{};
   QString Text{};
   std::vector<double> Advances{};  // one logical x distance per character, or none
-  std::uint32_t Options = 0;
+  std::uint32_t Options = 0;      // the ETO_ options
   std::optional<QRectF> Box{};     // the opaque or clipping rectangle
 };
 

@@ -65,7 +65,7 @@ class WindowsReader : detail::RecordList {
       ByteReader head = file_.From(position);
       const std::uint64_t size = std::uint64_t{head.U32()} * 2;
       const std::uint16_t function = head.U16();
-      if (function == 0) return std::nullopt;  // the end record
+      if (function == META_EOF) return std::nullopt;
       if (size < 6) throw ReadFailure{ReadFault::NotValid};
       ByteReader record = file_.Sub(position, size);
       record.Skip(6);
@@ -92,107 +92,150 @@ class WindowsReader : detail::RecordList {
     return index;
   }
 
+  // Each family's records; a function that none of them knows (escapes,
+  // records without a drawing effect here) is passed over.
   void Read(std::uint16_t function, ByteReader& r) {
+    const auto record = static_cast<WindowsRecordType>(function);
+    if (ReadContext(record, r) || ReadShape(record, r) || ReadClipOrRegion(record, r) || ReadObject(record, r)) return;
+    ReadTextOrPicture(record, r);
+  }
+
+  // Mapping, saved states and modes.
+  bool ReadContext(WindowsRecordType function, ByteReader& r) {
     switch (function) {
-      case 0x0102: return State(StateOp::BackgroundMode, r);
-      case 0x0103: return Keep(MappingRecord{MappingOp::MapMode, static_cast<double>(r.U16())});
-      case 0x0104: return State(StateOp::Rop2, r);
-      case 0x0106: return State(StateOp::FillMode, r);
-      case 0x0108: return Keep(StateRecord{StateOp::CharExtra, r.I16()});
-      case 0x020A: {  // SetTextJustification: break count, then break extra
+      case META_SETBKMODE: State(StateOp::BackgroundMode, r); return true;
+      case META_SETMAPMODE: Keep(MappingRecord{MappingOp::MapMode, static_cast<double>(r.U16())}); return true;
+      case META_SETROP2: State(StateOp::Rop2, r); return true;
+      case META_SETPOLYFILLMODE: State(StateOp::FillMode, r); return true;
+      case META_SETTEXTCHAREXTRA: Keep(StateRecord{StateOp::CharExtra, r.I16()}); return true;
+      case META_SETTEXTJUSTIFICATION: {  // break count, then break extra
         const std::int16_t count = r.I16();
-        return Keep(StateRecord{StateOp::Justification, r.I16(), count});
+        Keep(StateRecord{StateOp::Justification, r.I16(), count});
+        return true;
       }
-      case 0x012E: return State(StateOp::TextAlign, r);
-      case 0x0201: return Keep(StateRecord{StateOp::BackgroundColour, r.U32()});
-      case 0x0209: return Keep(StateRecord{StateOp::TextColour, r.U32()});
-      case 0x001E: return Keep(StateRecord{StateOp::Save});
-      case 0x0127: return Keep(StateRecord{StateOp::Restore, r.I16()});
-      case 0x020B: return Mapping(MappingOp::WindowOrg, r);
-      case 0x020C: return Mapping(MappingOp::WindowExt, r);
-      case 0x020D: return Mapping(MappingOp::ViewportOrg, r);
-      case 0x020E: return Mapping(MappingOp::ViewportExt, r);
-      case 0x020F: return Mapping(MappingOp::OffsetWindowOrg, r);
-      case 0x0211: return Mapping(MappingOp::OffsetViewportOrg, r);
-      case 0x0410: return Scale(MappingOp::ScaleWindowExt, r);
-      case 0x0412: return Scale(MappingOp::ScaleViewportExt, r);
-      case 0x0213: return Point(ShapeKind::LineTo, r);
-      case 0x0214: return Point(ShapeKind::MoveTo, r);
-      case 0x0324: return Poly(ShapeKind::Polygon, r);
-      case 0x0325: return Poly(ShapeKind::Polyline, r);
-      case 0x0538: return PolyPolygon(r);
-      case 0x041B: return Box(ShapeKind::Rectangle, r, 0);
-      case 0x0418: return Box(ShapeKind::Ellipse, r, 0);
-      case 0x061C: {  // RoundRect: height, width, then the box
+      case META_SETTEXTALIGN: State(StateOp::TextAlign, r); return true;
+      case META_SETBKCOLOR: Keep(StateRecord{StateOp::BackgroundColour, r.U32()}); return true;
+      case META_SETTEXTCOLOR: Keep(StateRecord{StateOp::TextColour, r.U32()}); return true;
+      case META_SAVEDC: Keep(StateRecord{StateOp::Save}); return true;
+      case META_RESTOREDC: Keep(StateRecord{StateOp::Restore, r.I16()}); return true;
+      case META_SETWINDOWORG: Mapping(MappingOp::WindowOrg, r); return true;
+      case META_SETWINDOWEXT: Mapping(MappingOp::WindowExt, r); return true;
+      case META_SETVIEWPORTORG: Mapping(MappingOp::ViewportOrg, r); return true;
+      case META_SETVIEWPORTEXT: Mapping(MappingOp::ViewportExt, r); return true;
+      case META_OFFSETWINDOWORG: Mapping(MappingOp::OffsetWindowOrg, r); return true;
+      case META_OFFSETVIEWPORTORG: Mapping(MappingOp::OffsetViewportOrg, r); return true;
+      case META_SCALEWINDOWEXT: Scale(MappingOp::ScaleWindowExt, r); return true;
+      case META_SCALEVIEWPORTEXT: Scale(MappingOp::ScaleViewportExt, r); return true;
+      default: return false;
+    }
+  }
+
+  bool ReadShape(WindowsRecordType function, ByteReader& r) {
+    switch (function) {
+      case META_LINETO: Point(ShapeKind::LineTo, r); return true;
+      case META_MOVETO: Point(ShapeKind::MoveTo, r); return true;
+      case META_POLYGON: Poly(ShapeKind::Polygon, r); return true;
+      case META_POLYLINE: Poly(ShapeKind::Polyline, r); return true;
+      case META_POLYPOLYGON: PolyPolygon(r); return true;
+      case META_RECTANGLE: Box(ShapeKind::Rectangle, r, 0); return true;
+      case META_ELLIPSE: Box(ShapeKind::Ellipse, r, 0); return true;
+      case META_ROUNDRECT: {  // height, width, then the box
         const double height = r.I16(), width = r.I16();
         ShapeRecord s{ShapeKind::RoundRect};
         BoxBRTL(r, s.Points);
         s.Points.emplace_back(width, height);
-        return Keep(std::move(s));
+        Keep(std::move(s));
+        return true;
       }
-      case 0x0817: return Box(ShapeKind::Arc, r, 2);
-      case 0x0830: return Box(ShapeKind::Chord, r, 2);
-      case 0x081A: return Box(ShapeKind::Pie, r, 2);
-      case 0x041F: {  // SetPixel
+      case META_ARC: Box(ShapeKind::Arc, r, 2); return true;
+      case META_CHORD: Box(ShapeKind::Chord, r, 2); return true;
+      case META_PIE: Box(ShapeKind::Pie, r, 2); return true;
+      case META_SETPIXEL: {
         ShapeRecord s{ShapeKind::Pixel};
         s.Colour = r.U32();
         s.Points.push_back(PointYX(r));
-        return Keep(std::move(s));
+        Keep(std::move(s));
+        return true;
       }
-      case 0x0415: return ClipRect(ClipOp::ExcludeRect, r);
-      case 0x0416: return ClipRect(ClipOp::IntersectRect, r);
-      case 0x0220: {
+      default: return false;
+    }
+  }
+
+  bool ReadClipOrRegion(WindowsRecordType function, ByteReader& r) {
+    switch (function) {
+      case META_EXCLUDECLIPRECT: ClipRect(ClipOp::ExcludeRect, r); return true;
+      case META_INTERSECTCLIPRECT: ClipRect(ClipOp::IntersectRect, r); return true;
+      case META_OFFSETCLIPRGN: {
         ClipRecord c{ClipOp::Offset};
         c.Offset = PointYX(r);
-        return Keep(std::move(c));
+        Keep(std::move(c));
+        return true;
       }
-      case 0x012C: {  // SelectClipRegion: a region of the table, or none
+      case META_SELECTCLIPREGION: {  // a region of the table, or none
         ClipRecord c{ClipOp::SelectRegion, RegionMode::Copy};
         c.Index = Slot(r);
-        return Keep(std::move(c));
+        Keep(std::move(c));
+        return true;
       }
-      case 0x0228: {  // FillRegion: region, brush
+      case META_FILLREGION: {  // region, brush
         RegionRecord g{RegionOp::Fill};
         g.Index = Slot(r);
         g.Brush = Slot(r);
-        return Keep(std::move(g));
+        Keep(std::move(g));
+        return true;
       }
-      case 0x0429: {  // FrameRegion: region, brush, height, width
+      case META_FRAMEREGION: {  // region, brush, height, width
         RegionRecord g{RegionOp::Frame};
         g.Index = Slot(r);
         g.Brush = Slot(r);
         const double h = r.I16();
         g.FrameSize = QSizeF(r.I16(), h);
-        return Keep(std::move(g));
+        Keep(std::move(g));
+        return true;
       }
-      case 0x012B:
-      case 0x012A: {
-        RegionRecord g{function == 0x012B ? RegionOp::Paint : RegionOp::Invert};
+      case META_PAINTREGION:
+      case META_INVERTREGION: {
+        RegionRecord g{function == META_PAINTREGION ? RegionOp::Paint : RegionOp::Invert};
         g.Index = Slot(r);
-        return Keep(std::move(g));
+        Keep(std::move(g));
+        return true;
       }
-      case 0x012D: return Keep(ObjectRecord{ObjectOp::Select, Slot(r)});
-      case 0x0234: return Keep(ObjectRecord{ObjectOp::Select, Slot(r)});  // SelectPalette
-      case 0x01F0: {
+      default: return false;
+    }
+  }
+
+  bool ReadObject(WindowsRecordType function, ByteReader& r) {
+    switch (function) {
+      case META_SELECTOBJECT:
+      case META_SELECTPALETTE: Keep(ObjectRecord{ObjectOp::Select, Slot(r)}); return true;
+      case META_DELETEOBJECT: {
         const std::uint32_t slot = Slot(r);
         used_[slot] = false;
-        return Keep(ObjectRecord{ObjectOp::Delete, slot});
+        Keep(ObjectRecord{ObjectOp::Delete, slot});
+        return true;
       }
-      case 0x02FA: return CreatePen(r);
-      case 0x02FC: return CreateBrush(r);
-      case 0x02FB: return CreateFont(r);
-      case 0x00F7: return CreatePalette(r);
-      case 0x06FF: return CreateRegion(r);
-      case 0x0142: return CreatePatternBrush(r);
-      case 0x01F9: return Create(std::monostate{});  // an old device-dependent pattern: not drawn
-      case 0x0521: return TextOut(r);
-      case 0x0A32: return ExtTextOut(r);
-      case 0x061D: return PatBlt(r);
-      case 0x0940: return DibBlit(r, false);
-      case 0x0B41: return DibBlit(r, true);
-      case 0x0F43: return DeviceIndependentBits(r, true);
-      case 0x0D33: return DeviceIndependentBits(r, false);
-      default: return;  // escapes and records without a drawing effect here
+      case META_CREATEPENINDIRECT: CreatePen(r); return true;
+      case META_CREATEBRUSHINDIRECT: CreateBrush(r); return true;
+      case META_CREATEFONTINDIRECT: CreateFont(r); return true;
+      case META_CREATEPALETTE: CreatePalette(r); return true;
+      case META_CREATEREGION: CreateRegion(r); return true;
+      case META_DIBCREATEPATTERNBRUSH: CreatePatternBrush(r); return true;
+      // An old device-dependent pattern: not drawn, but it takes its slot.
+      case META_CREATEPATTERNBRUSH: Create(std::monostate{}); return true;
+      default: return false;
+    }
+  }
+
+  bool ReadTextOrPicture(WindowsRecordType function, ByteReader& r) {
+    switch (function) {
+      case META_TEXTOUT: TextOut(r); return true;
+      case META_EXTTEXTOUT: ExtTextOut(r); return true;
+      case META_PATBLT: PatBlt(r); return true;
+      case META_DIBBITBLT: DibBlit(r, false); return true;
+      case META_DIBSTRETCHBLT: DibBlit(r, true); return true;
+      case META_STRETCHDIB: DeviceIndependentBits(r, true); return true;
+      case META_SETDIBTODEV: DeviceIndependentBits(r, false); return true;
+      default: return false;
     }
   }
 
@@ -330,15 +373,10 @@ class WindowsReader : detail::RecordList {
   void CreatePatternBrush(ByteReader& r) {
     const std::uint16_t style = r.U16();
     r.Skip(2);  // colour usage
-    Brush brush;
-    brush.Style = 3;
     // A device-dependent pattern (the pattern style) has no bitmap we read.
-    if (style != 3) brush.Pattern = detail::ReadRecordBitmap(r.Rest(), {}, false, budget_);
-    if (!brush.Pattern) {
-      brush.Style = 0;
-      brush.Colour = RGB(128, 128, 128);
-    }
-    Create(brush);
+    std::shared_ptr<const QImage> pattern;
+    if (style != BS_PATTERN) pattern = detail::ReadRecordBitmap(r.Rest(), {}, false, budget_);
+    Create(detail::PatternBrush(std::move(pattern), false));
   }
 
   // Eight-bit text as Latin-1, the first page of the system's own code pages.
@@ -361,7 +399,7 @@ class WindowsReader : detail::RecordList {
     const std::int16_t length = r.I16();
     if (length < 0) throw ReadFailure{ReadFault::NotValid};
     t.Options = r.U16();
-    if (t.Options & (kTextOpaque | kTextClipped)) {
+    if (t.Options & (ETO_OPAQUE | ETO_CLIPPED)) {
       const double left = r.I16(), top = r.I16(), right = r.I16(), bottom = r.I16();
       const QRectF box = QRectF(QPointF(left, top), QPointF(right, bottom)).normalized();
       if (!box.isEmpty()) t.Box = box;

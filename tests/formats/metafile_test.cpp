@@ -11,6 +11,7 @@
 
 #include "formats/metafile.h"
 #include "formats/metafile/reader.h"
+#include "formats/metafile/record_types.h"
 #include "raster/exceptions.h"
 #include "tests/formats/metafile_recording.h"
 #include "tests/support/bytes.h"
@@ -48,7 +49,7 @@ struct Emf {
 
   Bytes Build() const {
     Bytes b;
-    append_u32(b, 1);
+    append_u32(b, metafile::EMR_HEADER);
     append_u32(b, 88);
     for (const int v : {0, boundsTop, width - 1, boundsTop + height - 1, 0, 0, width * 100, height * 100}) {
       append_u32(b, Word(v));
@@ -62,7 +63,7 @@ struct Emf {
     for (int i = 0; i < 3; ++i) append_u32(b, 0);
     for (const int v : {100, 100, 100, 100}) append_u32(b, Word(v));
     b.insert(b.end(), records.begin(), records.end());
-    for (const std::uint32_t v : {14u, 20u, 0u, 0u, 20u}) append_u32(b, v);
+    for (const std::uint32_t v : {std::uint32_t{metafile::EMR_EOF}, 20u, 0u, 0u, 20u}) append_u32(b, v);
     return b;
   }
 };
@@ -84,7 +85,7 @@ Bytes StretchDIBits(int x, int y) {
   const Bytes info = BitmapInfo(2);
   const Bytes bits = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0};  // blue, green (blue, green, red order), padded
   Bytes b;
-  append_u32(b, 81);
+  append_u32(b, metafile::EMR_STRETCHDIBITS);
   append_u32(b, static_cast<std::uint32_t>(80 + info.size() + bits.size()));
   for (int i = 0; i < 4; ++i) append_u32(b, 0);  // bounds
   for (const int v : {x, y, 0, 0, 2, 1}) append_u32(b, Word(v));
@@ -93,7 +94,7 @@ Bytes StretchDIBits(int x, int y) {
   append_u32(b, static_cast<std::uint32_t>(80 + info.size()));
   append_u32(b, static_cast<std::uint32_t>(bits.size()));
   append_u32(b, 0);           // RGB colours
-  append_u32(b, 0x00CC0020);  // copy
+  append_u32(b, metafile::SRCCOPY);
   append_u32(b, 2);
   append_u32(b, 1);
   b.insert(b.end(), info.begin(), info.end());
@@ -104,7 +105,7 @@ Bytes StretchDIBits(int x, int y) {
 // ExtTextOutW of text at (x, y) with one advance per character.
 Bytes ExtTextOutW(int x, int y, const std::u16string& text, const std::vector<int>& advances) {
   Bytes b;
-  append_u32(b, 84);
+  append_u32(b, metafile::EMR_EXTTEXTOUTW);
   const std::size_t stringBytes = (text.size() * 2 + 3) / 4 * 4;
   append_u32(b, static_cast<std::uint32_t>(76 + stringBytes + 4 * advances.size()));
   for (int i = 0; i < 4; ++i) append_u32(b, 0);  // bounds
@@ -129,14 +130,14 @@ constexpr std::uint32_t kRed = 0x0000FF, kGreen = 0x00FF00;
 // A rectangle with a red brush, a green polygon, a text and a bitmap.
 Emf Drawing() {
   Emf emf;
-  emf.Record(18, {1});                                  // transparent background
-  emf.Record(39, {1, 0, kRed, 0});                      // brush 1: solid red
-  emf.Record(37, {1});
-  emf.Record(43, {10, 10, 20, 20});                     // rectangle
-  emf.Record(39, {2, 0, kGreen, 0});
-  emf.Record(37, {2});
-  emf.Record(37, {0x80000000 | 8});                     // the null pen
-  emf.Record(86, {0, 0, 0, 0, 3, Pair(25, 2), Pair(35, 2), Pair(25, 12)});  // 16-bit polygon
+  emf.Record(metafile::EMR_SETBKMODE, {metafile::TRANSPARENT});
+  emf.Record(metafile::EMR_CREATEBRUSHINDIRECT, {1, 0, kRed, 0});  // brush 1: solid red
+  emf.Record(metafile::EMR_SELECTOBJECT, {1});
+  emf.Record(metafile::EMR_RECTANGLE, {10, 10, 20, 20});
+  emf.Record(metafile::EMR_CREATEBRUSHINDIRECT, {2, 0, kGreen, 0});
+  emf.Record(metafile::EMR_SELECTOBJECT, {2});
+  emf.Record(metafile::EMR_SELECTOBJECT, {metafile::ENHMETA_STOCK_OBJECT | metafile::NULL_PEN});
+  emf.Record(metafile::EMR_POLYGON16, {0, 0, 0, 0, 3, Pair(25, 2), Pair(35, 2), Pair(25, 12)});  // 16-bit polygon
   emf.Raw(ExtTextOutW(2, 22, u"Hi", {6, 7}));
   emf.Raw(StretchDIBits(30, 20));
   return emf;
@@ -235,16 +236,16 @@ TEST(EnhancedMetafile, RecordsTheCallsOfItsRecords) {
 TEST(EnhancedMetafile, MappingModesWorldTransformAndSavedStates) {
   Emf emf;
   emf.width = emf.height = 100;
-  emf.Record(17, {8});              // anisotropic
-  emf.Record(9, {200, 200});        // window extent
-  emf.Record(11, {100, 100});       // viewport extent: half size
-  emf.Record(33, {});               // save
-  emf.Record(35, {FloatBits(1), 0, 0, FloatBits(1), FloatBits(20), FloatBits(0)});  // world: 20 to the right
-  emf.Record(43, {0, 0, 40, 40});
-  emf.Record(34, {Word(-1)});       // restore: no world transform
-  emf.Record(43, {0, 0, 40, 40});
-  emf.Record(17, {1});              // back to pixels
-  emf.Record(43, {50, 50, 60, 60});
+  emf.Record(metafile::EMR_SETMAPMODE, {metafile::MM_ANISOTROPIC});
+  emf.Record(metafile::EMR_SETWINDOWEXTEX, {200, 200});
+  emf.Record(metafile::EMR_SETVIEWPORTEXTEX, {100, 100});  // viewport extent: half size
+  emf.Record(metafile::EMR_SAVEDC, {});
+  emf.Record(metafile::EMR_SETWORLDTRANSFORM, {FloatBits(1), 0, 0, FloatBits(1), FloatBits(20), FloatBits(0)});  // world: 20 to the right
+  emf.Record(metafile::EMR_RECTANGLE, {0, 0, 40, 40});
+  emf.Record(metafile::EMR_RESTOREDC, {Word(-1)});  // restore: no world transform
+  emf.Record(metafile::EMR_RECTANGLE, {0, 0, 40, 40});
+  emf.Record(metafile::EMR_SETMAPMODE, {metafile::MM_TEXT});  // back to pixels
+  emf.Record(metafile::EMR_RECTANGLE, {50, 50, 60, 60});
   RecordingOutput output;
   metafile::Play(Read(emf.Build()), output, 100, 100);
   const auto rectangles = output.Of("Rectangle");
@@ -256,14 +257,14 @@ TEST(EnhancedMetafile, MappingModesWorldTransformAndSavedStates) {
 
 TEST(EnhancedMetafile, ObjectsStockObjectsAndDeletion) {
   Emf emf;
-  emf.Record(38, {1, 1, 3, 0, kRed});  // pen 1: dashed, 3 wide, red
-  emf.Record(37, {1});
-  emf.Record(43, {0, 0, 10, 10});
-  emf.Record(40, {1});                 // deleting a selected pen keeps it selected
-  emf.Record(43, {0, 0, 10, 10});
-  emf.Record(37, {1});                 // selecting the emptied slot changes nothing
-  emf.Record(37, {0x80000000 | 5});    // the null brush
-  emf.Record(43, {0, 0, 10, 10});
+  emf.Record(metafile::EMR_CREATEPEN, {1, 1, 3, 0, kRed});  // pen 1: dashed, 3 wide, red
+  emf.Record(metafile::EMR_SELECTOBJECT, {1});
+  emf.Record(metafile::EMR_RECTANGLE, {0, 0, 10, 10});
+  emf.Record(metafile::EMR_DELETEOBJECT, {1});  // deleting a selected pen keeps it selected
+  emf.Record(metafile::EMR_RECTANGLE, {0, 0, 10, 10});
+  emf.Record(metafile::EMR_SELECTOBJECT, {1});  // selecting the emptied slot changes nothing
+  emf.Record(metafile::EMR_SELECTOBJECT, {metafile::ENHMETA_STOCK_OBJECT | metafile::NULL_BRUSH});
+  emf.Record(metafile::EMR_RECTANGLE, {0, 0, 10, 10});
   RecordingOutput output;
   metafile::Play(Read(emf.Build()), output, 40, 30);
   const auto rectangles = output.Of("Rectangle");
@@ -280,14 +281,14 @@ TEST(EnhancedMetafile, ObjectsStockObjectsAndDeletion) {
 
 TEST(EnhancedMetafile, PathsAndClipping) {
   Emf emf;
-  emf.Record(30, {5, 5, 15, 15});  // intersect the clip
-  emf.Record(59, {});              // begin path
-  emf.Record(27, {0, 0});
-  emf.Record(54, {10, 0});
-  emf.Record(54, {10, 10});
-  emf.Record(61, {});              // close figure
-  emf.Record(60, {});
-  emf.Record(62, {0, 0, 0, 0});    // fill path
+  emf.Record(metafile::EMR_INTERSECTCLIPRECT, {5, 5, 15, 15});  // intersect the clip
+  emf.Record(metafile::EMR_BEGINPATH, {});
+  emf.Record(metafile::EMR_MOVETOEX, {0, 0});
+  emf.Record(metafile::EMR_LINETO, {10, 0});
+  emf.Record(metafile::EMR_LINETO, {10, 10});
+  emf.Record(metafile::EMR_CLOSEFIGURE, {});
+  emf.Record(metafile::EMR_ENDPATH, {});
+  emf.Record(metafile::EMR_FILLPATH, {0, 0, 0, 0});
   RecordingOutput output;
   metafile::Play(Read(emf.Build()), output, 40, 30);
   const auto clips = output.Of("Clip");
@@ -311,10 +312,10 @@ TEST(EnhancedMetafile, RecordsThatGoWrongEndTheListThere) {
   const std::vector<Case> cases = {
       {"size past the end", [](Emf& e) { append_u32(e.records, 43); append_u32(e.records, 1000); }},
       {"size below a record head", [](Emf& e) { append_u32(e.records, 43); append_u32(e.records, 4); }},
-      {"object index past the table", [](Emf& e) { e.Record(37, {9}); }},
-      {"creating into slot zero", [](Emf& e) { e.Record(39, {0, 0, 0, 0}); }},
-      {"a count past the record", [](Emf& e) { e.Record(86, {0, 0, 0, 0, 1000000000, Pair(1, 1)}); }},
-      {"figure counts that do not add up", [](Emf& e) { e.Record(91, {0, 0, 0, 0, 1, 3, 2, Pair(1, 1), Pair(2, 2)}); }},
+      {"object index past the table", [](Emf& e) { e.Record(metafile::EMR_SELECTOBJECT, {9}); }},
+      {"creating into slot zero", [](Emf& e) { e.Record(metafile::EMR_CREATEBRUSHINDIRECT, {0, 0, 0, 0}); }},
+      {"a count past the record", [](Emf& e) { e.Record(metafile::EMR_POLYGON16, {0, 0, 0, 0, 1000000000, Pair(1, 1)}); }},
+      {"figure counts that do not add up", [](Emf& e) { e.Record(metafile::EMR_POLYPOLYGON16, {0, 0, 0, 0, 1, 3, 2, Pair(1, 1), Pair(2, 2)}); }},
       {"a text string outside its record", [](Emf& e) {
          Bytes text = ExtTextOutW(0, 0, u"ab", {});
          text[48] = 0xF0;  // the string's offset
@@ -323,7 +324,7 @@ TEST(EnhancedMetafile, RecordsThatGoWrongEndTheListThere) {
   };
   for (const Case& c : cases) {
     Emf emf;
-    emf.Record(43, {10, 10, 20, 20});
+    emf.Record(metafile::EMR_RECTANGLE, {10, 10, 20, 20});
     c.spoil(emf);
     Bytes bytes = emf.Build();
     const metafile::Document document = Read(bytes);
@@ -338,7 +339,7 @@ TEST(EnhancedMetafile, RecordsThatGoWrongEndTheListThere) {
 TEST(EnhancedMetafile, AFrameBesideItsDrawingIsMovedOntoIt) {
   Emf emf;
   emf.boundsTop = -30;
-  emf.Record(43, {10, Word(-20), 20, Word(-10)});
+  emf.Record(metafile::EMR_RECTANGLE, {10, Word(-20), 20, Word(-10)});
   RecordingOutput output;
   metafile::Play(Read(emf.Build()), output, 40, 30);
   const auto rectangles = output.Of("Rectangle");
@@ -348,9 +349,9 @@ TEST(EnhancedMetafile, AFrameBesideItsDrawingIsMovedOntoIt) {
 
 TEST(EnhancedMetafile, UnknownAndCommentRecordsAreSkipped) {
   Emf emf;
-  emf.Record(70, {8, 0x2B464D45, 0x12345678});  // a comment carrying drawing extensions
+  emf.Record(metafile::EMR_COMMENT, {8, 0x2B464D45, 0x12345678});  // a comment carrying drawing extensions
   emf.Record(250, {1, 2, 3});                   // a record type nobody knows
-  emf.Record(43, {10, 10, 20, 20});
+  emf.Record(metafile::EMR_RECTANGLE, {10, 10, 20, 20});
   const metafile::Document document = Read(emf.Build());
   EXPECT_FALSE(document.EndsEarly);
   RecordingOutput output;
@@ -362,7 +363,7 @@ TEST(EnhancedMetafile, UnknownAndCommentRecordsAreSkipped) {
 // transparent transfer that leaves out the bitmap's green pixel.
 TEST(EnhancedMetafile, GradientsAndTransparentTransfers) {
   Emf emf;
-  emf.Record(118, {0, 0, 0, 0, 2, 1, 0, 0, 0, Pair(0xFF00, 0), Pair(0, 0), 20, 10, Pair(0, 0), Pair(0xFF00, 0), 0, 1});
+  emf.Record(metafile::EMR_GRADIENTFILL, {0, 0, 0, 0, 2, 1, 0, 0, 0, Pair(0xFF00, 0), Pair(0, 0), 20, 10, Pair(0, 0), Pair(0xFF00, 0), 0, 1});
   Bytes blit = StretchDIBits(0, 0);  // the same picture, carried by a TransparentBlt
   const Bytes info(blit.begin() + 80, blit.end());
   Bytes transparent;
@@ -410,7 +411,7 @@ TEST(EnhancedMetafile, MaskedTransfersLeaveOutTheClearedBits) {
   append_u32(mask, 0xFFFFFF);
   for (const std::uint8_t v : {0x80, 0, 0, 0}) mask.push_back(v);
   Bytes b;
-  append_u32(b, 78);
+  append_u32(b, metafile::EMR_MASKBLT);
   append_u32(b, static_cast<std::uint32_t>(128 + info.size() + bits.size() + mask.size()));
   for (int i = 0; i < 4; ++i) append_u32(b, 0);
   for (const int v : {30, 20, 2, 1}) append_u32(b, Word(v));
@@ -442,19 +443,19 @@ TEST(EnhancedMetafile, MaskedTransfersLeaveOutTheClearedBits) {
 // are capped.
 TEST(EnhancedMetafile, HostileTransformsPensAndFontsAreBounded) {
   Emf emf;
-  emf.Record(35, {FloatBits(1e30f), 0, 0, FloatBits(1e30f), 0, 0});
-  emf.Record(42, {0, 0, 10, 10});
-  emf.Record(35, {FloatBits(1), 0, 0, FloatBits(1), 0, 0});
-  emf.Record(38, {1, 0, 2000000000, 0, 0});            // a pen two thousand million units wide
-  emf.Record(37, {1});
-  emf.Record(4, {0, 0, 0, 0, 2, 0, 0, 10, 10});         // a polyline
+  emf.Record(metafile::EMR_SETWORLDTRANSFORM, {FloatBits(1e30f), 0, 0, FloatBits(1e30f), 0, 0});
+  emf.Record(metafile::EMR_ELLIPSE, {0, 0, 10, 10});
+  emf.Record(metafile::EMR_SETWORLDTRANSFORM, {FloatBits(1), 0, 0, FloatBits(1), 0, 0});
+  emf.Record(metafile::EMR_CREATEPEN, {1, 0, 2000000000, 0, 0});  // a pen two thousand million units wide
+  emf.Record(metafile::EMR_SELECTOBJECT, {1});
+  emf.Record(metafile::EMR_POLYLINE, {0, 0, 0, 0, 2, 0, 0, 10, 10});  // a polyline
   Bytes font;  // ExtCreateFontIndirectW of the largest height
   for (const std::uint32_t v : {82u, 8u + 4u + 92u, 2u, 0x7FFFFFFFu, 0u, 0u, 0u, 400u}) append_u32(font, v);
   font.resize(8 + 4 + 92, 0);
   emf.Raw(font);
-  emf.Record(37, {2});
+  emf.Record(metafile::EMR_SELECTOBJECT, {2});
   emf.Raw(ExtTextOutW(0, 0, u"x", {}));
-  emf.Record(43, {Word(-10000000), Word(-10000000), 10000000, 10000000});
+  emf.Record(metafile::EMR_RECTANGLE, {Word(-10000000), Word(-10000000), 10000000, 10000000});
   RecordingOutput output;
   metafile::Play(Read(emf.Build()), output, 40, 30);
   EXPECT_TRUE(output.Of("Ellipse").empty());
@@ -474,7 +475,7 @@ TEST(EnhancedMetafile, HostileTransformsPensAndFontsAreBounded) {
 // A file of more records than a document keeps stops at the limit.
 TEST(EnhancedMetafile, RecordsPastTheLimitAreDropped) {
   Emf emf;
-  for (std::size_t i = 0; i <= metafile::kMaxRecords; ++i) emf.Record(33, {});  // SaveDC
+  for (std::size_t i = 0; i <= metafile::kMaxRecords; ++i) emf.Record(metafile::EMR_SAVEDC, {});
   const metafile::Document document = Read(emf.Build());
   EXPECT_EQ(document.Records.size(), metafile::kMaxRecords);
   EXPECT_TRUE(document.EndsEarly);
@@ -514,17 +515,17 @@ struct Wmf {
     append_u32(b, 0);
     append_u16(b, 0);
     b.insert(b.end(), records.begin(), records.end());
-    append_u32(b, 3);  // the end record
-    append_u16(b, 0);
+    append_u32(b, 3);
+    append_u16(b, metafile::META_EOF);
     return b;
   }
 };
 
 TEST(WindowsMetafile, DrawsItsBoundingBoxIntoTheArea) {
   Wmf wmf;
-  wmf.Record(0x02FC, {0, kRed & 0xFFFF, 0, 0});  // brush: solid red
-  wmf.Record(0x012D, {0});
-  wmf.Record(0x041B, {60, 60, 20, 20});          // rectangle, bottom-right first
+  wmf.Record(metafile::META_CREATEBRUSHINDIRECT, {0, kRed & 0xFFFF, 0, 0});  // brush: solid red
+  wmf.Record(metafile::META_SELECTOBJECT, {0});
+  wmf.Record(metafile::META_RECTANGLE, {60, 60, 20, 20});  // rectangle, bottom-right first
   const auto picture = TMetafile::Read(wmf.Build());
   EXPECT_EQ(picture->Width(), 100);  // 100 units at 96 per inch
   const QImage image = Shown(*picture, 50, 50);  // at half size
@@ -538,16 +539,16 @@ TEST(WindowsMetafile, DrawsItsBoundingBoxIntoTheArea) {
 
 TEST(WindowsMetafile, ObjectsTakeTheLowestFreeSlot) {
   Wmf wmf;
-  wmf.Record(0x02FC, {0, 0xFF, 0, 0});       // slot 0: red brush
-  wmf.Record(0x02FC, {0, 0, 0xFF, 0});       // slot 1: blue brush (0x00FF0000)
-  wmf.Record(0x01F0, {0});                   // slot 0 freed
-  wmf.Record(0x02FC, {0, 0xFF00, 0, 0});     // slot 0 again: green
-  wmf.Record(0x012D, {0});
-  wmf.Record(0x041B, {20, 20, 0, 0});
-  wmf.Record(0x012D, {1});
-  wmf.Record(0x041B, {20, 20, 0, 0});
-  wmf.Record(0x02FC, {0, 0, 0, 0});          // a third object: the table is full
-  wmf.Record(0x041B, {20, 20, 0, 0});
+  wmf.Record(metafile::META_CREATEBRUSHINDIRECT, {0, 0xFF, 0, 0});  // slot 0: red brush
+  wmf.Record(metafile::META_CREATEBRUSHINDIRECT, {0, 0, 0xFF, 0});  // slot 1: blue brush (0x00FF0000)
+  wmf.Record(metafile::META_DELETEOBJECT, {0});  // slot 0 freed
+  wmf.Record(metafile::META_CREATEBRUSHINDIRECT, {0, 0xFF00, 0, 0});  // slot 0 again: green
+  wmf.Record(metafile::META_SELECTOBJECT, {0});
+  wmf.Record(metafile::META_RECTANGLE, {20, 20, 0, 0});
+  wmf.Record(metafile::META_SELECTOBJECT, {1});
+  wmf.Record(metafile::META_RECTANGLE, {20, 20, 0, 0});
+  wmf.Record(metafile::META_CREATEBRUSHINDIRECT, {0, 0, 0, 0});  // a third object: the table is full
+  wmf.Record(metafile::META_RECTANGLE, {20, 20, 0, 0});
   const metafile::Document document = Read(wmf.Build());
   EXPECT_TRUE(document.EndsEarly);
   RecordingOutput output;
@@ -564,12 +565,12 @@ TEST(WindowsMetafile, BitmapsAndTextWithSpacing) {
   for (const std::uint8_t v : {0xFF, 0, 0, 0, 0xFF, 0, 0, 0}) dib.push_back(v);  // blue, green
   Wmf wmf;
   // Copy, RGB colours, source 1 x 2 at (0, 0), destination 20 x 10 at (40, 40).
-  wmf.Record(0x0F43, {0x0020, 0x00CC, 0, 1, 2, 0, 0, 10, 20, 40, 40}, dib);
+  wmf.Record(metafile::META_STRETCHDIB, {metafile::SRCCOPY & 0xFFFF, metafile::SRCCOPY >> 16, 0, 1, 2, 0, 0, 10, 20, 40, 40}, dib);
   // ExtTextOut at (5, 70): "ab", no options, advances 10 and 12.
-  wmf.Record(0x0A32, {70, 5, 2, 0, 'a' | ('b' << 8), 10, 12});
+  wmf.Record(metafile::META_EXTTEXTOUT, {70, 5, 2, 0, 'a' | ('b' << 8), 10, 12});
   // TextOut of "a b" at (5, 80) with 9 units spread over its one space.
-  wmf.Record(0x020A, {1, 9});
-  wmf.Record(0x0521, {3, 'a' | (' ' << 8), 'b', 80, 5});
+  wmf.Record(metafile::META_SETTEXTJUSTIFICATION, {1, 9});
+  wmf.Record(metafile::META_TEXTOUT, {3, 'a' | (' ' << 8), 'b', 80, 5});
   const metafile::Document document = Read(wmf.Build());
   EXPECT_FALSE(document.EndsEarly);
   const QImage image = Shown(TMetafile(document), 100, 100);
@@ -592,9 +593,9 @@ TEST(WindowsMetafile, BitmapsAndTextWithSpacing) {
 // Letters of the Symbol typeface are shown as the Greek letters they stand for.
 TEST(WindowsMetafile, SymbolTypefaceLettersBecomeGreek) {
   Wmf wmf;
-  wmf.Record(0x02FB, {-20, 0, 0, 0, 400, 0, 2 << 8, 0, 0, 'S' | ('y' << 8), 'm' | ('b' << 8), 'o' | ('l' << 8), 0});
-  wmf.Record(0x012D, {0});
-  wmf.Record(0x0521, {3, 'a' | ('D' << 8), '+', 10, 5});
+  wmf.Record(metafile::META_CREATEFONTINDIRECT, {-20, 0, 0, 0, 400, 0, 2 << 8, 0, 0, 'S' | ('y' << 8), 'm' | ('b' << 8), 'o' | ('l' << 8), 0});
+  wmf.Record(metafile::META_SELECTOBJECT, {0});
+  wmf.Record(metafile::META_TEXTOUT, {3, 'a' | ('D' << 8), '+', 10, 5});
   RecordingOutput output;
   metafile::Play(Read(wmf.Build()), output, 100, 100);
   const auto texts = output.Of("Text");
