@@ -32,7 +32,7 @@ void RotateAnyAngle(TBitmap& bitmap, TColor marginColour, double angle);
 Corners RotateCorners(const TRect& rect, TPoint centre, double angle);
 // One point turned about centre by the angle whose sine and cosine are given.
 TPoint RotatePoint(std::int32_t x, std::int32_t y, TPoint centre, SinCos sinCos);
-// Both taken in extended precision, each then rounded to a double.
+// Both rounded correctly to a 64-bit significand, then each to a double.
 SinCos SinAndCos(double x);
 std::int32_t IntMin(std::int32_t a, std::int32_t b);
 std::int32_t IntMax(std::int32_t a, std::int32_t b);

@@ -1,53 +1,83 @@
 #include "transforms/rotate_numbers.h"
 
-#include <cmath>
+// MPFR declares its intmax_t functions only after <cstdint>.
 #include <cstdint>
-#include <limits>
 
+#include <mpfr.h>
+
+#include "transforms/extended.h"
 #include "transforms/rotate.h"
-
-// Halfway values decide pixels, so the arithmetic must be the 80-bit
-// extended format with its 64-bit significand.
-static_assert(std::numeric_limits<long double>::digits == 64, "rotation needs the x87 extended format");
 
 namespace {
 
-constexpr long double kPiOver180 = 0.017453292519943295769L;
-constexpr long double kPi = 3.14159265358979323851L;
+// pi/180 = 0.017453292519943295769 and pi = 3.14159265358979323851, each
+// to the nearest number with a 64-bit significand: significand x 2^exponent.
+constexpr std::uint64_t kPiOver180Significand = 0x8efa351294e9c8ae;
+constexpr std::intmax_t kPiOver180Exponent = -69;
+constexpr std::uint64_t kPiSignificand = 0xc90fdaa22168c235;
+constexpr std::intmax_t kPiExponent = -62;
 
-// Round to nearest, halfway to even (the default rounding mode), saturated
-// to 32 bits: corners of rectangles far larger than any picture must not
-// overflow.
-std::int32_t RoundToInt(long double value) {
-  const long double r = std::nearbyint(value);
-  if (!(r >= static_cast<long double>(INT32_MIN))) return INT32_MIN;  // NaN too
-  if (r > static_cast<long double>(INT32_MAX)) return INT32_MAX;
-  return static_cast<std::int32_t>(r);
-}
+// An MPFR number of 64-bit precision; every operation on it rounds to
+// nearest, halfway to even, as the extended format does, but the same on
+// every processor.
+class Precise {
+ public:
+  Precise() { mpfr_init2(value_, 64); }
+  explicit Precise(double x) : Precise() { mpfr_set_d(value_, x, MPFR_RNDN); }  // exact
+  Precise(std::uintmax_t significand, std::intmax_t exponent) : Precise() {
+    mpfr_set_uj_2exp(value_, significand, exponent, MPFR_RNDN);
+  }
+  ~Precise() { mpfr_clear(value_); }
+  Precise(const Precise&) = delete;
+  Precise& operator=(const Precise&) = delete;
+
+  mpfr_ptr get() { return value_; }
+  double ToDouble() const { return mpfr_get_d(value_, MPFR_RNDN); }
+
+ private:
+  mpfr_t value_;
+};
 
 }  // namespace
 
 std::int32_t RoundedSumOfProducts(std::int64_t a, double b, std::int64_t c, double d) {
-  return RoundToInt(static_cast<long double>(a) * b + static_cast<long double>(c) * d);
+  return RoundToInt32(ExtendedSum(ExtendedProduct(a, b), ExtendedProduct(c, d)));
 }
 
-double CornerRadians(double angle) { return static_cast<double>(angle * kPiOver180); }
+double CornerRadians(double angle) {
+  Precise r(angle);
+  Precise k(kPiOver180Significand, kPiOver180Exponent);
+  mpfr_mul(r.get(), r.get(), k.get(), MPFR_RNDN);
+  return r.ToDouble();
+}
 
-double TurnBackRadians(double angle) { return static_cast<double>((-static_cast<long double>(angle) * kPi) / 180); }
+double TurnBackRadians(double angle) {
+  Precise r(-angle);
+  Precise pi(kPiSignificand, kPiExponent);
+  mpfr_mul(r.get(), r.get(), pi.get(), MPFR_RNDN);
+  mpfr_div_ui(r.get(), r.get(), 180, MPFR_RNDN);
+  return r.ToDouble();
+}
 
+// MPFR rounds sine and cosine correctly, each to 64 bits, then to a double.
 SinCos SinAndCos(double x) {
-  const long double r = x;
-  return SinCos{static_cast<double>(std::sin(r)), static_cast<double>(std::cos(r))};
+  Precise r(x), s, c;
+  mpfr_sin_cos(s.get(), c.get(), r.get(), MPFR_RNDN);
+  return SinCos{s.ToDouble(), c.ToDouble()};
 }
 
 std::int32_t IntMin(std::int32_t a, std::int32_t b) { return a < b ? a : b; }
 std::int32_t IntMax(std::int32_t a, std::int32_t b) { return a > b ? a : b; }
 
+// The turned offsets can pass 32 bits before the centre is added back;
+// the sum saturates to 32 bits, as each rounding does.
 TPoint RotatePoint(std::int32_t x, std::int32_t y, TPoint centre, SinCos sc) {
-  const long double dx = std::int64_t{x} - centre.X, dy = std::int64_t{y} - centre.Y;
-  const std::int64_t rx = std::int64_t{RoundToInt(dx * sc.Cos - dy * sc.Sin)} + centre.X;
-  const std::int64_t ry = std::int64_t{RoundToInt(dx * sc.Sin + dy * sc.Cos)} + centre.Y;
-  return TPoint{RoundToInt(rx), RoundToInt(ry)};
+  const std::int64_t dx = std::int64_t{x} - centre.X, dy = std::int64_t{y} - centre.Y;
+  auto clamp = [](std::int64_t v) {
+    return static_cast<std::int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+  };
+  return TPoint{clamp(std::int64_t{RoundedSumOfProducts(dx, sc.Cos, -dy, sc.Sin)} + centre.X),
+                clamp(std::int64_t{RoundedSumOfProducts(dx, sc.Sin, dy, sc.Cos)} + centre.Y)};
 }
 
 Corners RotateCorners(const TRect& rect, TPoint centre, double angle) {
@@ -62,4 +92,3 @@ TRect CornerBounds(const Corners& p) {
                IntMax(IntMax(p[0].X, p[1].X), IntMax(p[2].X, p[3].X)),
                IntMax(IntMax(p[0].Y, p[1].Y), IntMax(p[2].Y, p[3].Y))};
 }
-

@@ -15,6 +15,7 @@
 #include "raster/exceptions.h"
 #include "raster/parallel.h"
 #include "transforms/rotate.h"
+#include "transforms/rotate_numbers.h"
 
 namespace {
 
@@ -99,7 +100,8 @@ bool IsGeneralAngle(double angle) {
 }
 
 // Rotation straight from its definition, pixel by pixel through GetPixel,
-// every rounding in extended precision: what the fast loops must match.
+// every value rounded as the definition rounds it: what the fast loops must
+// match.
 Pixels PlainRotation(const TBitmap& source, double angle) {
   const std::int32_t w = source.Width(), h = source.Height();
   Pixels p;
@@ -124,11 +126,11 @@ Pixels PlainRotation(const TBitmap& source, double angle) {
   p.Height = static_cast<std::int32_t>(bounds.Height());
   for (std::int32_t y = 0; y < p.Height; ++y) {
     for (std::int32_t x = 0; x < p.Width; ++x) {
-      const long double u = bounds.Left + x, v = bounds.Top + y;
-      const long double sx = std::nearbyint(u * sc.Cos - v * sc.Sin);
-      const long double sy = std::nearbyint(u * sc.Sin + v * sc.Cos);
+      const std::int64_t u = std::int64_t{bounds.Left} + x, v = std::int64_t{bounds.Top} + y;
+      const std::int32_t sx = RoundedSumOfProducts(u, sc.Cos, -v, sc.Sin);
+      const std::int32_t sy = RoundedSumOfProducts(u, sc.Sin, v, sc.Cos);
       const bool inside = sx > -1 && sx < w && sy > -1 && sy < h;
-      p.Colours.push_back(inside ? source.GetPixel(static_cast<int>(sx), static_cast<int>(sy)) : kMargin);
+      p.Colours.push_back(inside ? source.GetPixel(sx, sy) : kMargin);
     }
   }
   return p;
@@ -143,6 +145,40 @@ TEST(RotateNumbers, ThirtyDegreesGiveTheStatedDoubles) {
   const SinCos back = SinAndCos(TurnBackRadians(30));
   EXPECT_EQ(back.Sin, -0.5);
   EXPECT_EQ(back.Cos, 0.8660254037844386);
+}
+
+// Each product and the sum keep 64 significant bits, neither more nor
+// fewer: where the exact value lies just above halfway but its 64-bit
+// rounding is halfway, the even neighbour wins.
+TEST(RotateNumbers, RoundedSumsOfProductsKeepSixtyFourBits) {
+  struct Row {
+    std::int64_t a;
+    double b;
+    std::int64_t c;
+    double d;
+    std::int32_t want;
+  };
+  const double fiveSixths = 5.0 / 6.0;  // 3 x this is 2.5 in doubles, above it in 64 bits
+  const Row rows[] = {
+      {1, 0.5, 0, 0, 0},
+      {3, 0.5, 0, 0, 2},
+      {-3, 0.5, 0, 0, -2},
+      {1, -0.5, 0, 0.25, 0},
+      {3, fiveSixths, 0, 0, 3},
+      // 1026330674.5 plus 2.4e-11, which is less than half the product's last place.
+      {745786219, 0x1.604cdb89cafecp+0, 0, 0, 1026330674},
+      // 1026.5 plus 2^-60, which is less than half the sum's last place.
+      {2053, 0.5, 1, 0x1p-60, 1026},
+      {2053, 0.5, 1, 0x1p-52, 1027},
+      {1, 0x0.0000000000001p-1022, 0, 0, 0},  // the smallest subnormal
+      {INT32_MAX, 1, 1, 1, INT32_MAX},        // saturates
+      {INT32_MIN, 1, -1, 1, INT32_MIN},
+      {INT64_MIN, 0.75, INT64_MAX, 0.75, -1},  // the second product, 3 x 2^61 - 0.75, rounds to even
+      {INT64_MAX, 1, 0, 0, INT32_MAX},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(RoundedSumOfProducts(r.a, r.b, r.c, r.d), r.want) << r.a << " x " << r.b << " + " << r.c << " x " << r.d;
+  }
 }
 
 TEST(RotateNumbers, IntMinAndIntMaxAtTheEndsOfTheRange) {
