@@ -36,11 +36,6 @@ class TColorGrid : public MouseControl {
   // "FG", "BG", "FB" for a cell carrying both marks, or empty.
   QString LabelOf(int cell) const;
 
-  // Kept for the program's layout; the marks are always enabled.
-  bool ClickEnablesColor = true;
-  bool ForegroundEnabled = true;
-  bool BackgroundEnabled = true;
-
   TMouseEvent OnMouseDown;
 
  protected:

@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QObject>
 #include <QWidget>
-#include <QWidget>
 #include <cmath>
 #include <cstdint>
 #include <functional>
