@@ -1,9 +1,14 @@
 #include "raster/raster_ops.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "raster/bitmap.h"
+
+// A stored pixel value is moved to and from its bytes with memcpy, which
+// puts its low byte first only on a little-endian machine.
+static_assert(std::endian::native == std::endian::little, "grafedit needs a little-endian machine");
 
 std::uint32_t ColourBits(const TBitmap& bitmap) {
   const ChannelMasks& m = bitmap.Layout().Masks;

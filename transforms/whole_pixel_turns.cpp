@@ -1,12 +1,17 @@
 #include "transforms/whole_pixel_turns.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 #include <vector>
 
 #include "raster/parallel.h"
 #include "transforms/result_rows.h"
+
+// Pixels are packed into and out of wider words with shifts, which put the
+// first byte lowest only on a little-endian machine.
+static_assert(std::endian::native == std::endian::little, "grafedit needs a little-endian machine");
 
 namespace {
 
