@@ -13,117 +13,11 @@
 #include "formats/metafile/reader.h"
 #include "formats/metafile/record_types.h"
 #include "raster/exceptions.h"
+#include "tests/formats/metafile_builders.h"
 #include "tests/formats/metafile_recording.h"
 #include "tests/support/bytes.h"
 
 namespace {
-
-std::uint32_t Word(std::int32_t v) { return static_cast<std::uint32_t>(v); }
-// Two 16-bit values in one word, as 16-bit points and dimensions are stored.
-std::uint32_t Pair(std::int32_t low, std::int32_t high) {
-  return (static_cast<std::uint32_t>(low) & 0xFFFF) | (static_cast<std::uint32_t>(high) << 16);
-}
-std::uint32_t FloatBits(float f) { return std::bit_cast<std::uint32_t>(f); }
-
-// An enhanced metafile whose frame maps one logical unit onto one pixel of
-// a width x height target: a reference device of 100 pixels on 100 mm.
-struct Emf {
-  int width = 40, height = 30;
-  int boundsTop = 0;  // where the drawing's bounds start, in reference pixels
-  std::uint16_t handles = 4;
-  Bytes records;
-  int count = 0;
-
-  Emf& Record(std::uint32_t type, std::initializer_list<std::uint32_t> words) {
-    append_u32(records, type);
-    append_u32(records, static_cast<std::uint32_t>(8 + 4 * words.size()));
-    for (const std::uint32_t w : words) append_u32(records, w);
-    ++count;
-    return *this;
-  }
-  Emf& Raw(const Bytes& record) {
-    records.insert(records.end(), record.begin(), record.end());
-    ++count;
-    return *this;
-  }
-
-  Bytes Build() const {
-    Bytes b;
-    append_u32(b, metafile::EMR_HEADER);
-    append_u32(b, 88);
-    for (const int v : {0, boundsTop, width - 1, boundsTop + height - 1, 0, 0, width * 100, height * 100}) {
-      append_u32(b, Word(v));
-    }
-    append_u32(b, 0x464D4520);
-    append_u32(b, 0x10000);
-    append_u32(b, static_cast<std::uint32_t>(88 + records.size() + 20));
-    append_u32(b, static_cast<std::uint32_t>(count + 2));
-    append_u16(b, handles);
-    append_u16(b, 0);
-    for (int i = 0; i < 3; ++i) append_u32(b, 0);
-    for (const int v : {100, 100, 100, 100}) append_u32(b, Word(v));
-    b.insert(b.end(), records.begin(), records.end());
-    for (const std::uint32_t v : {std::uint32_t{metafile::EMR_EOF}, 20u, 0u, 0u, 20u}) append_u32(b, v);
-    return b;
-  }
-};
-
-// A 24-bit device-independent bitmap header for width x 1 pixels.
-Bytes BitmapInfo(int width) {
-  Bytes b;
-  append_u32(b, 40);
-  append_u32(b, Word(width));
-  append_u32(b, 1);
-  append_u16(b, 1);
-  append_u16(b, 24);
-  for (int i = 0; i < 6; ++i) append_u32(b, 0);
-  return b;
-}
-
-// StretchDIBits of a 2 x 1 picture, blue then green, into (x, y, 2, 1).
-Bytes StretchDIBits(int x, int y) {
-  const Bytes info = BitmapInfo(2);
-  const Bytes bits = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0};  // blue, green (blue, green, red order), padded
-  Bytes b;
-  append_u32(b, metafile::EMR_STRETCHDIBITS);
-  append_u32(b, static_cast<std::uint32_t>(80 + info.size() + bits.size()));
-  for (int i = 0; i < 4; ++i) append_u32(b, 0);  // bounds
-  for (const int v : {x, y, 0, 0, 2, 1}) append_u32(b, Word(v));
-  append_u32(b, 80);
-  append_u32(b, static_cast<std::uint32_t>(info.size()));
-  append_u32(b, static_cast<std::uint32_t>(80 + info.size()));
-  append_u32(b, static_cast<std::uint32_t>(bits.size()));
-  append_u32(b, 0);           // RGB colours
-  append_u32(b, metafile::SRCCOPY);
-  append_u32(b, 2);
-  append_u32(b, 1);
-  b.insert(b.end(), info.begin(), info.end());
-  b.insert(b.end(), bits.begin(), bits.end());
-  return b;
-}
-
-// ExtTextOutW of text at (x, y) with one advance per character.
-Bytes ExtTextOutW(int x, int y, const std::u16string& text, const std::vector<int>& advances) {
-  Bytes b;
-  append_u32(b, metafile::EMR_EXTTEXTOUTW);
-  const std::size_t stringBytes = (text.size() * 2 + 3) / 4 * 4;
-  append_u32(b, static_cast<std::uint32_t>(76 + stringBytes + 4 * advances.size()));
-  for (int i = 0; i < 4; ++i) append_u32(b, 0);  // bounds
-  append_u32(b, 1);                              // compatible graphics mode
-  append_u32(b, FloatBits(1));
-  append_u32(b, FloatBits(1));
-  append_u32(b, Word(x));
-  append_u32(b, Word(y));
-  append_u32(b, static_cast<std::uint32_t>(text.size()));
-  append_u32(b, 76);  // the string's offset
-  append_u32(b, 0);   // options
-  for (int i = 0; i < 4; ++i) append_u32(b, 0);
-  append_u32(b, advances.empty() ? 0 : static_cast<std::uint32_t>(76 + stringBytes));
-  for (const char16_t c : text) append_u16(b, c);
-  while (b.size() < 76 + stringBytes) b.push_back(0);
-  for (const int a : advances) append_u32(b, Word(a));
-  return b;
-}
 
 constexpr std::uint32_t kRed = 0x0000FF, kGreen = 0x00FF00;
 
@@ -142,21 +36,6 @@ Emf Drawing() {
   emf.Raw(StretchDIBits(30, 20));
   return emf;
 }
-
-QImage Shown(const TGraphic& graphic, int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  graphic.Draw(image, image.rect(), width, height, true);
-  return image;
-}
-
-std::vector<RecordedCall> Record(const metafile::Document& document, int width, int height) {
-  RecordingOutput output;
-  metafile::Play(document, output, width, height);
-  return output.Calls;
-}
-
-metafile::Document Read(const Bytes& bytes) { return metafile::ReadMetafile(bytes); }
 
 QString ReadFailure(const Bytes& bytes) {
   try {
@@ -480,46 +359,6 @@ TEST(EnhancedMetafile, RecordsPastTheLimitAreDropped) {
   EXPECT_EQ(document.Records.size(), metafile::kMaxRecords);
   EXPECT_TRUE(document.EndsEarly);
 }
-
-// A Windows metafile with the placeable header: its bounding box is the
-// window, fitted to the target.
-struct Wmf {
-  std::int16_t left = 0, top = 0, right = 100, bottom = 100;
-  std::uint16_t objects = 2;
-  bool spoilChecksum = false;
-  Bytes records;
-
-  // A record of 16-bit parameters, then bytes of an even length.
-  Wmf& Record(std::uint16_t function, std::initializer_list<std::int32_t> words, const Bytes& tail = {}) {
-    append_u32(records, static_cast<std::uint32_t>(3 + words.size() + tail.size() / 2));
-    append_u16(records, function);
-    for (const std::int32_t w : words) append_u16(records, static_cast<std::uint32_t>(w));
-    records.insert(records.end(), tail.begin(), tail.end());
-    return *this;
-  }
-  Bytes Build() const {
-    Bytes b;
-    append_u32(b, 0x9AC6CDD7);
-    append_u16(b, 0);
-    for (const std::int16_t v : {left, top, right, bottom}) append_u16(b, static_cast<std::uint16_t>(v));
-    append_u16(b, 96);
-    append_u32(b, 0);
-    std::uint16_t sum = 0;
-    for (std::size_t i = 0; i < 20; i += 2) sum ^= static_cast<std::uint16_t>(b[i] | (b[i + 1] << 8));
-    append_u16(b, spoilChecksum ? sum ^ 1 : sum);
-    append_u16(b, 1);
-    append_u16(b, 9);
-    append_u16(b, 0x300);
-    append_u32(b, static_cast<std::uint32_t>(9 + records.size() / 2 + 3));
-    append_u16(b, objects);
-    append_u32(b, 0);
-    append_u16(b, 0);
-    b.insert(b.end(), records.begin(), records.end());
-    append_u32(b, 3);
-    append_u16(b, metafile::META_EOF);
-    return b;
-  }
-};
 
 TEST(WindowsMetafile, DrawsItsBoundingBoxIntoTheArea) {
   Wmf wmf;
