@@ -5,6 +5,8 @@
 #include <QShowEvent>
 #include <iterator>
 
+#include "app/accessible_names.h"
+#include "app/file_drops.h"
 #include "colours/colours.h"
 #include "files/commands.h"
 #include "picture/snapshot.h"
@@ -15,6 +17,7 @@
 #include "tools/interaction_state.h"
 #include "transforms/rotate_command.h"
 #include "transforms/scale.h"
+#include "widgets/wait_cursor.h"
 
 TForm1* Form1 = nullptr;
 
@@ -215,6 +218,10 @@ void ConnectHandlers(TForm1& form) {
 
 TForm1::TForm1() {
   BuildLayout();
+  NameControlsForScreenReaders(*this);
+  new FileDrops(*this, [this](const QString& fileName) {
+    TApplication::CallHandler([this, fileName] { OpenFile(fileName); });
+  });
   FormCreate(this);  // after every component has been made
 }
 
@@ -310,6 +317,10 @@ void TForm1::SBBrushClick(QObject*) {
 void TForm1::UndoClick(QObject*) { UndoPicture(Image1->Picture(), *UndoBitmap); }
 
 void TForm1::MOpenClick(QObject*) { OpenPicture(*OpenPictureDialog1, Image1->Picture(), *UndoBitmap); }
+void TForm1::OpenFile(const QString& fileName) {
+  const WaitCursor busy;
+  OpenPictureFile(fileName, Image1->Picture(), *UndoBitmap);
+}
 void TForm1::MSaveClick(QObject*) { SavePicture(*SavePictureDialog1, Image1->Picture(), *UndoBitmap); }
 void TForm1::SBColorClick(QObject*) {
   ChooseForegroundColour(*ColorDialog1, Image1->Canvas(), *Image2, {Width(), Height()});

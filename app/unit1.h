@@ -77,6 +77,10 @@ class TForm1 : public QMainWindow {
   // The controls the tools read.
   ToolControls Tools() const;
 
+  // Opens a file named elsewhere than in the open dialog (on the command
+  // line, or dropped on the window) as Open does with the name it chose.
+  void OpenFile(const QString& fileName);
+
  protected:
   void showEvent(QShowEvent* event) override;
 

@@ -1,0 +1,29 @@
+// The editor's command line: at most one picture file to open at start-up,
+// and --help and --version.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class TForm1;
+
+struct CommandLine {
+  // Set when the program answers and ends without a window: 0 for --help
+  // and --version, 2 for a command line it cannot use.
+  int ExitStatus = -1;
+  QString Output;  // for standard output
+  QString Error;   // one line for standard error
+  // The picture to open, as a full path; empty when none was named.
+  QString FileName;
+
+  bool Ends() const { return ExitStatus >= 0; }
+};
+
+// Reads the arguments left once Qt has taken its own options (-platform,
+// -style, ...); the first one is the program. Names after "--" are files
+// even when they begin with "-".
+CommandLine ReadCommandLine(const QStringList& arguments);
+
+// Opens the named file once the event loop runs, as Open does once its
+// dialog has given a name: failures go to the error box.
+void OpenOnceShown(TForm1& window, const QString& fileName);

@@ -1,0 +1,47 @@
+#include "app/file_drops.h"
+
+#include <QDropEvent>
+#include <QMetaObject>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
+QString DroppedFile(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return QString();
+  const QList<QUrl> urls = data->urls();
+  if (urls.size() != 1 || !urls.first().isLocalFile()) return QString();
+  return urls.first().toLocalFile();
+}
+
+FileDrops::FileDrops(QWidget& window, std::function<void(const QString&)> open)
+    : QObject(&window), open_(std::move(open)) {
+  window.setAcceptDrops(true);
+  window.installEventFilter(this);
+  for (QWidget* control : window.findChildren<QWidget*>()) {
+    if (control->acceptDrops()) control->installEventFilter(this);
+  }
+}
+
+bool FileDrops::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) {
+    return QObject::eventFilter(watched, event);
+  }
+  auto* drop = static_cast<QDropEvent*>(event);
+  // Dragged text without any address stays with the control under it.
+  if (!drop->mimeData()->hasUrls()) return false;
+  const QString fileName = DroppedFile(drop->mimeData());
+  // Only a copy is taken: a move would have the file manager delete the file.
+  if (fileName.isEmpty() || !(drop->possibleActions() & Qt::CopyAction)) {
+    drop->ignore();
+    return true;
+  }
+  drop->setDropAction(Qt::CopyAction);
+  drop->accept();
+  if (type == QEvent::Drop) {
+    // Opened once the drop is over, so the file manager is not kept waiting
+    // while the picture is read.
+    QMetaObject::invokeMethod(this, [this, fileName] { open_(fileName); }, Qt::QueuedConnection);
+  }
+  return true;
+}
