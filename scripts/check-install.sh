@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks what a build installs and packages: an install into any prefix and
 # under DESTDIR, the desktop entry and the AppStream metadata against their
-# validators, and the Debian package against the install, dpkg and lintian.
+# validators, the file types the entry is offered for, and the Debian
+# package against the install, dpkg and lintian.
 set -euo pipefail
 build=${1:-build}
 work=$(mktemp -d)
@@ -32,6 +33,34 @@ installed=$(cd "$work/root" && find . ! -type d | sort)
 echo "== desktop entry and metadata"
 desktop-file-validate "$work/prefix/share/applications/$id.desktop"
 appstreamcli validate --no-net "$work/prefix/share/metainfo/$id.metainfo.xml"
+metainfo="$work/prefix/share/metainfo/$id.metainfo.xml"
+grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "the metadata names no MIT licence"
+# The entry and the metadata name the same file types.
+entry_types=$(sed -n 's/^MimeType=//p' "$work/prefix/share/applications/$id.desktop" | tr ';' '\n' | sed '/^$/d' | sort)
+metainfo_types=$(sed -n 's|.*<mediatype>\(.*\)</mediatype>.*|\1|p' "$metainfo" | sort)
+[[ -n "$entry_types" && "$entry_types" == "$metainfo_types" ]] ||
+  fail "the desktop entry's file types ($entry_types) are not the metadata's ($metainfo_types)"
+
+# A 1 x 1 24-bit bitmap holding one red pixel.
+printf 'BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0\0\0\0\0\x04\0\0\0\x13\x0b\0\0\x13\x0b\0\0\0\0\0\0\0\0\0\0\0\0\xff\0' > "$work/red.bmp"
+
+echo "== the entry is offered for the picture files"
+# A private desktop with only the installed entry, its cache made as the
+# package's trigger makes it; xdg-mime answers as a desktop without one of
+# its own (GNOME, KDE, ...) does.
+xdg=$work/xdg
+mkdir -p "$xdg/data/applications" "$xdg/config" "$xdg/none"
+cp "$work/prefix/share/applications/$id.desktop" "$xdg/data/applications/"
+update-desktop-database "$xdg/data/applications"
+private=(env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION -u GNOME_DESKTOP_SESSION_ID
+  -u XDG_MENU_PREFIX HOME="$xdg" XDG_DATA_HOME="$xdg/data" XDG_DATA_DIRS="$xdg/none"
+  XDG_CONFIG_HOME="$xdg/config" XDG_CONFIG_DIRS="$xdg/none")
+bmp_type=$("${private[@]}" xdg-mime query filetype "$work/red.bmp")
+for type in "$bmp_type" image/vnd.microsoft.icon image/emf image/wmf; do
+  offered=$("${private[@]}" xdg-mime query default "$type")
+  echo "$type: $offered"
+  [[ "$offered" == "$id.desktop" ]] || fail "the entry is not offered for $type"
+done
 
 echo "== Debian package"
 (cd "$build" && cpack -G DEB > /dev/null)
@@ -46,14 +75,19 @@ apt-get install --simulate -qq "$(realpath "$deb")" > /dev/null || fail "the pac
 
 echo "== the packaged programs start"
 dpkg-deb -x "$deb" "$work/package"
-# A 1 x 1 24-bit bitmap holding one red pixel.
-printf 'BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0\0\0\0\0\x04\0\0\0\x13\x0b\0\0\x13\x0b\0\0\0\0\0\0\0\0\0\0\0\0\xff\0' > "$work/red.bmp"
 info=$("$work/package/usr/bin/picture-tool" info "$work/red.bmp")
 echo "picture-tool info: $info"
 [[ "$info" == *'"width":1'* ]] || fail "the packaged picture-tool does not read a bitmap"
 status=0
 XDG_RUNTIME_DIR=$work QT_QPA_PLATFORM=offscreen timeout 3 "$work/package/usr/bin/grafedit" || status=$?
 [[ $status -eq 124 ]] || fail "the packaged editor ended by itself (status $status) instead of running"
+status=0
+XDG_RUNTIME_DIR=$work QT_QPA_PLATFORM=offscreen timeout 3 "$work/package/usr/bin/grafedit" "$work/red.bmp" || status=$?
+[[ $status -eq 124 ]] || fail "the packaged editor did not run with a file named (status $status)"
+status=0
+XDG_RUNTIME_DIR=$work QT_QPA_PLATFORM=offscreen "$work/package/usr/bin/grafedit" one.bmp two.bmp 2> /dev/null || status=$?
+[[ $status -eq 2 ]] || fail "the packaged editor took two file names (status $status)"
+grep -q '^License: Expat' "$work/package/usr/share/doc/grafedit/copyright" || fail "the package's copyright names no licence"
 
 echo "== lintian"
 lintian --fail-on error,warning --display-info "$deb"
