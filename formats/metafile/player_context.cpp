@@ -193,16 +193,26 @@ std::optional<QBrush> Player::MakeBrush(const Brush& b) const {
   switch (b.Style) {
     case BS_SOLID: return QBrush(Colour(b.Colour));
     case BS_NULL: return std::nullopt;
-    case BS_HATCHED: {
-      // By hatch style, HS_HORIZONTAL to HS_DIAGCROSS.
-      static constexpr Qt::BrushStyle kHatches[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
-                                                    Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
-      return QBrush(Colour(b.Colour), b.Hatch <= HS_DIAGCROSS ? kHatches[b.Hatch] : Qt::SolidPattern);
-    }
+    case BS_HATCHED: return HatchBrush(b);
     default:
       if (!b.Pattern) return QBrush(Colour(b.Colour));
       if (b.Monochrome) return QBrush(Monochrome(*b.Pattern));
       return QBrush(*b.Pattern);
+  }
+}
+
+// The hatch patterns by style, HS_HORIZONTAL to HS_DIAGCROSS; past them
+// a plain colour. A dithered colour is shown as the colour itself, as on
+// any device of more than 256 colours.
+QBrush Player::HatchBrush(const Brush& b) const {
+  static constexpr Qt::BrushStyle kHatches[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
+                                                Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+  switch (b.Hatch) {
+    case HS_SOLIDTEXTCLR:
+    case HS_DITHEREDTEXTCLR: return QBrush(Colour(context_.TextColour));
+    case HS_SOLIDBKCLR:
+    case HS_DITHEREDBKCLR: return QBrush(Colour(context_.BackgroundColour));
+    default: return QBrush(Colour(b.Colour), b.Hatch <= HS_DIAGCROSS ? kHatches[b.Hatch] : Qt::SolidPattern);
   }
 }
 

@@ -87,6 +87,7 @@ class Player {
   double LinearScale() const;
   std::optional<QPen> MakePen() const;
   std::optional<QBrush> MakeBrush(const Brush& b) const;
+  QBrush HatchBrush(const Brush& b) const;
   QImage Monochrome(const QImage& pattern) const;
   ShapeStyle Style(bool withPen, bool withBrush) const;
 

@@ -274,6 +274,14 @@ enum HatchStyle : std::uint32_t {
   HS_BDIAGONAL = 3,
   HS_CROSS = 4,
   HS_DIAGCROSS = 5,
+  // The enhanced format's extension: no pattern, a solid or dithered colour
+  // (the brush's, the text colour or the background colour).
+  HS_SOLIDCLR = 6,
+  HS_DITHEREDCLR = 7,
+  HS_SOLIDTEXTCLR = 8,
+  HS_DITHEREDTEXTCLR = 9,
+  HS_SOLIDBKCLR = 10,
+  HS_DITHEREDBKCLR = 11,
 };
 
 // Text alignment: the update of the current position, the horizontal
