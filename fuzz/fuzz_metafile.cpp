@@ -12,6 +12,12 @@
 // process ends; that is not a leak of the reader or the player.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
 
+// Without the stacks of every allocation, which only a report of a freed
+// block would show: the player allocates much, and recording them took a
+// sixth of each run. ASAN_OPTIONS=malloc_context_size=30 gives them back
+// when a finding is looked into.
+extern "C" const char* __asan_default_options() { return "malloc_context_size=0"; }
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   // Text needs the font database of an application object.
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -19,6 +19,34 @@ namespace {
 // unit tests).
 constexpr std::int64_t kMaxFuzzedPngPixels = std::int64_t{1} << 16;
 
+// Of each text run only the first few characters are drawn: the player
+// still places every one, and Qt's shaping and drawing of the rest, one
+// character at a time, would take most of a run's time for no other code.
+constexpr qsizetype kDrawnCharacters = 4;
+
+// The painter's output with text runs cut to their first characters.
+class ShortTextOutput final : public metafile::Output {
+ public:
+  explicit ShortTextOutput(QPainter& painter) : painted_(painter) {}
+  void SetClip(const std::optional<QRegion>& clip) override { painted_.SetClip(clip); }
+  void Shape(const char* what, const QPainterPath& path, const metafile::ShapeStyle& style) override {
+    painted_.Shape(what, path, style);
+  }
+  void Text(const metafile::TextRun& run) override {
+    if (run.Text.size() <= kDrawnCharacters) return painted_.Text(run);
+    metafile::TextRun first = run;
+    first.Text.truncate(kDrawnCharacters);
+    if (first.Positions.size() > static_cast<std::size_t>(kDrawnCharacters)) {
+      first.Positions.resize(static_cast<std::size_t>(kDrawnCharacters));
+    }
+    painted_.Text(first);
+  }
+  void Image(const metafile::ImageDraw& draw) override { painted_.Image(draw); }
+
+ private:
+  metafile::PainterOutput painted_;
+};
+
 void Put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
   b[at] = static_cast<std::uint8_t>(v);
   b[at + 1] = static_cast<std::uint8_t>(v >> 8);
@@ -68,7 +96,7 @@ std::string CheckMetafileReadsAndPlays(std::span<const std::uint8_t> input, bool
   QImage image(64, 48, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QPainter painter(&image);
-  metafile::PainterOutput output(painter);
+  ShortTextOutput output(painter);
   metafile::Play(document, output, image.width(), image.height());
   return {};
 }
