@@ -1,5 +1,6 @@
 // The enhanced metafile reader: the header record, then one parser per
 // record family, each checking the record's fields against its size.
+#include <algorithm>
 #include <cmath>
 
 #include "formats/metafile/record_list.h"
@@ -45,6 +46,9 @@ std::size_t Count(ByteReader& r, std::size_t elementSize) {
   if (n > r.Remaining() / elementSize) throw ReadFailure{ReadFault::EndsEarly};
   return n;
 }
+
+// Past this a source position lies outside any bitmap a record can hold.
+constexpr double kMaxSourcePixel = 1 << 30;
 
 class EnhancedReader : detail::RecordList {
  public:
@@ -530,13 +534,15 @@ class EnhancedReader : detail::RecordList {
     return detail::ReadRecordBitmap(info.Bytes(), bits.Bytes(), alpha, budget_);
   }
 
-  // BitBlt and StretchBlt: the source through a transform and a raster operation.
   enum class BlitKind { Bit, Stretch, Mask };
 
   // BitBlt, StretchBlt and MaskBlt: the source through a raster operation.
-  // A mask leaves out the source where its bits are clear, which is how
-  // masks are used to draw a picture's shape; the operation there, for the
-  // background, is not played.
+  // The source's transform takes its logical units to the bitmap's pixels.
+  // StretchBlt names the source's size; BitBlt and MaskBlt copy the bitmap
+  // from the source's origin onto the destination, as the bitmap a writer
+  // stores is the part it copied. A mask leaves out the source where its
+  // bits are clear, which is how masks are used to draw a picture's shape;
+  // the operation there, for the background, is not played.
   void Blit(ByteReader& r, BlitKind kind) {
     r.Skip(16);
     BitmapRecord b;
@@ -545,7 +551,7 @@ class EnhancedReader : detail::RecordList {
     b.RasterOp = r.U32();
     if (kind == BlitKind::Mask) b.RasterOp &= 0x00FFFFFF;  // the foreground operation
     const double xSrc = r.I32(), ySrc = r.I32();
-    XForm(r);  // the source's transform: the source is a bitmap, so its pixels are its units
+    const QTransform toSourcePixels = XForm(r);
     r.Skip(8);  // background colour and colour usage
     const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
     double cxSrc = cx, cySrc = cy;
@@ -553,16 +559,29 @@ class EnhancedReader : detail::RecordList {
       cxSrc = r.I32();
       cySrc = r.I32();
     }
-    b.Source = QRectF(xSrc, ySrc, cxSrc, cySrc);
     b.Image = Bitmap(r, offBmi, cbBmi, offBits, cbBits, false);
     // A source that should be there and cannot be read: skip the record.
     if (cbBmi != 0 && !b.Image) return;
-    if (kind == BlitKind::Mask && b.Image) {
+    // Without a bitmap the operation uses the brush and the destination alone.
+    if (!b.Image) return Keep(std::move(b));
+    // Corner by corner, so that a source turned over stays turned over.
+    const QPointF origin = toSourcePixels.map(QPointF(xSrc, ySrc));
+    const QPointF far = kind == BlitKind::Stretch ? toSourcePixels.map(QPointF(xSrc + cxSrc, ySrc + cySrc))
+                                                  : QPointF(b.Image->width(), b.Image->height());
+    // A transform that takes the source past any number draws nothing.
+    if (!std::isfinite(origin.x()) || !std::isfinite(origin.y()) || !std::isfinite(far.x()) ||
+        !std::isfinite(far.y()) || std::abs(origin.x()) > kMaxSourcePixel || std::abs(origin.y()) > kMaxSourcePixel) {
+      return;
+    }
+    b.Source = QRectF(origin, far);
+    if (kind == BlitKind::Mask) {
       const double xMask = r.I32(), yMask = r.I32();
       r.Skip(4);  // colour usage
       const std::uint32_t offMaskBmi = r.U32(), cbMaskBmi = r.U32(), offMaskBits = r.U32(), cbMaskBits = r.U32();
       if (const auto mask = Bitmap(r, offMaskBmi, cbMaskBmi, offMaskBits, cbMaskBits, false)) {
-        b.Image = detail::Masked(*b.Image, *mask, QPoint(static_cast<int>(xMask - xSrc), static_cast<int>(yMask - ySrc)));
+        auto shift = [](double v) { return static_cast<int>(std::clamp(v, -kMaxSourcePixel, kMaxSourcePixel)); };
+        const QPoint offset(shift(xMask - origin.x()), shift(yMask - origin.y()));
+        b.Image = detail::Masked(*b.Image, *mask, offset);
       }
     }
     Keep(std::move(b));

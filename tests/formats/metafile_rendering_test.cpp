@@ -53,4 +53,75 @@ TEST(MetafileHatches, ColourStylesFillWithTheirColour) {
   }
 }
 
+// A block transfer of a 2 x 1 picture, blue then green, onto (5, 5, 20, 20):
+// BitBlt, or StretchBlt with the source's size, through the source's
+// transform (m11, m22, dx, dy).
+struct Transfer {
+  const char* name;
+  std::uint32_t type;
+  int xSrc, ySrc, cxSrc, cySrc;
+  float m11, m22, dx, dy;
+};
+
+Bytes BlockTransfer(const Transfer& t) {
+  const Bytes info = BitmapInfo(2);
+  const Bytes bits = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0};
+  const std::uint32_t fixed = t.type == EMR_STRETCHBLT ? 108 : 100;
+  Bytes b;
+  append_u32(b, t.type);
+  append_u32(b, static_cast<std::uint32_t>(fixed + info.size() + bits.size()));
+  for (int i = 0; i < 4; ++i) append_u32(b, 0);  // bounds
+  for (const int v : {5, 5, 20, 20}) append_u32(b, Word(v));
+  append_u32(b, SRCCOPY);
+  append_u32(b, Word(t.xSrc));
+  append_u32(b, Word(t.ySrc));
+  for (const float f : {t.m11, 0.f, 0.f, t.m22, t.dx, t.dy}) append_u32(b, FloatBits(f));
+  append_u32(b, 0);  // background colour
+  append_u32(b, 0);  // RGB colours
+  for (const std::size_t v : {std::size_t{fixed}, info.size(), fixed + info.size(), bits.size()}) {
+    append_u32(b, static_cast<std::uint32_t>(v));
+  }
+  if (t.type == EMR_STRETCHBLT) {
+    append_u32(b, Word(t.cxSrc));
+    append_u32(b, Word(t.cySrc));
+  }
+  b.insert(b.end(), info.begin(), info.end());
+  b.insert(b.end(), bits.begin(), bits.end());
+  return b;
+}
+
+// The source's transform takes its units to the picture's pixels; BitBlt
+// copies the picture from there, StretchBlt the part its size names.
+TEST(MetafileTransfers, SourceTransformAndSizePlaceThePicture) {
+  struct Case {
+    Transfer transfer;
+    QRectF source;  // in the picture's pixels
+    QRgb left, right;
+  } const cases[] = {
+      {{"BitBlt of the whole picture", EMR_BITBLT, 0, 0, 0, 0, 1, 1, 0, 0}, QRectF(0, 0, 2, 1), 0x0000FF, 0x00FF00},
+      {{"BitBlt moved back by its transform", EMR_BITBLT, 2, 2, 0, 0, 1, 1, -2, -2}, QRectF(0, 0, 2, 1), 0x0000FF, 0x00FF00},
+      {{"BitBlt from the second pixel", EMR_BITBLT, 1, 0, 0, 0, 1, 1, 0, 0}, QRectF(1, 0, 1, 1), 0x00FF00, 0x00FF00},
+      {{"StretchBlt of the second pixel", EMR_STRETCHBLT, 1, 0, 1, 1, 1, 1, 0, 0}, QRectF(1, 0, 1, 1), 0x00FF00, 0x00FF00},
+      {{"StretchBlt in half pixels", EMR_STRETCHBLT, 0, 0, 4, 2, 0.5f, 0.5f, 0, 0}, QRectF(0, 0, 2, 1), 0x0000FF, 0x00FF00},
+      {{"StretchBlt turned over", EMR_STRETCHBLT, 2, 0, -2, 1, 1, 1, 0, 0}, QRectF(2, 0, -2, 1), 0x00FF00, 0x0000FF},
+  };
+  for (const Case& c : cases) {
+    Emf emf;
+    emf.Raw(BlockTransfer(c.transfer));
+    const Bytes bytes = emf.Build();
+    RecordingOutput output;
+    Play(Read(bytes), output, emf.width, emf.height);
+    const auto images = output.Of("Image");
+    ASSERT_EQ(images.size(), 1u) << c.transfer.name;
+    const ImageDraw& draw = images[0].Draw;
+    // The source's corners land on the destination's.
+    EXPECT_EQ(draw.Transform.map(c.source.topLeft()), QPointF(5, 5)) << c.transfer.name;
+    EXPECT_EQ(draw.Transform.map(c.source.bottomRight()), QPointF(25, 25)) << c.transfer.name;
+    const QImage image = Shown(*TMetafile::Read(bytes), emf.width, emf.height);
+    EXPECT_EQ(image.pixel(6, 15) & 0xFFFFFF, c.left) << c.transfer.name;
+    EXPECT_EQ(image.pixel(23, 15) & 0xFFFFFF, c.right) << c.transfer.name;
+    EXPECT_EQ(image.pixel(25, 15) & 0xFFFFFF, 0xFFFFFFu) << c.transfer.name;
+  }
+}
+
 }  // namespace
