@@ -5,8 +5,10 @@ include(GNUInstallDirs)
 install(TARGETS grafedit picture-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 set(data ${CMAKE_SOURCE_DIR}/data)
-install(FILES ${data}/grafedit.desktop
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications RENAME ${GRAFEDIT_APP_ID}.desktop)
+# The entry is named after the application id and finds the running window
+# by it, which is also the window's class.
+configure_file(${data}/grafedit.desktop.in ${CMAKE_BINARY_DIR}/${GRAFEDIT_APP_ID}.desktop @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/${GRAFEDIT_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 configure_file(${data}/grafedit.metainfo.xml.in ${CMAKE_BINARY_DIR}/${GRAFEDIT_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/${GRAFEDIT_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size IN LISTS window_icon_sizes)

@@ -25,8 +25,11 @@ TApplication::ErrorPresenter& Presenter() {
 
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-  setApplicationName(Title());
-  // The desktop matches the window to its installed entry by this name.
+  // The desktop matches the window to its installed entry by the entry's
+  // name and, on X11, by the window's class, which Qt takes from the
+  // application name: all three are the application id. The error box keeps
+  // the title as its caption.
+  setApplicationName(QStringLiteral(GRAFEDIT_APP_ID));
   setDesktopFileName(QStringLiteral(GRAFEDIT_APP_ID));
   setWindowIcon(AppIcon());
 }

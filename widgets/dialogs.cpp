@@ -1,7 +1,9 @@
 #include "widgets/dialogs.h"
 
+#include <QAbstractItemView>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -12,6 +14,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPixmap>
+#include <QShowEvent>
 #include <QTreeView>
 
 #include "raster/qt_colour.h"
@@ -67,6 +70,20 @@ class PictureFileDialog final : public QFileDialog {
     SetTypedName(typed);
   }
 
+  // Nothing of the dialog may outlast it: Qt's name completion starts again
+  // by itself when the file list has finished loading a folder, also after
+  // the dialog has closed, and would put its popup, with the pointer and
+  // keyboard grabbed, over the window beneath. While the dialog is hidden
+  // the completer has no field to complete.
+  void showEvent(QShowEvent* event) override {
+    if (QCompleter* completer = Completer()) completer->setWidget(nameField_);
+    QFileDialog::showEvent(event);
+  }
+  void hideEvent(QHideEvent* event) override {
+    if (QCompleter* completer = Completer()) completer->setWidget(nullptr);  // hides its popup too
+    QFileDialog::hideEvent(event);
+  }
+
   void accept() override {
     const QString typed = TypedName().trimmed();
     if (!typed.isEmpty()) {
@@ -91,6 +108,7 @@ class PictureFileDialog final : public QFileDialog {
   }
 
  private:
+  QCompleter* Completer() const { return nameField_ ? nameField_->completer() : nullptr; }
   QString TypedName() const { return nameField_ ? nameField_->text() : QString(); }
   void SetTypedName(const QString& name) {
     if (nameField_ && nameField_->text() != name) nameField_->setText(name);
@@ -122,16 +140,48 @@ QFileDialog* TOpenPictureDialog::Dialog() {
   if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
     grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
   }
-  QObject::connect(dialog, &QFileDialog::currentChanged, preview, [this](const QString& path) { ShowPreview(path); });
+  // It shows the file selected in the list, and follows the selection, which
+  // Qt also clears when another folder is shown.
+  if (auto* list = dialog->findChild<QListView*>(QStringLiteral("listView")); list && list->selectionModel()) {
+    QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, preview,
+                     [this] { ShowPreview(); });
+  }
+  QObject::connect(dialog, &QFileDialog::directoryEntered, preview, [this] { ShowPreview(); });
   return dialog;
 }
 
-void TOpenPictureDialog::ShowPreview(const QString& path) {
+QString TOpenPictureDialog::SelectedFile() const {
+  auto* list = dialog_ ? dialog_->findChild<QListView*>(QStringLiteral("listView")) : nullptr;
+  if (!list || !list->selectionModel()) return {};
+  const QModelIndexList rows = list->selectionModel()->selectedRows();
+  if (rows.size() != 1) return {};
+  const QString path = rows.first().data(QFileSystemModel::FilePathRole).toString();
+  return QFileInfo(path).isFile() ? path : QString();
+}
+
+void TOpenPictureDialog::ShowPreview() {
   auto* preview = dialog_ ? dialog_->findChild<QLabel*>(QStringLiteral("picturePreview")) : nullptr;
   if (!preview) return;
+  const QString path = SelectedFile();
   const QImage image = Preview && !path.isEmpty() ? Preview(path, preview->size() - QSize(4, 4)) : QImage();
   preview->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
 }
+
+namespace {
+// Where the last Open or Save through the picture dialogs of one window was
+// made, for the rest of the run: both dialogs start there.
+class PictureFolder final : public QObject {
+ public:
+  explicit PictureFolder(QObject* owner) : QObject(owner) { setObjectName(QStringLiteral("pictureFolder")); }
+  QString path;
+};
+
+PictureFolder* SharedFolder(QWidget* owner) {
+  if (!owner) return nullptr;
+  auto* folder = owner->findChild<PictureFolder*>(QStringLiteral("pictureFolder"), Qt::FindDirectChildrenOnly);
+  return folder ? folder : new PictureFolder(owner);
+}
+}  // namespace
 
 void TOpenPictureDialog::UsePatterns(QFileDialog& dialog, const QString& label) const {
   auto* model = dialog.findChild<QFileSystemModel*>();
@@ -146,14 +196,16 @@ bool TOpenPictureDialog::Execute() {
   // Each time the dialog opens, the first file type is chosen.
   dialog->OfferTypes(NameFilters(FileTypes));
   if (!FileTypes.isEmpty()) UsePatterns(*dialog, FileTypes.first().Label);
-  // A file still selected from the last time is previewed again.
-  const QStringList selected = dialog->selectedFiles();
-  ShowPreview(selected.size() == 1 && QFileInfo(selected.first()).isFile() ? selected.first() : QString());
+  PictureFolder* folder = SharedFolder(owner_);
+  if (folder && !folder->path.isEmpty()) dialog->setDirectory(folder->path);
+  ShowPreview();  // a file still selected from the last time
   if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return false;
   FileName = dialog->selectedFiles().first();
-  // The next dialog starts in the folder of the file chosen, also when its
-  // path was typed in full.
-  dialog->setDirectory(QFileInfo(FileName).absolutePath());
+  // The next dialog, of either kind, starts in the folder of the file chosen,
+  // also when its path was typed in full.
+  const QString chosenFolder = QFileInfo(FileName).absolutePath();
+  if (folder) folder->path = chosenFolder;
+  dialog->setDirectory(chosenFolder);
   return true;
 }
 

@@ -19,8 +19,9 @@ struct FileType {
 };
 
 // The system's open-file dialog with a preview of the selected picture. One
-// dialog object serves every Execute of the component, so the next dialog
-// starts in the folder last used.
+// dialog object serves every Execute of the component. The picture dialogs
+// of one owner window start where the last Open or Save through any of them
+// was made.
 class TOpenPictureDialog {
  public:
   explicit TOpenPictureDialog(QWidget* owner) : TOpenPictureDialog(owner, false) {}
@@ -46,7 +47,8 @@ class TOpenPictureDialog {
  private:
   bool save_;
   void UsePatterns(QFileDialog& dialog, const QString& label) const;
-  void ShowPreview(const QString& path);
+  QString SelectedFile() const;  // the one file selected in the list, if any
+  void ShowPreview();
   QPointer<QFileDialog> dialog_;  // the owner's child: it may go with the owner first
 };
 
