@@ -8,6 +8,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev
   fonts-dejavu-core fonts-liberation2
+  # The window tests on a private X server, on Qt's xcb platform; xprop
+  # reads the window's properties as a desktop does.
+  xvfb xauth x11-utils qt6-qpa-plugins libxcb-cursor0
 )
 # The Debian package and the checks of what is installed.
 if [[ "${WITH_PACKAGING:-0}" == 1 ]]; then
