@@ -77,6 +77,7 @@ class PictureFileDialog final : public QFileDialog {
   // the completer has no field to complete.
   void showEvent(QShowEvent* event) override {
     if (QCompleter* completer = Completer()) completer->setWidget(nameField_);
+    ForgetCompletion();
     QFileDialog::showEvent(event);
   }
   void hideEvent(QHideEvent* event) override {
@@ -101,6 +102,7 @@ class PictureFileDialog final : public QFileDialog {
       if (info.isDir()) {
         setDirectory(info.absoluteFilePath());
         SetTypedName(QString());
+        ForgetCompletion();
         return;
       }
     }
@@ -109,6 +111,15 @@ class PictureFileDialog final : public QFileDialog {
 
  private:
   QCompleter* Completer() const { return nameField_ ? nameField_->completer() : nullptr; }
+  // Completion comes back by itself for the last text it was given, when the
+  // folder it names has been read; with nothing given it waits for typing.
+  // Qt gives it the folder shown each time the folder changes.
+  void ForgetCompletion() {
+    if (QCompleter* completer = Completer()) {
+      completer->popup()->hide();
+      completer->setCompletionPrefix(QString());
+    }
+  }
   QString TypedName() const { return nameField_ ? nameField_->text() : QString(); }
   void SetTypedName(const QString& name) {
     if (nameField_ && nameField_->text() != name) nameField_->setText(name);

@@ -136,6 +136,9 @@ TEST_P(NothingLeftBehindTest, DialogLeavesNoWindowAndTheNextClickDraws) {
         TypeQuickly(dialog, pictures);
         EnterQuickly(dialog);
         ASSERT_EQ(dialog->directory().absolutePath(), pictures);
+        // The field is empty for the name: nothing offers to complete it.
+        WaitUntilRead(*read, pictures);
+        EXPECT_FALSE(NameField(dialog)->completer()->popup()->isVisible());
         TypeQuickly(dialog, "picture.bmp");
         EnterQuickly(dialog);
         break;
