@@ -1,16 +1,76 @@
 // The pictures of metafile bitmap records, read by the device-independent
-// bitmap reader and made into images the painter draws.
+// bitmap reader (or, for JPEG and PNG pictures, Qt's image readers) and
+// made into images the painter draws.
+#include <QBuffer>
+#include <QImageReader>
 #include <QRect>
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 #include "formats/dib.h"
 #include "formats/metafile/record_list.h"
+#include "raster/exceptions.h"
 
 namespace metafile::detail {
+namespace {
+
+// The Qt image format of a header that says its bits are a whole JPEG or
+// PNG stream, or nothing. Only the information header of 40 bytes and its
+// longer versions can say so: in the two-dimensional variant's headers the
+// same numbers mean other codings.
+std::optional<const char*> CompressedFormat(std::span<const std::uint8_t> info) {
+  if (info.size() < 40) return std::nullopt;
+  ByteReader r(info);
+  const std::uint32_t headerSize = r.U32();
+  if (headerSize < 40 || headerSize == 64 || headerSize > info.size()) return std::nullopt;
+  r.Seek(16);
+  switch (static_cast<BmpCompression>(r.U32())) {
+    case BmpCompression::Jpeg: return "jpeg";
+    case BmpCompression::Png: return "png";
+    default: return std::nullopt;
+  }
+}
+
+// A JPEG or PNG picture: the stream is the bits, or in a packed bitmap what
+// follows the header, cut to the size the header gives. Its own size passes
+// the same caps as any other picture's before it is decoded.
+std::shared_ptr<const QImage> ReadCompressedPicture(std::span<const std::uint8_t> info,
+                                                    std::span<const std::uint8_t> bits, const char* format,
+                                                    Budget& budget) {
+  ByteReader header(info);
+  const std::uint32_t headerSize = header.U32();
+  header.Seek(20);
+  const std::uint32_t sizeImage = header.U32();
+  std::span<const std::uint8_t> stream = bits.empty() ? info.subspan(headerSize) : bits;
+  if (sizeImage != 0 && sizeImage < stream.size()) stream = stream.first(sizeImage);
+  QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(stream.data()),
+                                             static_cast<qsizetype>(stream.size()));
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, format);
+  reader.setDecideFormatFromContent(false);
+  const QSize size = reader.size();
+  if (!reader.canRead() || size.width() <= 0 || size.height() <= 0) return nullptr;
+  try {
+    CheckBitmapSize(size.width(), size.height(), 32);
+  } catch (const EOutOfMemory&) {
+    return nullptr;
+  }
+  budget.Add(0, static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height()) * 8);
+  const QImage decoded = reader.read();
+  if (decoded.isNull() || decoded.size() != size) return nullptr;
+  // A PNG picture's own transparency is kept.
+  return std::make_shared<QImage>(decoded.convertToFormat(
+      decoded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32));
+}
+
+}  // namespace
 
 std::shared_ptr<const QImage> ReadRecordBitmap(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits,
                                                bool alpha, Budget& budget) {
   try {
+    if (const auto format = CompressedFormat(info)) return ReadCompressedPicture(info, bits, *format, budget);
     // The picture's size counts against the document before it is decoded.
     const DibHeader header = ReadDibHeader(info);
     budget.Add(0, static_cast<std::size_t>(header.Width) * static_cast<std::size_t>(header.Height) * 8);

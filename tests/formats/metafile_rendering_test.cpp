@@ -7,7 +7,10 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
+#include <cstdlib>
 
+#include "formats/dib.h"
 #include "formats/metafile.h"
 #include "formats/metafile/record_types.h"
 #include "tests/formats/metafile_builders.h"
@@ -122,6 +125,103 @@ TEST(MetafileTransfers, SourceTransformAndSizePlaceThePicture) {
     EXPECT_EQ(image.pixel(23, 15) & 0xFFFFFF, c.right) << c.transfer.name;
     EXPECT_EQ(image.pixel(25, 15) & 0xFFFFFF, 0xFFFFFFu) << c.transfer.name;
   }
+}
+
+// An information header whose bits are a whole JPEG or PNG stream.
+Bytes CompressedInfo(int width, int height, BmpCompression compression, std::size_t streamSize) {
+  Bytes b;
+  append_u32(b, 40);
+  append_u32(b, Word(width));
+  append_u32(b, Word(height));
+  append_u16(b, 1);
+  append_u16(b, 0);  // no depth: the stream has its own
+  append_u32(b, static_cast<std::uint32_t>(compression));
+  append_u32(b, static_cast<std::uint32_t>(streamSize));
+  for (int i = 0; i < 4; ++i) append_u32(b, 0);
+  return b;
+}
+
+// StretchDIBits of the whole source picture into (5, 5, 20, 10).
+Bytes StretchDIBitsOf(int width, int height, const Bytes& info, const Bytes& bits) {
+  Bytes b;
+  append_u32(b, EMR_STRETCHDIBITS);
+  append_u32(b, static_cast<std::uint32_t>(80 + info.size() + bits.size()));
+  for (int i = 0; i < 4; ++i) append_u32(b, 0);  // bounds
+  for (const int v : {5, 5, 0, 0, width, height}) append_u32(b, Word(v));
+  for (const std::size_t v : {std::size_t{80}, info.size(), 80 + info.size(), bits.size()}) {
+    append_u32(b, static_cast<std::uint32_t>(v));
+  }
+  append_u32(b, 0);  // RGB colours
+  append_u32(b, SRCCOPY);
+  append_u32(b, 20);
+  append_u32(b, 10);
+  b.insert(b.end(), info.begin(), info.end());
+  b.insert(b.end(), bits.begin(), bits.end());
+  return b;
+}
+
+// A picture, blue on the left half and green on the right, in a file format.
+Bytes Encoded(int width, int height, const char* format) {
+  QImage picture(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) picture.setPixel(x, y, x < width / 2 ? 0xFF0000FF : 0xFF00FF00);
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(picture.save(&buffer, format, 100));
+  return Bytes(bytes.begin(), bytes.end());
+}
+
+// JPEG and PNG pictures inside bitmap records are decoded by Qt's readers:
+// a PNG pixel for pixel, a JPEG within its loss; a stream that does not
+// decode skips its record and no other.
+TEST(MetafileCompressedPictures, JpegAndPngBitmapsAreDrawn) {
+  struct Case {
+    const char* format;
+    BmpCompression compression;
+    int tolerance;
+  } const cases[] = {{"png", BmpCompression::Png, 0}, {"jpeg", BmpCompression::Jpeg, 24}};
+  for (const Case& c : cases) {
+    const Bytes stream = Encoded(16, 8, c.format);
+    Emf emf;
+    emf.Raw(StretchDIBitsOf(16, 8, CompressedInfo(16, 8, c.compression, stream.size()), stream));
+    Bytes spoilt = stream;
+    std::fill(spoilt.begin() + 8, spoilt.end(), 0x55);
+    emf.Raw(StretchDIBitsOf(16, 8, CompressedInfo(16, 8, c.compression, spoilt.size()), spoilt));
+    const Bytes bytes = emf.Build();
+    const metafile::Document document = Read(bytes);
+    EXPECT_FALSE(document.EndsEarly) << c.format;
+    RecordingOutput output;
+    Play(document, output, emf.width, emf.height);
+    const auto images = output.Of("Image");
+    ASSERT_EQ(images.size(), 1u) << c.format;
+    EXPECT_EQ(images[0].Draw.Image->size(), QSize(16, 8)) << c.format;
+    const QImage image = Shown(*TMetafile::Read(bytes), emf.width, emf.height);
+    auto near = [&](QPoint at, QRgb want) {
+      const QRgb got = image.pixel(at);
+      return std::abs(qRed(got) - qRed(want)) <= c.tolerance && std::abs(qGreen(got) - qGreen(want)) <= c.tolerance &&
+             std::abs(qBlue(got) - qBlue(want)) <= c.tolerance;
+    };
+    EXPECT_TRUE(near(QPoint(6, 10), 0xFF0000FF)) << c.format;
+    EXPECT_TRUE(near(QPoint(23, 10), 0xFF00FF00)) << c.format;
+    EXPECT_EQ(image.pixel(25, 10) & 0xFFFFFF, 0xFFFFFFu) << c.format;
+    EXPECT_EQ(image.pixel(10, 15) & 0xFFFFFF, 0xFFFFFFu) << c.format;
+  }
+}
+
+// A Windows metafile's packed bitmap carries its PNG stream after the header.
+TEST(MetafileCompressedPictures, WindowsPackedPngIsDrawnExactly) {
+  const Bytes stream = Encoded(2, 1, "png");
+  Bytes dib = CompressedInfo(2, 1, BmpCompression::Png, stream.size());
+  dib.insert(dib.end(), stream.begin(), stream.end());
+  if (dib.size() % 2) dib.push_back(0);
+  Wmf wmf;
+  wmf.Record(META_STRETCHDIB, {SRCCOPY & 0xFFFF, SRCCOPY >> 16, 0, 1, 2, 0, 0, 10, 20, 40, 40}, dib);
+  const QImage image = Shown(*TMetafile::Read(wmf.Build()), 100, 100);
+  EXPECT_EQ(image.pixel(45, 45) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(image.pixel(55, 45) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(image.pixel(61, 45) & 0xFFFFFF, 0xFFFFFFu);
 }
 
 }  // namespace
