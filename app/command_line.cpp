@@ -22,8 +22,8 @@ CommandLine Refused(const QString& reason) {
 CommandLine ReadCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;
   parser.setApplicationDescription(
-      QStringLiteral("A small raster paint program. FILE, a bitmap (.bmp), icon (.ico) or metafile (.emf, .wmf),\n"
-                     "is opened in the window as the File menu's Open does."));
+      QStringLiteral("A small raster paint program. FILE, a bitmap (.bmp), icon (.ico) or metafile\n"
+                     "(.emf, .wmf), is opened in the window as the File menu's Open does."));
   // Options of our own rather than Qt's help and version options, which end
   // the program themselves and know of --help-all.
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit."));
@@ -34,12 +34,15 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
   parser.addOption(help);
   parser.addOption(version);
   parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The picture to open."), QStringLiteral("[FILE]"));
-  if (!parser.parse(arguments)) return Refused(parser.errorText());
-
+  // Asked for, help and the version come first, whatever else is wrong.
+  const bool understood = parser.parse(arguments);
   CommandLine result;
   if (parser.isSet(help)) {
+    // The usage line names the program as it is installed, not the path it
+    // was started by, and the same with or without the application object.
+    const QString text = parser.helpText();
     result.ExitStatus = 0;
-    result.Output = parser.helpText();
+    result.Output = QStringLiteral("Usage: grafedit [options] [FILE]") + text.mid(text.indexOf(u'\n'));
     return result;
   }
   if (parser.isSet(version)) {
@@ -47,12 +50,19 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
     result.Output = kProgram + QStringLiteral(" " GRAFEDIT_VERSION "\n");
     return result;
   }
+  if (!understood) return Refused(parser.errorText());
   const QStringList names = parser.positionalArguments();
   if (names.size() > 1) return Refused(QStringLiteral("Only one file can be opened at a time."));
   if (!names.isEmpty() && names.first().isEmpty()) return Refused(QStringLiteral("The file name is empty."));
   // The open dialog gives a full path, and the messages name the file so.
   if (!names.isEmpty()) result.FileName = QFileInfo(names.first()).absoluteFilePath();
   return result;
+}
+
+QStringList RawArguments(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  return arguments;
 }
 
 void OpenOnceShown(TForm1& window, const QString& fileName) {

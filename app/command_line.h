@@ -21,8 +21,13 @@ struct CommandLine {
 
 // Reads the arguments left once Qt has taken its own options (-platform,
 // -style, ...); the first one is the program. Names after "--" are files
-// even when they begin with "-".
+// even when they begin with "-". --help and --version are answered also
+// when the rest is wrong, and need no application object, so that they can
+// be read from the raw command line before the window system is reached.
 CommandLine ReadCommandLine(const QStringList& arguments);
+
+// The command line as the program was given it, Qt's options included.
+QStringList RawArguments(int argc, char** argv);
 
 // Opens the named file once the event loop runs, as Open does once its
 // dialog has given a name: failures go to the error box.

@@ -15,6 +15,7 @@
 #include <exception>
 
 #include "raster/exceptions.h"
+#include "widgets/accessible_controls.h"
 
 namespace {
 TApplication::ErrorPresenter& Presenter() {
@@ -32,6 +33,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QStringLiteral(GRAFEDIT_APP_ID));
   setDesktopFileName(QStringLiteral(GRAFEDIT_APP_ID));
   setWindowIcon(AppIcon());
+  InstallAccessibleControls();
 }
 
 QIcon TApplication::AppIcon() {

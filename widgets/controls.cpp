@@ -1,5 +1,6 @@
 #include "widgets/controls.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <limits>
@@ -10,6 +11,16 @@
 
 TSpeedButton::TSpeedButton(QWidget* parent) : MouseControl(parent) { setFocusPolicy(Qt::NoFocus); }
 
+namespace {
+// Tells a screen reader that a button went down or up.
+void ReportDownChanged(QWidget* button) {
+  QAccessible::State changed;
+  changed.checked = true;
+  QAccessibleStateChangeEvent event(button, changed);
+  QAccessible::updateAccessibility(&event);
+}
+}  // namespace
+
 void TSpeedButton::SetDown(bool down) {
   if (down == down_) return;
   down_ = down;
@@ -18,10 +29,12 @@ void TSpeedButton::SetDown(bool down) {
       if (other != this && other->GroupIndex == GroupIndex && other->down_) {
         other->down_ = false;  // a button put up by another gets no click event
         other->update();
+        ReportDownChanged(other);
       }
     }
   }
   update();
+  ReportDownChanged(this);
 }
 
 void TSpeedButton::SetGlyph(const QImage& glyph) {

@@ -36,12 +36,13 @@ class TSpeedButton : public MouseControl {
   // is transparent.
   void SetGlyph(const QImage& glyph);
   const QImage& Glyph() const { return glyph_; }
+  // What a click with the left button does; assistive technology's press.
+  void Click();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void Click();
   // Only the left button clicks; the second press of a double click is one more press.
   void Press(QMouseEvent* event, bool doubleClick) override;
   void mouseMoveEvent(QMouseEvent* event) override;

@@ -62,3 +62,34 @@ TEST_F(WindowTest, EveryControlHasANameInTheAccessibilityTree) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTest, ToolButtonsAreToggleButtonsAScreenReaderCanPress) {
+  QAccessibleInterface* line = QAccessible::queryAccessibleInterface(form->SBLine);
+  QAccessibleInterface* pen = QAccessible::queryAccessibleInterface(form->SBPen);
+  ASSERT_NE(line, nullptr);
+  ASSERT_NE(pen, nullptr);
+  EXPECT_EQ(line->role(), QAccessible::Button);
+  EXPECT_TRUE(line->state().checkable);
+  EXPECT_FALSE(line->state().checked);
+  ASSERT_NE(line->actionInterface(), nullptr);
+  EXPECT_EQ(line->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+
+  line->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_TRUE(form->SBLine->Down());
+  EXPECT_TRUE(line->state().checked);
+  pen->actionInterface()->doAction(QAccessibleActionInterface::pressAction());  // one of the group at a time
+  EXPECT_FALSE(line->state().checked);
+  EXPECT_TRUE(form->SBPen->Down());
+  pen->actionInterface()->doAction(QAccessibleActionInterface::pressAction());  // and all may be up
+  EXPECT_FALSE(form->SBPen->Down());
+
+  // The colour button springs back: a plain button, named by its use.
+  QAccessibleInterface* colour = QAccessible::queryAccessibleInterface(form->SBColor);
+  EXPECT_EQ(colour->role(), QAccessible::Button);
+  EXPECT_FALSE(colour->state().checkable);
+  EXPECT_EQ(colour->text(QAccessible::Name), "Colour");
+}
+
+}  // namespace

@@ -48,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         Arguments{"a_dash_name_before_the_end_of_options", {"-picture.bmp"}, 2, {}, "grafedit: Unknown option 'picture.bmp'." + kTry},
         Arguments{"an_empty_name", {""}, 2, {}, "grafedit: The file name is empty." + kTry},
         Arguments{"help", {"--help", "one.bmp", "two.bmp"}, 0, {}, {}},
+        Arguments{"help_before_a_wrong_option", {"--frobnicate", "-h"}, 0, {}, {}},
         Arguments{"version", {"-v"}, 0, {}, {}}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -61,25 +62,34 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
 
 #ifdef GRAFEDIT_EDITOR
 // The editor itself: the answer, the one line and the status come before
-// any window (the process ends at once, without its event loop).
+// any window (the process ends at once, without its event loop); help and
+// the version need no window system at all.
 struct EditorRun {
   QStringList arguments;
   int exitStatus;
   const char* outputStart;
   const char* error;
+  bool windowSystem;  // false: run with no display to reach
 };
 
 TEST(CommandLine, TheEditorAnswersAndEndsBeforeAnyWindow) {
   const EditorRun runs[] = {
-      {{"a.bmp", "b.bmp"}, 2, "", "grafedit: Only one file can be opened at a time. Try 'grafedit --help'.\n"},
-      {{"--frobnicate"}, 2, "", "grafedit: Unknown option 'frobnicate'. Try 'grafedit --help'.\n"},
-      {{"--help"}, 0, "Usage: ", ""},
-      {{"--version"}, 0, "grafedit " GRAFEDIT_VERSION "\n", ""},
+      {{"a.bmp", "b.bmp"}, 2, "", "grafedit: Only one file can be opened at a time. Try 'grafedit --help'.\n", true},
+      {{"--frobnicate"}, 2, "", "grafedit: Unknown option 'frobnicate'. Try 'grafedit --help'.\n", true},
+      {{"-style", "fusion", "a.bmp", "--frobnicate"}, 2, "", "grafedit: Unknown option 'frobnicate'. Try 'grafedit --help'.\n", true},
+      {{"--help"}, 0, "Usage: grafedit [options] [FILE]\n", "", false},
+      {{"-style", "fusion", "--version"}, 0, "grafedit " GRAFEDIT_VERSION "\n", "", false},
   };
   for (const EditorRun& run : runs) {
     QProcess editor;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (run.windowSystem) {
+      environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+      environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+      environment.remove(QStringLiteral("DISPLAY"));
+      environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    }
     editor.setProcessEnvironment(environment);
     editor.start(QStringLiteral(GRAFEDIT_EDITOR), run.arguments);
     ASSERT_TRUE(editor.waitForFinished(60000)) << run.arguments.join(' ').toStdString();
