@@ -24,6 +24,10 @@ void BoxBRTL(ByteReader& r, std::vector<QPointF>& into) {
   into.push_back(bottomRight);
 }
 
+// The metafile header after the placeable one: type, size in words,
+// version, file size, objects, largest record, members.
+constexpr std::size_t kMetaHeaderSize = 18;
+
 class WindowsReader : detail::RecordList {
  public:
   WindowsReader(std::span<const std::uint8_t> bytes, Document& document) : RecordList(document), file_(bytes) {}
@@ -40,27 +44,24 @@ class WindowsReader : detail::RecordList {
     document_.Width = static_cast<std::int32_t>(std::lround(width * 96 / document_.UnitsPerInch));
     document_.Height = static_cast<std::int32_t>(std::lround(height * 96 / document_.UnitsPerInch));
 
+    // The metafile header must follow whole: a file cut inside it, or with
+    // another kind of header there, is no metafile.
     position_ = detail::kPlaceableHeaderSize;
-    try {
-      ByteReader header = file_.From(position_);
-      const std::uint16_t type = header.U16();
-      const std::uint16_t headerWords = header.U16();
-      header.Skip(2);  // version
-      header.Skip(4);  // size: the records' own sizes are what counts
-      const std::uint16_t objects = header.U16();
-      header.Skip(6);  // largest record, members
-      if ((type != 1 && type != 2) || headerWords < 9) throw ReadFailure{ReadFault::NotValid};
-      document_.ObjectSlots = objects;
-      used_.assign(objects, false);
-      position_ += std::size_t{headerWords} * 2;
-    } catch (const ReadFailure&) {
-      document_.EndsEarly = true;
-      end_ = true;
-    }
+    ByteReader header = file_.From(position_);
+    if (header.Remaining() < kMetaHeaderSize) throw ReadFailure{ReadFault::NotValid};
+    const std::uint16_t type = header.U16();
+    const std::uint16_t headerWords = header.U16();
+    header.Skip(2);  // version
+    header.Skip(4);  // size: the records' own sizes are what counts
+    const std::uint16_t objects = header.U16();
+    header.Skip(6);  // largest record, members
+    if ((type != 1 && type != 2) || headerWords < kMetaHeaderSize / 2) throw ReadFailure{ReadFault::NotValid};
+    document_.ObjectSlots = objects;
+    used_.assign(objects, false);
+    position_ += std::size_t{headerWords} * 2;
   }
 
   void ReadRecords() {
-    if (end_) return;
     Walk(position_, file_.Size(), [this](std::size_t position) -> std::optional<std::size_t> {
       ByteReader head = file_.From(position);
       const std::uint64_t size = std::uint64_t{head.U32()} * 2;
@@ -481,7 +482,6 @@ class WindowsReader : detail::RecordList {
   ByteReader file_;
   std::vector<bool> used_;
   std::size_t position_ = 0;
-  bool end_ = false;
 };
 
 }  // namespace
@@ -491,7 +491,11 @@ Document ReadWindowsMetafile(std::span<const std::uint8_t> bytes) {
   Document document;
   document.Kind = Format::Windows;
   WindowsReader reader(bytes, document);
-  reader.ReadHeaders();
+  try {
+    reader.ReadHeaders();
+  } catch (const ReadFailure&) {
+    ThrowEditorFailure(ReadFault::NotValid, PictureKind::Metafile);
+  }
   reader.ReadRecords();
   return document;
 }

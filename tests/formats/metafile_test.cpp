@@ -452,6 +452,10 @@ TEST(Metafile, HeaderRuleDecidesWhatIsNotValid) {
   noSignature[40] = 'X';
   Bytes placeableOnly = Wmf().Build();
   placeableOnly.resize(22);
+  Bytes cutHeader = Wmf().Build();
+  cutHeader.resize(22 + 17);
+  Bytes otherHeader = Wmf().Build();
+  otherHeader[22] = 7;  // neither a memory nor a disk metafile
   struct Case {
     const char* name;
     Bytes bytes;
@@ -463,7 +467,9 @@ TEST(Metafile, HeaderRuleDecidesWhatIsNotValid) {
       {"an enhanced header in a file of 100 bytes", shortEmf, false},
       {"an enhanced header without its signature", noSignature, false},
       {"a text", Bytes{'h', 'e', 'l', 'l', 'o'}, false},
-      {"a placeable header alone", placeableOnly, true},
+      {"a placeable header alone", placeableOnly, false},
+      {"a metafile header cut one byte short", cutHeader, false},
+      {"a metafile header of another type", otherHeader, false},
       {"an enhanced metafile", Emf().Build(), true},
       {"a Windows metafile", Wmf().Build(), true},
   };
