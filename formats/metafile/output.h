@@ -36,6 +36,10 @@ struct TextRun {
   QString Text;
   QPointF Origin;
   std::vector<QPointF> Positions;
+  // Text given as glyph indices: of them, those the font has are drawn, and
+  // Positions holds one place for each of those.
+  bool GlyphIndices = false;
+  std::vector<std::uint32_t> Glyphs;
   QFont Font;
   double Angle = 0;
   QColor Colour;

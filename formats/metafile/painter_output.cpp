@@ -3,7 +3,11 @@
 // raster operation.
 #include "formats/metafile/painter_output.h"
 
+#include <QGlyphRun>
 #include <QPainter>
+#include <QRawFont>
+#include <QtMath>
+#include <cmath>
 
 namespace metafile {
 namespace {
@@ -65,6 +69,11 @@ void PainterOutput::Text(const TextRun& run) {
   painter_.setPen(run.Colour);
   painter_.setBackgroundMode(Qt::TransparentMode);
   const QTransform saved = painter_.transform();
+  if (run.GlyphIndices) {
+    DrawGlyphs(run);
+    painter_.setTransform(saved);
+    return;
+  }
   if (run.Positions.empty()) {
     painter_.translate(run.Origin);
     painter_.rotate(-run.Angle);
@@ -78,6 +87,29 @@ void PainterOutput::Text(const TextRun& run) {
     painter_.drawText(QPointF(0, 0), QString(run.Text[i]));
     painter_.setTransform(saved);
   }
+}
+
+// The glyphs as one run along the turned baseline.
+void PainterOutput::DrawGlyphs(const TextRun& run) {
+  if (run.Glyphs.empty() || run.Glyphs.size() != run.Positions.size()) return;
+  const double a = qDegreesToRadians(run.Angle);
+  const QPointF along(std::cos(a), -std::sin(a));
+  QList<quint32> indexes;
+  QList<QPointF> positions;
+  for (std::size_t i = 0; i < run.Glyphs.size(); ++i) {
+    indexes << run.Glyphs[i];
+    const QPointF d = run.Positions[i] - run.Origin;
+    positions << QPointF(d.x() * along.x() + d.y() * along.y(), 0);
+  }
+  QGlyphRun glyphs;
+  glyphs.setRawFont(QRawFont::fromFont(run.Font));
+  glyphs.setGlyphIndexes(indexes);
+  glyphs.setPositions(positions);
+  glyphs.setUnderline(run.Font.underline());
+  glyphs.setStrikeOut(run.Font.strikeOut());
+  painter_.translate(run.Origin);
+  painter_.rotate(-run.Angle);
+  painter_.drawGlyphRun(QPointF(0, 0), glyphs);
 }
 
 void PainterOutput::Image(const ImageDraw& draw) {

@@ -17,6 +17,8 @@ class PainterOutput final : public Output {
   void Image(const ImageDraw& draw) override;
 
  private:
+  void DrawGlyphs(const TextRun& run);
+
   QPainter& painter_;
 };
 

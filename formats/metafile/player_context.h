@@ -118,8 +118,12 @@ class Player {
   void Play(const RegionRecord& r);
 
   // Text (player_text.cpp).
-  QFont MakeFont(double& ascent, double& descent) const;
+  QFont MakeFont(double& ascent, double& descent, bool namedFace) const;
   void Play(const TextRecord& r);
+  void PlayRun(const TextRecord& r, QPointF logicalOrigin, QPointF origin, bool update);
+  void GlyphRun(const QString& codes, TextRun& run, std::vector<double>& natural, std::vector<bool>& drawn) const;
+  double Spacing(const TextRecord& r, const TextRun& run, const std::vector<double>& natural, double xScale,
+                 std::vector<double>& offsets) const;
 
   // Bitmaps (player_bitmaps.cpp).
   void Play(const BitmapRecord& r);

@@ -3,6 +3,8 @@
 #include "formats/metafile/player_context.h"
 
 #include <QFontMetricsF>
+#include <QRawFont>
+#include <QtEndian>
 #include <QtMath>
 #include <algorithm>
 
@@ -44,7 +46,7 @@ bool IsSymbolFont(const Font& font) {
 
 }  // namespace
 
-QFont Player::MakeFont(double& ascent, double& descent) const {
+QFont Player::MakeFont(double& ascent, double& descent, bool namedFace) const {
   QFont font;
   const std::optional<Font>& f = context_.SelectedFont;
   const double yScale = std::hypot(toTarget_.m21(), toTarget_.m22());
@@ -52,8 +54,9 @@ QFont Player::MakeFont(double& ascent, double& descent) const {
   bool cellHeight = true;
   if (f) {
     // A symbol typeface's letters are shown as the characters they stand
-    // for, in an ordinary typeface.
-    if (!f->Face.isEmpty() && !IsSymbolFont(*f)) font.setFamily(f->Face);
+    // for, in an ordinary typeface; glyph indices only mean something in
+    // the typeface named.
+    if (!f->Face.isEmpty() && (namedFace || !IsSymbolFont(*f))) font.setFamily(f->Face);
     if (f->Height != 0) {
       pixels = std::abs(f->Height) * yScale;
       cellHeight = f->Height > 0;
@@ -101,58 +104,104 @@ void Player::Play(const TextRecord& r) {
       output_.SetClip(savedClip->intersected(box));
     }
   }
-  if (!(r.Options & ETO_GLYPH_INDEX) && !r.Text.isEmpty()) {
-    TextRun run;
-    double ascent = 0, descent = 0;
-    run.Font = MakeFont(ascent, descent);
-    run.Text = r.Text;
-    if (c.SelectedFont && IsSymbolFont(*c.SelectedFont)) {
-      for (QChar& ch : run.Text) ch = SymbolCharacter(ch);
-    }
-    run.Colour = Colour(c.TextColour);
-    double angle = c.SelectedFont ? c.SelectedFont->Escapement / 10 : 0;
-    if (!AxisAligned(toTarget_)) angle += qRadiansToDegrees(std::atan2(-toTarget_.m12(), toTarget_.m11()));
-    if (!std::isfinite(angle)) angle = 0;
-    run.Angle = std::fmod(angle, 360);
-    const double a = qDegreesToRadians(run.Angle);
-    const QPointF along(std::cos(a), -std::sin(a)), down(std::sin(a), std::cos(a));
-    const double xScale = std::hypot(toTarget_.m11(), toTarget_.m12());
-    std::vector<double> offsets;  // each character's distance from the start, in target pixels
-    double width = 0;
-    // Without a spacing array the font's own, with the extra space between
-    // characters and the justification's share for each space.
-    const double perBreak = c.BreakExtra != 0 ? c.BreakExtra / c.BreakCount : 0;
-    if (!r.Advances.empty() || c.CharExtra != 0 || perBreak != 0) {
-      const QFontMetricsF metrics(run.Font);
-      for (qsizetype i = 0; i < run.Text.size(); ++i) {
-        offsets.push_back(width);
-        const bool space = run.Text[i] == u' ';
-        const double advance = static_cast<std::size_t>(i) < r.Advances.size()
-                                   ? r.Advances[static_cast<std::size_t>(i)] * xScale
-                                   : metrics.horizontalAdvance(run.Text[i]) + (c.CharExtra + (space ? perBreak : 0)) * xScale;
-        width += std::isfinite(advance) ? std::clamp(advance, -kMaxCoordinate, kMaxCoordinate) : 0;
-      }
-    } else {
-      width = QFontMetricsF(run.Font).horizontalAdvance(run.Text);
-    }
-    double shift = 0, lift = 0;
-    if ((c.TextAlign & TA_CENTER) == TA_CENTER) shift = -width / 2;
-    else if (c.TextAlign & TA_RIGHT) shift = -width;
-    if ((c.TextAlign & TA_BASELINE) == TA_BASELINE) lift = 0;
-    else if (c.TextAlign & TA_BOTTOM) lift = -descent;
-    else lift = ascent;
-    const QPointF baseline = origin + along * shift + down * lift;
-    run.Origin = baseline;
-    for (const double offset : offsets) run.Positions.push_back(baseline + along * offset);
-    if (c.BackgroundMode == OPAQUE) {
-      run.Background = Colour(c.BackgroundColour);
-      const QPointF top = baseline - down * ascent, bottom = baseline + down * descent;
-      run.BackgroundBox << top << top + along * width << bottom + along * width << bottom;
-    }
-    if (Drawable(QRectF(baseline, baseline + along * width))) output_.Text(run);
-    if (update && xScale > 0 && (c.TextAlign & TA_CENTER) == TA_LEFT) c.Position = logicalOrigin + QPointF(width / xScale, 0);
-  }
+  if (!r.Text.isEmpty()) PlayRun(r, logicalOrigin, origin, update);
   if (savedClip) output_.SetClip(c.Clip);
+}
+
+// The run of a text record: its font, characters or glyphs, their places
+// along the baseline, the alignment to the origin and the opaque box.
+void Player::PlayRun(const TextRecord& r, QPointF logicalOrigin, QPointF origin, bool update) {
+  Context& c = context_;
+  const bool glyphs = (r.Options & ETO_GLYPH_INDEX) != 0;
+  TextRun run;
+  double ascent = 0, descent = 0;
+  run.Font = MakeFont(ascent, descent, glyphs);
+  run.Text = r.Text;
+  std::vector<double> natural;  // the glyphs' own advances
+  std::vector<bool> drawn;      // the glyphs the typeface has
+  if (glyphs) {
+    run.GlyphIndices = true;
+    GlyphRun(r.Text, run, natural, drawn);
+  } else if (c.SelectedFont && IsSymbolFont(*c.SelectedFont)) {
+    for (QChar& ch : run.Text) ch = SymbolCharacter(ch);
+  }
+  run.Colour = Colour(c.TextColour);
+  double angle = c.SelectedFont ? c.SelectedFont->Escapement / 10 : 0;
+  if (!AxisAligned(toTarget_)) angle += qRadiansToDegrees(std::atan2(-toTarget_.m12(), toTarget_.m11()));
+  if (!std::isfinite(angle)) angle = 0;
+  run.Angle = std::fmod(angle, 360);
+  const double a = qDegreesToRadians(run.Angle);
+  const QPointF along(std::cos(a), -std::sin(a)), down(std::sin(a), std::cos(a));
+  const double xScale = std::hypot(toTarget_.m11(), toTarget_.m12());
+  std::vector<double> offsets;  // each character's distance from the start, in target pixels
+  const double width = Spacing(r, run, natural, xScale, offsets);
+  double shift = 0, lift = 0;
+  if ((c.TextAlign & TA_CENTER) == TA_CENTER) shift = -width / 2;
+  else if (c.TextAlign & TA_RIGHT) shift = -width;
+  if ((c.TextAlign & TA_BASELINE) == TA_BASELINE) lift = 0;
+  else if (c.TextAlign & TA_BOTTOM) lift = -descent;
+  else lift = ascent;
+  const QPointF baseline = origin + along * shift + down * lift;
+  run.Origin = baseline;
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    if (glyphs && !drawn[i]) continue;
+    run.Positions.push_back(baseline + along * offsets[i]);
+  }
+  if (c.BackgroundMode == OPAQUE) {
+    run.Background = Colour(c.BackgroundColour);
+    const QPointF top = baseline - down * ascent, bottom = baseline + down * descent;
+    run.BackgroundBox << top << top + along * width << bottom + along * width << bottom;
+  }
+  if (Drawable(QRectF(baseline, baseline + along * width))) output_.Text(run);
+  if (update && xScale > 0 && (c.TextAlign & TA_CENTER) == TA_LEFT) c.Position = logicalOrigin + QPointF(width / xScale, 0);
+}
+
+// Glyph indices of the typeface the font names, or of the one that stands
+// in for it: those it has are drawn, each with its own advance; the others
+// keep their place and draw nothing.
+void Player::GlyphRun(const QString& codes, TextRun& run, std::vector<double>& natural, std::vector<bool>& drawn) const {
+  const QRawFont raw = QRawFont::fromFont(run.Font);
+  // The font's glyph count is in its maximum profile table; a font without
+  // one is taken at its word.
+  const QByteArray maxp = raw.isValid() ? raw.fontTable("maxp") : QByteArray();
+  const std::uint32_t count =
+      maxp.size() >= 6 ? qFromBigEndian<quint16>(maxp.constData() + 4) : (raw.isValid() ? 0x10000u : 0u);
+  QList<quint32> indexes;
+  for (const QChar code : codes) indexes << code.unicode();
+  const QList<QPointF> advances = raw.isValid() ? raw.advancesForGlyphIndexes(indexes) : QList<QPointF>();
+  for (qsizetype i = 0; i < indexes.size(); ++i) {
+    const bool has = indexes[i] < count && i < advances.size();
+    drawn.push_back(has);
+    natural.push_back(has ? advances[i].x() : 0);
+    if (has) run.Glyphs.push_back(indexes[i]);
+  }
+}
+
+// Each character's distance from the start and the run's width, in target
+// pixels: the record's spacing array, else the characters' own advances
+// with the extra space between characters and the justification's share
+// for each space. Without any of these (and without glyphs) the offsets
+// stay empty and the font spaces the text itself.
+double Player::Spacing(const TextRecord& r, const TextRun& run, const std::vector<double>& natural, double xScale,
+                       std::vector<double>& offsets) const {
+  const Context& c = context_;
+  const bool glyphs = (r.Options & ETO_GLYPH_INDEX) != 0;
+  const double perBreak = c.BreakExtra != 0 ? c.BreakExtra / c.BreakCount : 0;
+  if (!glyphs && r.Advances.empty() && c.CharExtra == 0 && perBreak == 0) {
+    return QFontMetricsF(run.Font).horizontalAdvance(run.Text);
+  }
+  const QFontMetricsF metrics(run.Font);
+  double width = 0;
+  for (qsizetype i = 0; i < run.Text.size(); ++i) {
+    offsets.push_back(width);
+    const auto index = static_cast<std::size_t>(i);
+    const bool space = !glyphs && run.Text[i] == u' ';
+    const double own = glyphs ? natural[index] : metrics.horizontalAdvance(run.Text[i]);
+    const double advance = index < r.Advances.size() ? r.Advances[index] * xScale
+                                                     : own + (c.CharExtra + (space ? perBreak : 0)) * xScale;
+    width += std::isfinite(advance) ? std::clamp(advance, -kMaxCoordinate, kMaxCoordinate) : 0;
+  }
+  return width;
 }
 
 }  // namespace metafile::playing

@@ -66,6 +66,20 @@ struct Emf {
   }
 };
 
+// ExtCreateFontIndirectW into slot: a logical font of the height (below
+// zero the character height), character set and typeface.
+inline Bytes CreateFont(std::uint32_t slot, int height, std::uint8_t charSet, const std::u16string& face) {
+  Bytes b;
+  append_u32(b, metafile::EMR_EXTCREATEFONTINDIRECTW);
+  append_u32(b, 104);
+  append_u32(b, slot);
+  for (const int v : {height, 0, 0, 0, 400}) append_u32(b, Word(v));
+  for (const std::uint8_t v : {std::uint8_t{0}, std::uint8_t{0}, std::uint8_t{0}, charSet}) b.push_back(v);
+  append_u32(b, 0);  // precision, quality, pitch and family
+  for (std::size_t i = 0; i < 32; ++i) append_u16(b, i < face.size() ? face[i] : 0);
+  return b;
+}
+
 // A 24-bit device-independent bitmap header for width x 1 pixels.
 inline Bytes BitmapInfo(int width) {
   Bytes b;
@@ -101,7 +115,8 @@ inline Bytes StretchDIBits(int x, int y) {
 }
 
 // ExtTextOutW of text at (x, y) with one advance per character.
-inline Bytes ExtTextOutW(int x, int y, const std::u16string& text, const std::vector<int>& advances) {
+inline Bytes ExtTextOutW(int x, int y, const std::u16string& text, const std::vector<int>& advances,
+                         std::uint32_t options = 0) {
   Bytes b;
   append_u32(b, metafile::EMR_EXTTEXTOUTW);
   const std::size_t stringBytes = (text.size() * 2 + 3) / 4 * 4;
@@ -114,7 +129,7 @@ inline Bytes ExtTextOutW(int x, int y, const std::u16string& text, const std::ve
   append_u32(b, Word(y));
   append_u32(b, static_cast<std::uint32_t>(text.size()));
   append_u32(b, 76);  // the string's offset
-  append_u32(b, 0);   // options
+  append_u32(b, options);
   for (int i = 0; i < 4; ++i) append_u32(b, 0);
   append_u32(b, advances.empty() ? 0 : static_cast<std::uint32_t>(76 + stringBytes));
   for (const char16_t c : text) append_u16(b, c);

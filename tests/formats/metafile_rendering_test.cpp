@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 #include <algorithm>
 #include <cstdlib>
 
@@ -222,6 +223,47 @@ TEST(MetafileCompressedPictures, WindowsPackedPngIsDrawnExactly) {
   EXPECT_EQ(image.pixel(45, 45) & 0xFFFFFF, 0x0000FFu);
   EXPECT_EQ(image.pixel(55, 45) & 0xFFFFFF, 0x00FF00u);
   EXPECT_EQ(image.pixel(61, 45) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+// Text given as glyph indices is drawn with the named typeface's glyphs, at
+// the places its spacing gives: the same pixels as its characters drawn as
+// text; an index past the typeface's glyphs keeps its place and draws
+// nothing.
+TEST(MetafileGlyphText, GlyphIndicesDrawTheTypefacesGlyphs) {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(20);
+  const QList<quint32> hi = QRawFont::fromFont(font).glyphIndexesForString(QStringLiteral("Hi"));
+  ASSERT_EQ(hi.size(), 2);
+  auto drawing = [](const std::u16string& text, std::uint32_t options) {
+    Emf emf;
+    emf.width = 60;
+    emf.Raw(CreateFont(1, -20, 0, u"DejaVu Sans"));
+    emf.Record(EMR_SELECTOBJECT, {1});
+    emf.Record(EMR_SETBKMODE, {TRANSPARENT});
+    emf.Raw(ExtTextOutW(4, 4, text, {16, 9, 12}, options));
+    return emf;
+  };
+  const std::u16string glyphs = {static_cast<char16_t>(hi[0]), static_cast<char16_t>(hi[1]), char16_t{60000}};
+  const Emf byGlyph = drawing(glyphs, ETO_GLYPH_INDEX);
+  RecordingOutput output;
+  Play(Read(byGlyph.Build()), output, byGlyph.width, byGlyph.height);
+  const auto texts = output.Of("Text");
+  ASSERT_EQ(texts.size(), 1u);
+  const TextRun& run = texts[0].Run;
+  EXPECT_TRUE(run.GlyphIndices);
+  EXPECT_EQ(run.Glyphs, (std::vector<std::uint32_t>{hi[0], hi[1]}));
+  ASSERT_EQ(run.Positions.size(), 2u);
+  EXPECT_EQ(run.Positions[1].x() - run.Positions[0].x(), 16);
+
+  const Emf byText = drawing(u"Hi ", 0);
+  const QImage glyphImage = Shown(*TMetafile::Read(byGlyph.Build()), byGlyph.width, byGlyph.height);
+  const QImage textImage = Shown(*TMetafile::Read(byText.Build()), byText.width, byText.height);
+  int inked = 0;
+  for (int y = 0; y < glyphImage.height(); ++y) {
+    for (int x = 0; x < glyphImage.width(); ++x) inked += glyphImage.pixel(x, y) != 0xFFFFFFFF;
+  }
+  EXPECT_GT(inked, 20);
+  EXPECT_EQ(glyphImage, textImage);
 }
 
 }  // namespace
