@@ -1,5 +1,6 @@
 #include "app/file_drops.h"
 
+#include <QApplication>
 #include <QDropEvent>
 #include <QMetaObject>
 #include <QMimeData>
@@ -32,7 +33,9 @@ bool FileDrops::eventFilter(QObject* watched, QEvent* event) {
   if (!drop->mimeData()->hasUrls()) return false;
   const QString fileName = DroppedFile(drop->mimeData());
   // Only a copy is taken: a move would have the file manager delete the file.
-  if (fileName.isEmpty() || !(drop->possibleActions() & Qt::CopyAction)) {
+  // While a dialog or the error box is open the window takes no input, and
+  // no drop either: the handler that opened it has not ended yet.
+  if (fileName.isEmpty() || !(drop->possibleActions() & Qt::CopyAction) || QApplication::activeModalWidget()) {
     drop->ignore();
     return true;
   }

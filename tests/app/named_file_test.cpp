@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QDialog>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -208,6 +209,23 @@ TEST_F(RefusedDropTest, SeveralFilesOrAnythingButALocalFileChangeNothing) {
   Settle();
   EXPECT_EQ(Picture().Width(), 722);
   EXPECT_EQ(UndoBitmap->Width(), 0);
+}
+
+TEST_F(RefusedDropTest, NoDropWhileADialogIsOpen) {
+  WriteSmallBitmap("small.bmp");
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(Path("small.bmp"))});
+  bool taken = true;
+  AnswerNextDialog([&](QWidget* dialog) {
+    taken = Drop(form->Image1, data);
+    static_cast<QDialog*>(dialog)->reject();
+  });
+  form->MOpen->trigger();
+  Settle();
+  EXPECT_FALSE(taken);
+  EXPECT_TRUE(errors.isEmpty());
+  EXPECT_EQ(Picture().Width(), 722);
+  EXPECT_TRUE(Drop(form->Image1, data));  // and once it is closed, the drop is taken
 }
 
 TEST_F(RefusedDropTest, AFileDroppedOnAnEditFieldOpensAndTextStillDropsThere) {
