@@ -6,11 +6,13 @@
 #include <QLayout>
 #include <QLayoutItem>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStyle>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QTextEdit>
 #include <cmath>
+#include <limits>
 #include <QMetaObject>
 #include <exception>
 
@@ -111,6 +113,19 @@ void TApplication::ShowError(const QString& message) {
   box.exec();
 }
 
+int TApplication::TextRoomOnScreen(QMessageBox& box, QWidget* label) {
+  // Qt's box is never wider than its screen allows: the whole width of a
+  // screen up to 1024 pixels, 480 less on a wider one. A text wider than
+  // what that leaves beside the icon and within the margins would run to
+  // the box's edge, so it is broken within it.
+  const QScreen* screen = box.screen();
+  if (!screen || !box.layout()) return std::numeric_limits<int>::max();
+  const int screenWidth = screen->availableGeometry().width();
+  const int boxLimit = screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
+  const int besideText = box.layout()->minimumSize().width() - label->minimumSizeHint().width();
+  return std::max(boxLimit - besideText, 1);
+}
+
 void TApplication::ShowWrapped(QMessageBox& box, const QString& text) {
   // Qt's label breaks lines only between words and grows as wide as the
   // longest word: a long number or path would make a box wider than the
@@ -134,7 +149,7 @@ void TApplication::ShowWrapped(QMessageBox& box, const QString& text) {
   view->ensurePolished();
 
   const QFontMetrics metrics(view->font());
-  const int widest = 60 * metrics.averageCharWidth();
+  const int widest = std::min(60 * metrics.averageCharWidth(), TextRoomOnScreen(box, label));
   const int tallest = 20 * metrics.lineSpacing();
   // Measured on a document of its own: the view lays its own out for
   // whatever size it has at the moment.

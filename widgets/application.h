@@ -36,4 +36,6 @@ class TApplication : public QApplication {
  private:
   void ShowError(const QString& message);
   static void ShowWrapped(QMessageBox& box, const QString& text);
+  // How wide the box's text may be on the box's screen.
+  static int TextRoomOnScreen(QMessageBox& box, QWidget* label);
 };

@@ -100,8 +100,27 @@ void TSpeedButton::paintEvent(QPaintEvent*) {
     painter.drawImage(at + shift, glyph_);
   } else if (!Caption.isEmpty()) {
     painter.setPen(palette().color(QPalette::ButtonText));
-    painter.drawText(rect().translated(shift), Qt::AlignCenter, Caption);
+    const QRect room = CaptionRoom(option);
+    painter.setFont(CaptionFont(room.width()));
+    painter.drawText(QRect(room.left(), 0, room.width(), height()).translated(shift), Qt::AlignCenter, Caption);
   }
+}
+
+QRect TSpeedButton::CaptionRoom(const QStyleOptionButton& option) const {
+  // Inside the bevel, less the style's own margin for a button's label on
+  // each side, so that no caption touches the frame at any scale.
+  const int margin = style()->pixelMetric(QStyle::PM_ButtonMargin, &option, this) / 2;
+  return style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).adjusted(margin, 0, -margin, 0);
+}
+
+QFont TSpeedButton::CaptionFont(int roomWidth) const {
+  // A caption wider than the room is drawn a little narrower, not cut.
+  QFont narrow = font();
+  for (int stretch = 100; stretch > 50; stretch -= 2) {
+    narrow.setStretch(stretch);
+    if (QFontMetricsF(narrow, this).boundingRect(Caption).width() <= roomWidth) break;
+  }
+  return narrow;
 }
 
 void TButton::keyPressEvent(QKeyEvent* event) {

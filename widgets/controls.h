@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyleOptionButton>
 #include <QWidget>
 #include <functional>
 
@@ -43,6 +44,10 @@ class TSpeedButton : public MouseControl {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // Where the caption goes, and the window's font, narrowed when the caption
+  // would not fit there otherwise.
+  QRect CaptionRoom(const QStyleOptionButton& option) const;
+  QFont CaptionFont(int roomWidth) const;
   // Only the left button clicks; the second press of a double click is one more press.
   void Press(QMouseEvent* event, bool doubleClick) override;
   void mouseMoveEvent(QMouseEvent* event) override;

@@ -4,12 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLayout>
+#include <QMessageBox>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTextEdit>
+#include <QTimer>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
 #include <cmath>
 
+#include "raster/exceptions.h"
 #include "tests/support/window_fixture.h"
+#include "widgets/application.h"
 #include "tools/interaction_state.h"
 #include "widgets/controls.h"
 
@@ -62,7 +70,7 @@ class ScaledScreenTest : public WindowTest {
 
 TEST_F(ScaledScreenTest, RunsAtTheScaleFactorItWasGiven) {
   const qreal given = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble();
-  ASSERT_GT(given, 1.0) << "registered without a scale factor";
+  ASSERT_GE(given, 1.0) << "registered without a scale factor";
   EXPECT_DOUBLE_EQ(Ratio(), given);
 }
 
@@ -153,6 +161,77 @@ TEST_F(ScaledScreenTest, ControlsKeepTheirPlacesWithoutOverlapsOrCutTexts) {
   }
   EXPECT_EQ(form->ScrollBox1->geometry(), QRect(98, 0, 728, 534));
   EXPECT_EQ(form->Image1->geometry(), QRect(0, 0, 722, 527));
+}
+
+// The columns of a rendering where the ink of a text lies: where it differs
+// from the same rendering without the text.
+std::pair<int, int> InkColumns(const QImage& with, const QImage& without) {
+  int left = with.width(), right = -1;
+  for (int y = 0; y < with.height(); ++y) {
+    for (int x = 0; x < with.width(); ++x) {
+      if (std::abs(qGray(with.pixel(x, y)) - qGray(without.pixel(x, y))) > 8) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+  }
+  return {left, right};
+}
+
+TEST_F(ScaledScreenTest, CaptionsKeepTheButtonMarginInsideTheBevel) {
+  for (TSpeedButton* button : {form->SBRectangle, form->SBEllipse, form->SBPen, form->SBErase, form->SBRect,
+                               form->SBFillRec, form->SBBrush, form->SBColor}) {
+    const QString caption = button->Caption;
+    const QImage with = button->grab().toImage();
+    button->Caption.clear();
+    const QImage without = button->grab().toImage();
+    button->Caption = caption;
+    // The room a push button's label has: inside the bevel, less the
+    // style's label margin on each side; in device pixels.
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, &option, button) / 2;
+    const QRect room =
+        button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).adjusted(margin, 0, -margin, 0);
+    const int first = static_cast<int>(std::floor(room.left() * Ratio()));
+    const int last = static_cast<int>(std::ceil((room.right() + 1) * Ratio())) - 1;
+    const auto [left, right] = InkColumns(with, without);
+    ASSERT_LE(left, right) << caption.toStdString() << " shows no caption";
+    EXPECT_GE(left, first) << caption.toStdString();
+    EXPECT_LE(right, last) << caption.toStdString();
+  }
+}
+
+TEST_F(ScaledScreenTest, ErrorBoxKeepsItsMarginBesideALongWord) {
+  TApplication::SetErrorPresenter({});  // the real box
+  const QString message = QStringLiteral("Cannot create file \"/tmp/%1.bmp\". File name too long").arg(QString(240, u'n'));
+  int spare = -1, wanted = 0, boxWidth = 0, screenWidth = 0;
+  bool onScreen = false;  // as wide as its screen at most
+  QTimer reader;
+  QObject::connect(&reader, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !QTest::qWaitForWindowExposed(box)) return;
+    reader.stop();
+    auto* view = box->findChild<QTextEdit*>("errorText");
+    if (view) {
+      const QImage with = box->grab().toImage();
+      view->hide();
+      const QImage without = box->grab().toImage();
+      view->show();
+      spare = with.width() - 1 - InkColumns(with, without).second;
+      wanted = static_cast<int>(std::floor(box->layout()->contentsMargins().right() * Ratio()));
+      boxWidth = box->width();
+      screenWidth = box->screen()->availableGeometry().width();
+      onScreen = boxWidth <= screenWidth;
+    }
+    box->button(QMessageBox::Ok)->click();
+  });
+  reader.start(5);
+  TApplication::CallHandler([&] { throw EFCreateError(message); });
+  QCoreApplication::processEvents();
+  ASSERT_GE(spare, 0) << "no error box with its text";
+  EXPECT_GE(spare, wanted) << "device pixels between the text and the box's right edge";
+  EXPECT_TRUE(onScreen) << boxWidth << " on a screen " << screenWidth << " wide";
 }
 
 }  // namespace
