@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/tool_bench.h"
+#include "picture/snapshot.h"
 #include "tools/dispatch.h"
 
 namespace {
@@ -21,10 +22,18 @@ void BM_LineRubberMove(benchmark::State& state) {
 }
 BENCHMARK(BM_LineRubberMove)->Arg(722)->Arg(8192)->Unit(benchmark::kMicrosecond);
 
-// A left-button stroke of 1,000 moves zigzagging over the area.
-void RunStroke(benchmark::State& state, TSpeedButton* ToolControls::*tool) {
+// A left-button stroke of 1,000 moves zigzagging over the area; with
+// afterSnapshot, each stroke begins right after a snapshot of the picture
+// (taken outside the timed part), so that it draws on shared pixels.
+void RunStroke(benchmark::State& state, TSpeedButton* ToolControls::*tool, bool afterSnapshot = false) {
   ToolBench bench(static_cast<int>(state.range(0)), tool);
+  TBitmap snapshot;
   for (auto _ : state) {
+    if (afterSnapshot) {
+      state.PauseTiming();
+      TakeSnapshot(snapshot, bench.controls.Image1->Picture());
+      state.ResumeTiming();
+    }
     PointerPress(bench.controls, TMouseButton::mbLeft, ssLeft, 10, 10);
     for (int i = 0; i < 1000; ++i) PointerMove(bench.controls, ssLeft, 10 + (i * 37) % 700, 10 + (i * 53) % 500);
     PointerRelease(bench.controls, TMouseButton::mbLeft, 0, 10, 10);
@@ -35,6 +44,10 @@ void RunStroke(benchmark::State& state, TSpeedButton* ToolControls::*tool) {
 // Each move draws one pen segment.
 void BM_PenStroke(benchmark::State& state) { RunStroke(state, &ToolControls::SBPen); }
 BENCHMARK(BM_PenStroke)->Arg(722)->Arg(8192)->Unit(benchmark::kMicrosecond);
+
+// The same stroke on a picture whose pixels the snapshot holds too.
+void BM_PenStrokeAfterSnapshot(benchmark::State& state) { RunStroke(state, &ToolControls::SBPen, true); }
+BENCHMARK(BM_PenStrokeAfterSnapshot)->Arg(722)->Arg(8192)->Unit(benchmark::kMicrosecond);
 
 // Each move moves the eraser marker and paints a square.
 void BM_EraserStroke(benchmark::State& state) { RunStroke(state, &ToolControls::SBErase); }

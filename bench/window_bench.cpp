@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <fstream>
+#include <unistd.h>
 
 #include "bench/bench_pictures.h"
 #include "bench/workers.h"
@@ -95,5 +97,34 @@ void BM_OpenPicture(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * file.Size());
 }
 BENCHMARK(BM_OpenPicture)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The memory an opened picture holds: the process's resident size after
+// one Open, less the size before it, in MiB and in copies of the picture's
+// pixel bytes (the picture and its snapshot, which hold the same pixels).
+std::int64_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::int64_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+void BM_OpenPictureResident(benchmark::State& state) {
+  const auto side = static_cast<std::int32_t>(state.range(0));
+  const LargePictureFile file(side);
+  if (!file.Written()) return state.SkipWithError("cannot write the picture file");
+  TImage area;
+  area.SetBounds(0, 0, 722, 527);
+  TBitmap snapshot;
+  std::int64_t grown = 0;
+  for (auto _ : state) {
+    const std::int64_t before = ResidentBytes();
+    OpenPictureFile(file.Path(), area.Picture(), snapshot);
+    grown = ResidentBytes() - before;
+  }
+  const double pixelBytes = static_cast<double>(TBitmap::StrideFor(side, 24)) * side;
+  state.counters["resident_MiB"] = static_cast<double>(grown) / (1 << 20);
+  state.counters["picture_copies"] = static_cast<double>(grown) / pixelBytes;
+}
+BENCHMARK(BM_OpenPictureResident)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
