@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -28,6 +29,102 @@ std::size_t TBitmap::StrideFor(std::int32_t width, int bitsPerPixel) {
   return static_cast<std::size_t>(((static_cast<std::int64_t>(width) * bitsPerPixel + 31) / 32) * 4);
 }
 
+namespace {
+
+// The bytes of blocks that were copied and have gone, kept for the next
+// copies: fresh memory costs its page faults at the first write, several
+// times the copy itself, and the allocator hands large freed areas back to
+// the system. Up to kKeptBytes are kept; frees and takes may come from any
+// thread.
+class SpareBlocks {
+ public:
+  std::unique_ptr<std::uint8_t[]> Take(std::size_t bytes) {
+    {
+      const std::lock_guard lock(mutex_);
+      for (std::size_t i = spare_.size(); i-- > 0;) {
+        if (spare_[i].Bytes != bytes) continue;
+        std::unique_ptr<std::uint8_t[]> memory = std::move(spare_[i].Memory);
+        spare_.erase(spare_.begin() + static_cast<std::ptrdiff_t>(i));
+        kept_ -= bytes;
+        return memory;
+      }
+    }
+    return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[bytes]);
+  }
+  void Give(std::unique_ptr<std::uint8_t[]> memory, std::size_t bytes) noexcept {
+    const std::lock_guard lock(mutex_);
+    if (kept_ + bytes > kKeptBytes) {
+      // The oldest go first: the newest are the likeliest to be in the caches.
+      while (!spare_.empty() && kept_ + bytes > kKeptBytes) {
+        kept_ -= spare_.front().Bytes;
+        spare_.erase(spare_.begin());
+      }
+      if (bytes > kKeptBytes) return;
+    }
+    try {
+      spare_.push_back(Spare{std::move(memory), bytes});
+      kept_ += bytes;
+    } catch (const std::bad_alloc&) {
+      // Not kept: freed here.
+    }
+  }
+
+ private:
+  static constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
+  struct Spare {
+    std::unique_ptr<std::uint8_t[]> Memory;
+    std::size_t Bytes;
+  };
+  std::mutex mutex_;
+  std::vector<Spare> spare_;
+  std::size_t kept_ = 0;
+};
+
+SpareBlocks& Spares() {
+  static SpareBlocks spares;
+  return spares;
+}
+
+}  // namespace
+
+struct PixelBlock {
+  PixelBlock() = default;
+  PixelBlock(const PixelBlock&) = delete;
+  PixelBlock& operator=(const PixelBlock&) = delete;
+  ~PixelBlock() {
+    if (Own) Spares().Give(std::move(Own), OwnBytes);
+  }
+  std::shared_ptr<const PixelStore> Store;  // the store the block lies in, when it was made as part of one
+  std::unique_ptr<std::uint8_t[]> Own;      // the block's own bytes otherwise
+  std::size_t OwnBytes = 0;
+  std::uint8_t* Data = nullptr;
+};
+
+namespace {
+
+// The least a band of block copies copies (measured: see the note by
+// CopyBlocks).
+constexpr std::size_t kCopyBandBytes = std::size_t{1} << 20;
+
+// The block shift for rows of stride bytes: as many whole rows as fit in
+// kPixelBlockBytes, rounded down to a power of two, at least one.
+int BlockShiftFor(std::size_t stride) {
+  constexpr int kMostShift = 30;  // rows without bytes: one block for any height
+  if (stride == 0) return kMostShift;
+  const std::size_t rows = std::max<std::size_t>(1, kPixelBlockBytes / stride);
+  int shift = 0;
+  while ((std::size_t{2} << shift) <= rows) ++shift;
+  return shift;
+}
+
+std::unique_ptr<std::atomic<bool>[]> Flags(std::size_t count, bool value) {
+  auto flags = std::make_unique<std::atomic<bool>[]>(count);
+  for (std::size_t i = 0; i < count; ++i) flags[i].store(value, std::memory_order_relaxed);
+  return flags;
+}
+
+}  // namespace
+
 TBitmap::TBitmap() : layout_(PixelLayout::Device()) {}
 
 TBitmap::TBitmap(std::int32_t width, std::int32_t height, PixelLayout layout, TColor fill)
@@ -39,12 +136,23 @@ TBitmap::~TBitmap() = default;
 
 void TBitmap::Assign(const TBitmap& source) {
   if (&source == this) return;
-  CheckBitmapSize(source.width_, source.height_, source.layout_.BitsPerPixel);
+  // Room for the tables first, so that a failure leaves both bitmaps alone.
+  std::vector<std::shared_ptr<PixelBlock>> blocks;
+  std::vector<std::uint8_t*> rows;
+  std::unique_ptr<std::atomic<bool>[]> owned;
   try {
-    pixels_ = CopyPixels(source.pixels_);
+    blocks = source.blocks_;
+    rows = source.rows_;
+    owned = Flags(source.blocks_.size(), false);
   } catch (const std::bad_alloc&) {
     ThrowPictureTooLarge(source.width_, source.height_);
   }
+  // From now on neither side may write a block in place.
+  for (std::size_t i = 0; i < source.blocks_.size(); ++i) source.owned_[i].store(false, std::memory_order_relaxed);
+  blocks_ = std::move(blocks);
+  rows_ = std::move(rows);
+  owned_ = std::move(owned);
+  blockShift_ = source.blockShift_;
   width_ = source.width_;
   height_ = source.height_;
   layout_ = source.layout_;
@@ -55,14 +163,111 @@ void TBitmap::Assign(const TBitmap& source) {
 }
 
 void TBitmap::Reset(std::int32_t width, std::int32_t height, PixelLayout layout, PixelStore rows) {
-  width_ = std::max(width, 0);
-  height_ = std::max(height, 0);
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  const std::size_t stride = StrideFor(width, layout.BitsPerPixel);
+  const int shift = BlockShiftFor(stride);
+  const std::size_t given = rows.size(), needed = stride * static_cast<std::size_t>(height);
+  const std::size_t count = height == 0 ? 0 : (static_cast<std::size_t>(height - 1) >> shift) + 1;
+  std::vector<std::shared_ptr<PixelBlock>> blocks;
+  std::vector<std::uint8_t*> addresses;
+  std::unique_ptr<std::atomic<bool>[]> owned;
+  try {
+    rows.resize(needed);
+    if (given < needed) std::memset(rows.data() + given, 0, needed - given);
+    const auto store = std::make_shared<const PixelStore>(std::move(rows));
+    // The store's bytes are written through the blocks, which own it
+    // together: it goes when the last of them is copied or dropped.
+    auto* const first = const_cast<std::uint8_t*>(store->data());
+    blocks.reserve(count);
+    for (std::size_t b = 0; b < count; ++b) {
+      auto block = std::make_shared<PixelBlock>();
+      block->Store = store;
+      block->Data = first + (b << shift) * stride;
+      blocks.push_back(std::move(block));
+    }
+    addresses.resize(static_cast<std::size_t>(height));
+    for (std::size_t y = 0; y < addresses.size(); ++y) addresses[y] = first + y * stride;
+    owned = Flags(count, true);
+  } catch (const std::bad_alloc&) {
+    ThrowPictureTooLarge(width, height);
+  }
+  width_ = width;
+  height_ = height;
   layout_ = std::move(layout);
-  stride_ = StrideFor(width_, layout_.BitsPerPixel);
-  pixels_ = std::move(rows);
-  const std::size_t given = pixels_.size(), needed = stride_ * static_cast<std::size_t>(height_);
-  pixels_.resize(needed);
-  if (given < needed) std::memset(pixels_.data() + given, 0, needed - given);
+  stride_ = stride;
+  blockShift_ = shift;
+  blocks_ = std::move(blocks);
+  rows_ = std::move(addresses);
+  owned_ = std::move(owned);
+}
+
+void TBitmap::CopyBlocks(const std::vector<std::size_t>& which) {
+  // The new blocks are made first, so that a failure changes nothing; the
+  // workers then copy the bytes, each block on one thread.
+  const std::size_t blockBytes = stride_ << blockShift_;
+  std::vector<std::shared_ptr<PixelBlock>> fresh(which.size());
+  try {
+    for (std::shared_ptr<PixelBlock>& block : fresh) {
+      block = std::make_shared<PixelBlock>();
+      block->Own = Spares().Take(blockBytes);
+      block->OwnBytes = blockBytes;
+      block->Data = block->Own.get();
+    }
+  } catch (const std::bad_alloc&) {
+    ThrowPictureTooLarge(width_, height_);
+  }
+  // A band copies at least kCopyBandBytes: waking a worker costs more than
+  // copying a few blocks of warm memory.
+  const auto grain = static_cast<std::int64_t>(std::max<std::size_t>(1, kCopyBandBytes / std::max<std::size_t>(blockBytes, 1)));
+  ParallelFor(static_cast<std::int64_t>(which.size()), grain, [&](std::int64_t begin, std::int64_t end) {
+    for (auto i = static_cast<std::size_t>(begin); i < static_cast<std::size_t>(end); ++i) {
+      const std::size_t b = which[i];
+      const std::size_t top = b << blockShift_;
+      const std::size_t rows = std::min<std::size_t>(std::size_t{1} << blockShift_, rows_.size() - top);
+      if (rows * stride_ > 0) std::memcpy(fresh[i]->Data, blocks_[b]->Data, rows * stride_);
+      for (std::size_t y = 0; y < rows; ++y) rows_[top + y] = fresh[i]->Data + y * stride_;
+      blocks_[b] = std::move(fresh[i]);
+    }
+  });
+}
+
+void TBitmap::DetachBlock(std::size_t block) {
+  const std::lock_guard lock(detaching_);
+  if (owned_[block].load(std::memory_order_relaxed)) return;  // another thread was first
+  // A block no other bitmap holds any more is written in place.
+  if (blocks_[block].use_count() > 1) CopyBlocks({block});
+  owned_[block].store(true, std::memory_order_release);
+}
+
+std::uint8_t* const* TBitmap::DetachRows(std::int32_t top, std::int32_t bottom) {
+  top = std::max(top, 0);
+  bottom = std::min(bottom, height_);
+  if (top >= bottom) return rows_.data();
+  const std::size_t first = static_cast<std::size_t>(top) >> blockShift_;
+  const std::size_t last = static_cast<std::size_t>(bottom - 1) >> blockShift_;
+  auto mine = [&](std::size_t b) { return owned_[b].load(std::memory_order_acquire); };
+  std::size_t b = first;
+  while (b <= last && mine(b)) ++b;
+  if (b > last) return rows_.data();
+  const std::lock_guard lock(detaching_);
+  std::vector<std::size_t> shared;
+  for (; b <= last; ++b) {
+    if (mine(b)) continue;
+    if (blocks_[b].use_count() > 1) {
+      shared.push_back(b);
+    } else {
+      owned_[b].store(true, std::memory_order_release);
+    }
+  }
+  CopyBlocks(shared);
+  for (const std::size_t s : shared) owned_[s].store(true, std::memory_order_release);
+  return rows_.data();
+}
+
+std::uint8_t* const* TBitmap::RowTable() {
+  traits_.UnchangedFile.reset();
+  return DetachRows(0, height_);
 }
 
 PixelStore ZeroPixels(std::size_t n) {
@@ -71,54 +276,46 @@ PixelStore ZeroPixels(std::size_t n) {
   return pixels;
 }
 
-PixelStore CopyPixels(const PixelStore& pixels) {
-  PixelStore copy(pixels.size());
-  if (!pixels.empty()) std::memcpy(copy.data(), pixels.data(), pixels.size());
-  return copy;
-}
-
 TColor TBitmap::NewPixelColour() const { return canvas_ ? canvas_->Brush.Color : clWhite; }
 
 void TBitmap::Reallocate(std::int32_t width, std::int32_t height, TColor fill) {
   CheckBitmapSize(width, height, layout_.BitsPerPixel);
-  const std::size_t newStride = StrideFor(width, layout_.BitsPerPixel);
+  const int bits = layout_.BitsPerPixel;
+  const std::size_t stride = StrideFor(width, bits);
   PixelStore fresh;
+  std::vector<std::uint8_t> filledRow;
   try {
-    fresh = ZeroPixels(newStride * static_cast<std::size_t>(height));
+    fresh = PixelStore(stride * static_cast<std::size_t>(height));
+    filledRow.assign(stride, 0);
   } catch (const std::bad_alloc&) {
     ThrowPictureTooLarge(width, height);
   }
-  const std::int32_t oldWidth = width_, oldHeight = height_;
-  const std::size_t oldStride = stride_;
-  PixelStore old = std::move(pixels_);
-  pixels_ = std::move(fresh);
-  width_ = width;
-  height_ = height;
-  stride_ = newStride;
-
-  // Copy what lies inside both sizes, then paint the rest with the fill.
-  const std::int32_t keepWidth = std::min(oldWidth, width), keepHeight = std::min(oldHeight, height);
-  const int bits = layout_.BitsPerPixel;
-  const std::size_t keepBits = static_cast<std::size_t>(keepWidth) * bits;
-  const std::int32_t wholeBytePixels = static_cast<std::int32_t>(keepBits / 8 * 8 / bits);
-  for (std::int32_t y = 0; y < keepHeight; ++y) {
-    const std::uint8_t* src = old.data() + static_cast<std::size_t>(y) * oldStride;
-    // A row without whole bytes to keep may have no storage at all.
-    if (keepBits >= 8) std::memcpy(Row(y), src, keepBits / 8);
-    // Sub-byte pixels at the end of a kept row: copy one by one.
-    for (std::int32_t x = wholeBytePixels; x < keepWidth; ++x) SetRawPixel(x, y, ReadStored(src, x, bits));
-  }
-  if (width == 0 || height == 0) return;
+  // What lies inside both sizes is kept, the rest painted with the fill; the
+  // rows below the kept ones are copies of one filled row. The workers make
+  // bands of rows, each byte of the new store written once, padding zeroed.
+  const std::int32_t keepWidth = std::min(width_, width), keepHeight = std::min(height_, height);
   const std::uint32_t raw = Encode(fill);
-  // The strip to the right of the kept rows, pixel by pixel; the rows below
-  // them are copies of one filled row.
-  for (std::int32_t y = 0; y < keepHeight; ++y) {
-    for (std::int32_t x = keepWidth; x < width; ++x) SetRawPixel(x, y, raw);
-  }
-  if (keepHeight < height) {
-    for (std::int32_t x = 0; x < width; ++x) SetRawPixel(x, keepHeight, raw);
-    for (std::int32_t y = keepHeight + 1; y < height; ++y) std::memcpy(Row(y), Row(keepHeight), stride_);
-  }
+  for (std::int32_t x = 0; x < width; ++x) WriteStored(filledRow.data(), x, bits, raw);
+  const std::size_t keepBits = static_cast<std::size_t>(keepWidth) * bits;
+  const auto wholeBytePixels = static_cast<std::int32_t>(keepBits / 8 * 8 / bits);
+  const TBitmap& old = *this;
+  ParallelFor(height, RowGrain(stride), [&](std::int64_t begin, std::int64_t end) {
+    for (auto y = static_cast<std::int32_t>(begin); y < end; ++y) {
+      std::uint8_t* row = fresh.data() + static_cast<std::size_t>(y) * stride;
+      if (y >= keepHeight) {
+        std::memcpy(row, filledRow.data(), stride);
+        continue;
+      }
+      std::memset(row, 0, stride);
+      const std::uint8_t* src = old.Row(y);
+      // A row without whole bytes to keep may have no storage at all.
+      if (keepBits >= 8) std::memcpy(row, src, keepBits / 8);
+      // Sub-byte pixels at the end of a kept row: copied one by one.
+      for (std::int32_t x = wholeBytePixels; x < keepWidth; ++x) WriteStored(row, x, bits, ReadStored(src, x, bits));
+      for (std::int32_t x = keepWidth; x < width; ++x) WriteStored(row, x, bits, raw);
+    }
+  });
+  Reset(width, height, layout_, std::move(fresh));
 }
 
 void TBitmap::SetWidth(std::int32_t width) { SetSize(width, height_); }
@@ -155,13 +352,25 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
   }
   if (layout_ == target) return;
   CheckBitmapSize(width_, height_, target.BitsPerPixel);
-  TBitmap converted(0, 0, target);
-  converted.Reallocate(width_, height_, clBlack);
-  LayoutConverter convert(layout_, target);
-  for (std::int32_t y = 0; y < height_; ++y) convert.ConvertSpan(Row(y), 0, converted.Row(y), 0, width_);
-  pixels_ = std::move(converted.pixels_);
-  layout_ = std::move(target);
-  stride_ = converted.stride_;
+  const std::size_t stride = StrideFor(width_, target.BitsPerPixel);
+  PixelStore converted;
+  try {
+    converted = PixelStore(stride * static_cast<std::size_t>(height_));
+  } catch (const std::bad_alloc&) {
+    ThrowPictureTooLarge(width_, height_);
+  }
+  // Bands of rows, each with a converter of its own, since a converter
+  // remembers the last value it made.
+  const TBitmap& source = *this;
+  ParallelFor(height_, RowGrain(stride), [&](std::int64_t begin, std::int64_t end) {
+    LayoutConverter convert(layout_, target);
+    for (auto y = static_cast<std::int32_t>(begin); y < end; ++y) {
+      std::uint8_t* row = converted.data() + static_cast<std::size_t>(y) * stride;
+      std::memset(row, 0, stride);
+      convert.ConvertSpan(source.Row(y), 0, row, 0, width_);
+    }
+  });
+  Reset(width_, height_, std::move(target), std::move(converted));
   traits_.CoreHeader = false;
   Changed(TRect{0, 0, width_, height_});
 }

@@ -1,12 +1,21 @@
 // A raster bitmap in any layout a Windows bitmap file can hold: 1, 2, 4 and
 // 8 bits per pixel with a colour table, 16 and 32 bits with channel masks,
 // and 24 bits. Rows are kept top-down, each padded to a multiple of 4 bytes.
+//
+// Copies share their pixels. The rows are held in blocks of a few rows, and
+// a bitmap made by Assign holds the same blocks as its source until one of
+// the two writes: the first write to a block then gives the writer a copy of
+// that block alone. Every write reaches the pixels through the writable row
+// access (Row, ScanLine, SetRawPixel, SetPixel, RowTable), which makes that
+// copy; the const row access reads whatever block is there and never copies.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -41,10 +50,17 @@ struct UninitialisedAllocator : std::allocator<T> {
 // The pixel bytes of a bitmap. PixelStore(n) leaves the bytes undefined.
 using PixelStore = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
 
-// A store of n zero bytes, and a copy of a store. Use these rather than the
-// vector's own filling and copying, which for this allocator go byte by byte.
+// A store of n zero bytes. Use it rather than the vector's own filling,
+// which for this allocator goes byte by byte.
 PixelStore ZeroPixels(std::size_t n);
-PixelStore CopyPixels(const PixelStore& pixels);
+
+// One block of rows, which bitmaps holding the same pixels share.
+struct PixelBlock;
+
+// Blocks hold as many whole rows as fit in this many bytes, rounded down to
+// a power of two, and at least one row: a first write after a snapshot
+// copies this much around each row it touches.
+constexpr std::size_t kPixelBlockBytes = std::size_t{64} << 10;
 
 // Bitmaps larger than this many bytes are refused with EOutOfMemory, so that
 // a file header, a rotation or a resize cannot exhaust the machine's memory.
@@ -77,7 +93,8 @@ class TBitmap final : public TGraphic {
   TBitmap& operator=(const TBitmap&) = delete;
 
   // Becomes a copy of source: size, layout, pixels and file traits. The
-  // surface, if one was made, keeps its settings.
+  // surface, if one was made, keeps its settings. The pixels are shared, not
+  // copied: whichever of the two writes a block first gets its own copy.
   void Assign(const TBitmap& source);
 
   GraphicKind Kind() const override { return GraphicKind::Bitmap; }
@@ -104,14 +121,31 @@ class TBitmap final : public TGraphic {
   static std::size_t StrideFor(std::int32_t width, int bitsPerPixel);
   // Row access, row 0 at the top. Throws EInvalidOperation "Scan line index
   // out of range" outside 0 .. Height - 1. Writing through it drops the
-  // unchanged-file bytes and schedules no redraw.
+  // unchanged-file bytes and schedules no redraw. The writable row is this
+  // bitmap's own: its block is copied first when another bitmap shares it.
   std::uint8_t* ScanLine(std::int32_t row);
   const std::uint8_t* ScanLine(std::int32_t row) const;
-  // Unchecked row access for the drawing primitives.
-  std::uint8_t* Row(std::int32_t row) { return pixels_.data() + static_cast<std::size_t>(row) * stride_; }
-  const std::uint8_t* Row(std::int32_t row) const {
-    return pixels_.data() + static_cast<std::size_t>(row) * stride_;
+  // Unchecked row access for the drawing primitives; the writable row as
+  // ScanLine's. Threads may take writable rows of one bitmap at once; a row
+  // must not be read on one thread while another writes to its block.
+  std::uint8_t* Row(std::int32_t row) {
+    const std::size_t block = static_cast<std::size_t>(row) >> blockShift_;
+    if (!owned_[block].load(std::memory_order_acquire)) [[unlikely]] DetachBlock(block);
+    return rows_[static_cast<std::size_t>(row)];
   }
+  const std::uint8_t* Row(std::int32_t row) const { return rows_[static_cast<std::size_t>(row)]; }
+  // The address of every row, for work that walks the whole picture. The
+  // writable table makes every row this bitmap's own first, the shared
+  // blocks copied by the workers; the const one never copies.
+  std::uint8_t* const* RowTable();
+  const std::uint8_t* const* RowTable() const { return rows_.data(); }
+  // Makes rows top .. bottom - 1 (limited to the bitmap) this bitmap's own,
+  // the shared blocks among them copied by the workers: for an operation
+  // about to write many rows. Gives the row table, whose entries for those
+  // rows may be written through until the bitmap is next shared or resized.
+  std::uint8_t* const* DetachRows(std::int32_t top, std::int32_t bottom);
+  // The rows of one block, a power of two.
+  std::int32_t BlockRows() const { return std::int32_t{1} << blockShift_; }
 
   bool Contains(std::int32_t x, std::int32_t y) const {
     return x >= 0 && y >= 0 && x < width_ && y < height_;
@@ -145,18 +179,29 @@ class TBitmap final : public TGraphic {
 
   // Replaces size, layout and pixels in one step (the readers use it).
   // rows must hold height rows of StrideFor(width, bits) bytes, top-down;
-  // missing bytes at the end are zeroed.
+  // missing bytes at the end are zeroed. The store becomes the bitmap's
+  // blocks as it is, without a copy.
   void Reset(std::int32_t width, std::int32_t height, PixelLayout layout, PixelStore rows);
 
  private:
   void Reallocate(std::int32_t width, std::int32_t height, TColor fill);
   TColor NewPixelColour() const;
+  void DetachBlock(std::size_t block);
+  void CopyBlocks(const std::vector<std::size_t>& blocks);
+  std::size_t BlockCount() const { return blocks_.size(); }
 
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
   PixelLayout layout_;
   std::size_t stride_ = 0;
-  PixelStore pixels_;
+  int blockShift_ = 0;  // rows per block: 1 << blockShift_
+  std::vector<std::shared_ptr<PixelBlock>> blocks_;
+  std::vector<std::uint8_t*> rows_;  // the address of each row, in its block
+  // Per block: set while no other bitmap can hold it, so that it is written
+  // in place. Cleared on both sides when Assign shares the blocks, hence
+  // mutable: a source shared by Assign changes no pixel.
+  mutable std::unique_ptr<std::atomic<bool>[]> owned_;
+  std::mutex detaching_;  // one block copy at a time on any thread
   std::unique_ptr<TCanvas> canvas_;
   FileTraits traits_;
 };

@@ -56,11 +56,14 @@ void TCanvas::LineTo(std::int32_t x, std::int32_t y) {
   PenPos = {x, y};
   if (line.Count() == 0) return;
   const RasterOp op = PenOp(bitmap_, Pen.Mode, Pen.Color);
+  // Rows the line crosses are made the bitmap's own in one go, by the workers
+  // when many blocks are shared, rather than block by block as it reaches them.
+  std::uint8_t* const* const rows = bitmap_.DetachRows(line.Box().Top, line.Box().Bottom);
   if (bitmap_.BitsPerPixel() == 32) {
     // The common layout, straight on the stored words.
     const bool store = op.kind == RasterOp::Kind::Store;
     line.ForEach([&](std::int32_t px, std::int32_t py) {
-      std::uint8_t* row = bitmap_.Row(py);
+      std::uint8_t* row = rows[py];
       WriteStored<32>(row, px, store ? op.Value : ReadStored<32>(row, px) ^ op.Value);
     });
   } else {
@@ -73,6 +76,7 @@ void TCanvas::FillRect(const TRect& rect) {
   const TRect clip = ClipRect(rect, bitmap_.Width(), bitmap_.Height());
   if (clip.IsEmpty()) return;
   const RasterOp op = StoreOp(bitmap_, Brush.Color);
+  bitmap_.DetachRows(clip.Top, clip.Bottom);
   for (std::int32_t y = clip.Top; y < clip.Bottom; ++y) ApplySpan(bitmap_, y, clip.Left, clip.Right, op);
   bitmap_.Changed(clip);
 }
@@ -80,6 +84,7 @@ void TCanvas::FillRect(const TRect& rect) {
 void TCanvas::FrameRect(const TRect& rect) {
   if (rect.IsEmpty() || bitmap_.Empty()) return;
   const RasterOp op = StoreOp(bitmap_, Brush.Color);
+  bitmap_.DetachRows(rect.Top, rect.Bottom);
   ChangedArea area;
   ForEachRingSpan(rect, bitmap_.Height(), [&](std::int64_t y, std::int64_t first, std::int64_t last) {
     ClippedSpan(bitmap_, y, first, last, op, area);
@@ -91,6 +96,7 @@ void TCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::
   const TRect rect = Normalised(x1, y1, x2, y2);
   if (rect.IsEmpty() || bitmap_.Empty()) return;
   const RasterOp pen = PenOp(bitmap_, Pen.Mode, Pen.Color), brush = PenOp(bitmap_, Pen.Mode, Brush.Color);
+  bitmap_.DetachRows(rect.Top, rect.Bottom);
   ChangedArea area;
   ForEachRingSpan(rect, bitmap_.Height(), [&](std::int64_t y, std::int64_t first, std::int64_t last) {
     ClippedSpan(bitmap_, y, first, last, pen, area);
@@ -110,6 +116,7 @@ void TCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::in
   if (rect.IsEmpty() || bitmap_.Empty()) return;
   const RasterOp pen = PenOp(bitmap_, Pen.Mode, Pen.Color), brush = PenOp(bitmap_, Pen.Mode, Brush.Color);
   const EllipseRows rows(rect);
+  bitmap_.DetachRows(rect.Top, rect.Bottom);
   ChangedArea area;
   const std::int64_t top = std::max<std::int64_t>(rect.Top, 0);
   const std::int64_t bottom = std::min<std::int64_t>(rect.Bottom, bitmap_.Height());
@@ -136,6 +143,7 @@ void TCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::in
 void TCanvas::DrawFocusRect(const TRect& rect) {
   if (rect.IsEmpty() || bitmap_.Empty()) return;
   const RasterOp invert = InvertOp(bitmap_);
+  bitmap_.DetachRows(rect.Top, rect.Bottom);
   ChangedArea area;
   // The dots are the ring pixels at an even step from the top-left corner;
   // each ring pixel is visited once, so a second call inverts them back.
@@ -255,6 +263,7 @@ TRect CopyScaled(TBitmap& to, const TRect& dest, const TBitmap& from, const TRec
 void TCanvas::CopyRect(const TRect& destRect, const TCanvas& source, const TRect& sourceRect) {
   // Mirroring rectangles (Right < Left) are not supported: they copy nothing.
   if (destRect.IsEmpty() || sourceRect.IsEmpty() || bitmap_.Empty() || source.bitmap_.Empty()) return;
+  bitmap_.DetachRows(destRect.Top, destRect.Bottom);
   TRect changed;
   if (destRect.Width() == sourceRect.Width() && destRect.Height() == sourceRect.Height()) {
     changed = CopyEqual(bitmap_, destRect, source.bitmap_, sourceRect);

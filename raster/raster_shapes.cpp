@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "raster/bitmap.h"
@@ -237,7 +238,7 @@ struct SurfaceRegion {
   const Compare& compare;
   const RasterOp& fill;
   auto Row(std::int32_t y) const {
-    return RowMatch<Bits, Compare>{bitmap.Row(y), compare};
+    return RowMatch<Bits, Compare>{std::as_const(bitmap).Row(y), compare};  // read only: no block copied
   }
   void Paint(std::int32_t y, std::int32_t x0, std::int32_t x1) { ApplySpan(bitmap, y, x0, x1, fill); }
 };

@@ -15,6 +15,17 @@ PixelStore NewPixels(std::int64_t w, std::int64_t h) {
   }
 }
 
+Rows ReadOnlyRows(const TBitmap& bitmap) {
+  // Rows only read through the table: its entries are those of the const table.
+  return Rows{const_cast<std::uint8_t* const*>(bitmap.RowTable()), bitmap.Stride()};
+}
+
+std::vector<std::uint8_t*> RowsOf(PixelStore& pixels, std::size_t stride, std::int64_t h) {
+  std::vector<std::uint8_t*> rows(static_cast<std::size_t>(h));
+  for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = pixels.data() + y * stride;
+  return rows;
+}
+
 void ClearPadding(const Rows& rows, std::int64_t width, std::int64_t begin, std::int64_t end) {
   const std::size_t used = 3 * std::size_t(width);
   if (rows.Stride == used) return;

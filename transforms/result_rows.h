@@ -4,15 +4,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "raster/bitmap.h"
 
-// Pixel rows: the first row's address and the distance between rows.
+// Pixel rows: the address of each row and the bytes of a row.
 struct Rows {
-  std::uint8_t* First;
+  std::uint8_t* const* Table;
   std::size_t Stride;
-  std::uint8_t* operator[](std::int64_t y) const { return First + std::size_t(y) * Stride; }
+  std::uint8_t* operator[](std::int64_t y) const { return Table[y]; }
 };
+
+// The rows of a picture that is only read, which copies none of its blocks.
+Rows ReadOnlyRows(const TBitmap& bitmap);
+
+// The row addresses of a new store of h rows of stride bytes.
+std::vector<std::uint8_t*> RowsOf(PixelStore& pixels, std::size_t stride, std::int64_t h);
 
 // A 24-bit pixel store for a w x h result, its bytes not yet written, or
 // EOutOfMemory.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "raster/canvas.h"
 #include "raster/parallel.h"
@@ -88,8 +89,7 @@ void WalkSteps(const TurnBack& t, const Walk& w, std::int64_t from, std::int64_t
   const auto srcW = static_cast<std::uint64_t>(t.SourceWidth), srcH = static_cast<std::uint64_t>(t.SourceHeight);
   // Locals, so that the stores of pixel bytes, which may alias anything,
   // do not make the loop load them again.
-  const std::uint8_t* const source = t.Source.First;
-  const std::size_t sourceStride = t.Source.Stride;
+  const std::uint8_t* const* const source = t.Source.Table;
   const std::uint8_t* const margin = t.Margin;
   const std::uint32_t e = w.Undecided;
   std::int64_t fx = w.Fx + from * w.StepX, fy = w.Fy + from * w.StepY;
@@ -103,7 +103,7 @@ void WalkSteps(const TurnBack& t, const Walk& w, std::int64_t from, std::int64_t
       sy = RoundedSumOfProducts(w.U0 + k, s, w.V, c);
     }
     const bool inside = Inside || (static_cast<std::uint64_t>(sx) < srcW && static_cast<std::uint64_t>(sy) < srcH);
-    std::memcpy(out, inside ? source + std::size_t(sy) * sourceStride + 3 * std::size_t(sx) : margin, 3);
+    std::memcpy(out, inside ? source[sy] + 3 * std::size_t(sx) : margin, 3);
   }
 }
 
@@ -166,13 +166,14 @@ void RotateAnyAngle(TBitmap& bitmap, TColor marginColour, double angle) {
   if (srcW == 0 || srcH == 0) bounds = TRect{};
   const std::int64_t w = bounds.Width(), h = bounds.Height();
   PixelStore pixels = NewPixels(w, h);
+  const std::vector<std::uint8_t*> resultRows = RowsOf(pixels, TBitmap::StrideFor(static_cast<std::int32_t>(w), 24), h);
   TurnBack t{SinAndCos(TurnBackRadians(angle)),
               bounds,
               srcW,
               srcH,
               w,
-              Rows{srcH > 0 ? bitmap.Row(0) : nullptr, bitmap.Stride()},
-              Rows{pixels.data(), TBitmap::StrideFor(static_cast<std::int32_t>(w), 24)},
+              ReadOnlyRows(bitmap),
+              Rows{resultRows.data(), TBitmap::StrideFor(static_cast<std::int32_t>(w), 24)},
               {},
               static_cast<double>(std::max(std::abs(std::int64_t{bounds.Left}), std::abs(std::int64_t{bounds.Right})))};
   const std::uint32_t raw = bitmap.Encode(marginColour);

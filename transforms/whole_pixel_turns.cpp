@@ -104,7 +104,7 @@ std::vector<BlockBuffer> BlockBuffers(std::size_t count) {
 // the workers share them out.
 void TurnSquareInPlace(TBitmap& bitmap, bool clockwise) {
   const std::int32_t n = bitmap.Width();
-  const Rows rows{bitmap.Row(0), bitmap.Stride()};
+  const Rows rows{bitmap.RowTable(), bitmap.Stride()};
   const std::int32_t columns = (n + 1) / 2, lines = n / 2;
   const std::int64_t blocksAcross = (columns + kBlock - 1) / kBlock, blocksDown = (lines + kBlock - 1) / kBlock;
   // A set of blocks moves four blocks' worth of rows.
@@ -145,8 +145,9 @@ void RotateQuarter(TBitmap& bitmap, bool clockwise) {
   }
   if (w == h) return TurnSquareInPlace(bitmap, clockwise);
   PixelStore pixels = NewPixels(h, w);
-  const Rows source{bitmap.Row(0), bitmap.Stride()};
-  const Rows result{pixels.data(), TBitmap::StrideFor(h, 24)};
+  const Rows source = ReadOnlyRows(bitmap);
+  const std::vector<std::uint8_t*> resultRows = RowsOf(pixels, TBitmap::StrideFor(h, 24), w);
+  const Rows result{resultRows.data(), TBitmap::StrideFor(h, 24)};
   ParallelFor(w, RowGrain(result.Stride), [&](std::int64_t begin, std::int64_t end) {
     // Result rows begin .. end - 1 are source columns begin .. end - 1 (90)
     // or w - end .. w - 1 - begin (270).
@@ -173,6 +174,7 @@ void RotateHalf(TBitmap& bitmap) {
   if (w == 0 || h == 0) return;
   const std::vector<Band> bands = SplitIntoBands((h + 1) / 2, RowGrain(4 * 3 * std::size_t(w)));
   std::vector<std::vector<std::uint8_t>> held(bands.size(), std::vector<std::uint8_t>(3 * std::size_t(w) + 1));
+  bitmap.DetachRows(0, h);
   ForEachBand(bands.size(), [&](std::size_t band) {
     for (std::int64_t y = bands[band].Begin; y < bands[band].End; ++y) {
       std::uint8_t* top = bitmap.Row(static_cast<std::int32_t>(y));

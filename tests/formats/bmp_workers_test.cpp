@@ -11,6 +11,7 @@
 #include "raster/bitmap.h"
 #include "raster/exceptions.h"
 #include "raster/parallel.h"
+#include "tests/support/bitmap_bytes.h"
 
 namespace {
 
@@ -24,12 +25,6 @@ std::vector<TColor> Table(std::size_t entries) {
   std::vector<TColor> table(entries);
   for (std::size_t i = 0; i < entries; ++i) table[i] = RGB(int(i * 7), int(255 - i), int(i * 3));
   return table;
-}
-
-// Every stored byte, row padding included.
-std::vector<std::uint8_t> BytesOf(const TBitmap& b) {
-  if (b.Height() == 0) return {};
-  return std::vector<std::uint8_t>(b.Row(0), b.Row(0) + b.Stride() * static_cast<std::size_t>(b.Height()));
 }
 
 // Random bytes in every row of a w x h picture of the layout.
@@ -57,8 +52,8 @@ TEST_F(BmpWorkersTest, EveryDepthWritesAndReadsTheBytesOfOneWorker) {
     TBitmap alone;
     ReadBmp(file, alone);
     ASSERT_EQ(alone.Layout(), layout);
-    const std::vector<std::uint8_t> want = BytesOf(alone);
-    ASSERT_TRUE(want == BytesOf(picture));
+    const std::vector<std::uint8_t> want = StoredBytes(alone);
+    ASSERT_TRUE(want == StoredBytes(picture));
     for (const int workers : {2, 3, MachineWorkerCount()}) {
       SCOPED_TRACE(testing::Message() << workers << " workers");
       SetWorkerCount(workers);
@@ -66,7 +61,7 @@ TEST_F(BmpWorkersTest, EveryDepthWritesAndReadsTheBytesOfOneWorker) {
       TBitmap shared;
       ReadBmp(file, shared);
       EXPECT_EQ(shared.Layout(), layout);
-      ASSERT_TRUE(BytesOf(shared) == want);
+      ASSERT_TRUE(StoredBytes(shared) == want);
     }
   }
 }

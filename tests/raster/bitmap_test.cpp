@@ -5,13 +5,16 @@
 #include <QRect>
 
 #include <cstdlib>
+#include <functional>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "raster/bitmap.h"
 #include "raster/canvas.h"
 #include "raster/exceptions.h"
 #include "raster/parallel.h"
+#include "tests/support/bitmap_bytes.h"
 
 namespace {
 
@@ -236,6 +239,97 @@ TEST(Bitmap, TwentyFourBitsKeepEveryColour) {
     EXPECT_EQ(b.BitsPerPixel(), 24);
     for (std::int32_t x = 0; x < 16; ++x) EXPECT_EQ(b.GetPixel(x, 1), before[x]);
   }
+}
+
+// A copy shares every row with its source until one of them writes: then
+// the writer's block of rows alone becomes its own, and the other keeps the
+// pixels. Reading, drawing on screen and a fill that finds nothing to paint
+// copy nothing.
+TEST(Bitmap, CopiesShareRowsUntilABlockIsWritten) {
+  TBitmap source(300, 700, PixelLayout::Rgb24(), clWhite);
+  ASSERT_GT(source.Height(), 4 * source.BlockRows());
+  TBitmap copy;
+  copy.Assign(source);
+  auto sharedRows = [&] {
+    std::vector<std::int32_t> rows;
+    for (std::int32_t y = 0; y < source.Height(); ++y) {
+      if (std::as_const(source).Row(y) == std::as_const(copy).Row(y)) rows.push_back(y);
+    }
+    return rows;
+  };
+  ASSERT_EQ(sharedRows().size(), 700u);
+  // Reads.
+  EXPECT_EQ(copy.GetPixel(5, 5), clWhite);
+  QImage screen(100, 100, QImage::Format_RGB32);
+  copy.Draw(screen, QRect(0, 0, 100, 100), 100, 100, true);
+  copy.Canvas().Brush.Color = clWhite;
+  copy.Canvas().FloodFill(5, 5, clWhite);  // the region has the brush colour already
+  EXPECT_EQ(sharedRows().size(), 700u);
+
+  const std::int32_t block = copy.BlockRows(), row = 2 * block + 1;
+  const struct {
+    const char* name;
+    std::function<void(TBitmap&)> write;
+  } writers[] = {
+      {"SetPixel", [&](TBitmap& b) { b.SetPixel(10, row, clBlack); }},
+      {"ScanLine", [&](TBitmap& b) { b.ScanLine(row)[30] = 0; }},
+      {"Row", [&](TBitmap& b) { b.Row(row)[30] = 0; }},
+      {"FillRect",
+       [&](TBitmap& b) {
+         b.Canvas().Brush.Color = clBlack;
+         b.Canvas().FillRect(Rect(0, row, 3, row + 1));
+       }},
+  };
+  for (const auto& writer : writers) {
+    SCOPED_TRACE(writer.name);
+    for (const bool writeTheCopy : {true, false}) {
+      TBitmap original(300, 700, PixelLayout::Rgb24(), clWhite), other;
+      other.Assign(original);
+      TBitmap& written = writeTheCopy ? other : original;
+      const TBitmap& kept = writeTheCopy ? original : other;
+      writer.write(written);
+      for (std::int32_t y = 0; y < original.Height(); ++y) {
+        const bool inBlock = y / block == row / block;
+        ASSERT_EQ(std::as_const(original).Row(y) == std::as_const(other).Row(y), !inBlock) << y;
+      }
+      EXPECT_EQ(kept.GetPixel(10, row), clWhite);
+      EXPECT_EQ(kept.Row(row)[30], 0xFF);
+      EXPECT_NE(StoredBytes(written), StoredBytes(kept));
+    }
+  }
+  // Once the copy is gone the source writes its blocks in place.
+  const std::uint8_t* const before = std::as_const(source).Row(row);
+  copy.Assign(TBitmap());
+  source.SetPixel(0, row, clBlack);
+  EXPECT_EQ(std::as_const(source).Row(row), before);
+}
+
+// Workers writing their own rows of a shared bitmap at once, with bands
+// that begin and end inside blocks, copy each block once and get the same
+// pixels as one thread; the other bitmap keeps its own.
+TEST(Bitmap, WorkersWriteRowsOfSharedBlocksAtOnce) {
+  const std::int32_t w = 97, h = 1001;
+  TBitmap original(w, h, PixelLayout::Rgb24(), clWhite);
+  auto paint = [&](TBitmap& b) {
+    ForEachBand(static_cast<std::size_t>(h), [&](std::size_t y) {
+      std::uint8_t* row = b.Row(static_cast<std::int32_t>(y));
+      for (std::int32_t x = 0; x < 3 * w; ++x) row[x] = static_cast<std::uint8_t>(x * 7 + y);
+    });
+  };
+  SetWorkerCount(1);
+  TBitmap alone;
+  alone.Assign(original);
+  paint(alone);
+  for (const int workers : {2, 5, MachineWorkerCount()}) {
+    SCOPED_TRACE(workers);
+    SetWorkerCount(workers);
+    TBitmap shared;
+    shared.Assign(original);
+    paint(shared);
+    EXPECT_EQ(StoredBytes(shared), StoredBytes(alone));
+  }
+  SetWorkerCount(0);
+  EXPECT_EQ(StoredBytes(original), StoredBytes(TBitmap(w, h, PixelLayout::Rgb24(), clWhite)));
 }
 
 }  // namespace

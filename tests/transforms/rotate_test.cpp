@@ -16,6 +16,7 @@
 #include "raster/parallel.h"
 #include "transforms/rotate.h"
 #include "transforms/rotate_numbers.h"
+#include "tests/support/bitmap_bytes.h"
 
 namespace {
 
@@ -341,12 +342,6 @@ void MakeVaried(TBitmap& b, std::int32_t w, std::int32_t h) {
   }
 }
 
-// Every stored byte, row padding included.
-std::vector<std::uint8_t> BytesOf(const TBitmap& b) {
-  if (b.Height() == 0) return {};
-  return std::vector<std::uint8_t>(b.Row(0), b.Row(0) + b.Stride() * static_cast<std::size_t>(b.Height()));
-}
-
 // The worker count of one test, given back to the machine's count after it.
 class RotateWorkersTest : public testing::Test {
  protected:
@@ -369,7 +364,7 @@ TEST_F(RotateWorkersTest, EveryWorkerCountGivesTheBytesOfOne) {
       TBitmap alone;
       alone.Assign(source);
       RotateBitmap(alone, kMargin, angle);
-      const std::vector<std::uint8_t> want = BytesOf(alone);
+      const std::vector<std::uint8_t> want = StoredBytes(alone);
       for (const int workers : workerCounts) {
         SCOPED_TRACE(testing::Message() << workers << " workers");
         SetWorkerCount(workers);
@@ -378,7 +373,7 @@ TEST_F(RotateWorkersTest, EveryWorkerCountGivesTheBytesOfOne) {
         RotateBitmap(shared, kMargin, angle);
         ASSERT_EQ(shared.Width(), alone.Width());
         ASSERT_EQ(shared.Height(), alone.Height());
-        ASSERT_TRUE(BytesOf(shared) == want);
+        ASSERT_TRUE(StoredBytes(shared) == want);
       }
     }
   }
