@@ -42,6 +42,7 @@ class ShortTextOutput final : public metafile::Output {
     painted_.Text(first);
   }
   void Image(const metafile::ImageDraw& draw) override { painted_.Image(draw); }
+  void FloodFill(const metafile::FloodFillDraw& fill) override { painted_.FloodFill(fill); }
 
  private:
   metafile::PainterOutput painted_;

@@ -184,6 +184,14 @@ class EnhancedReader : detail::RecordList {
       case EMR_CHORD: Box(ShapeKind::Chord, r, 2); return true;
       case EMR_PIE: Box(ShapeKind::Pie, r, 2); return true;
       case EMR_ARCTO: Box(ShapeKind::ArcTo, r, 2); return true;
+      case EMR_EXTFLOODFILL: {
+        FloodFillRecord f;
+        f.At = PointL(r);
+        f.Colour = r.U32();
+        f.Border = r.U32() != FLOODFILLSURFACE;
+        Keep(std::move(f));
+        return true;
+      }
       default: return false;
     }
   }
@@ -251,6 +259,8 @@ class EnhancedReader : detail::RecordList {
       case EMR_STROKEPATH: Keep(PathRecord{PathOp::Stroke}); return true;
       case EMR_SELECTCLIPPATH: Keep(PathRecord{PathOp::SelectClip, r.U32()}); return true;
       case EMR_ABORTPATH: Keep(PathRecord{PathOp::Abort}); return true;
+      case EMR_FLATTENPATH: Keep(PathRecord{PathOp::Flatten}); return true;
+      case EMR_WIDENPATH: Keep(PathRecord{PathOp::Widen}); return true;
       case EMR_OFFSETCLIPRGN: {
         ClipRecord c{ClipOp::Offset};
         c.Offset = PointL(r);
@@ -272,6 +282,9 @@ class EnhancedReader : detail::RecordList {
     switch (type) {
       case EMR_EXTTEXTOUTA: Text(r, false); return true;
       case EMR_EXTTEXTOUTW: Text(r, true); return true;
+      case EMR_POLYTEXTOUTA: PolyText(r, false); return true;
+      case EMR_POLYTEXTOUTW: PolyText(r, true); return true;
+      case EMR_PLGBLT: PlgBlt(r); return true;
       case EMR_SMALLTEXTOUT: SmallText(r); return true;
       case EMR_BITBLT: Blit(r, BlitKind::Bit); return true;
       case EMR_STRETCHBLT: Blit(r, BlitKind::Stretch); return true;
@@ -435,9 +448,11 @@ class EnhancedReader : detail::RecordList {
 
   void CreatePatternBrush(ByteReader& r, bool monochrome) {
     const std::uint32_t slot = Slot(r);
-    r.Skip(4);  // colour usage
+    // A two-colour brush takes the text and background colours, whatever its table says.
+    const bool paletteIndices = r.U32() == DIB_PAL_COLORS && !monochrome;
     const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
-    const Brush brush = detail::PatternBrush(Bitmap(r, offBmi, cbBmi, offBits, cbBits, false), monochrome);
+    Brush brush = detail::PatternBrush(Bitmap(r, offBmi, cbBmi, offBits, cbBits, false, paletteIndices), monochrome);
+    brush.PaletteIndices = paletteIndices && brush.Pattern;
     Keep(ObjectRecord{ObjectOp::Create, slot, brush});
   }
 
@@ -476,6 +491,20 @@ class EnhancedReader : detail::RecordList {
   void Text(ByteReader& r, bool wide) {
     r.Skip(16);  // bounds
     r.Skip(12);  // graphics mode and the scales of the compatible mode
+    Keep(EmrText(r, wide));
+  }
+
+  // PolyTextOut: texts laid out as ExtTextOut's, one after another.
+  void PolyText(ByteReader& r, bool wide) {
+    r.Skip(16);  // bounds
+    r.Skip(12);  // graphics mode and the scales of the compatible mode
+    const std::size_t strings = Count(r, 36);
+    for (std::size_t i = 0; i < strings; ++i) Keep(EmrText(r, wide));
+  }
+
+  // One text: its reference point, characters, options, rectangle and
+  // spacing array, whose offsets count from the record's start.
+  TextRecord EmrText(ByteReader& r, bool wide) {
     TextRecord t;
     t.Origin = PointL(r);
     const std::uint32_t chars = r.U32();
@@ -503,7 +532,7 @@ class EnhancedReader : detail::RecordList {
         if (perChar == 2) dx.Skip(4);
       }
     }
-    Keep(std::move(t));
+    return t;
   }
 
   // The short text record: no spacing array, eight-bit characters when it
@@ -526,12 +555,13 @@ class EnhancedReader : detail::RecordList {
   }
 
   std::shared_ptr<const QImage> Bitmap(const ByteReader& r, std::uint32_t offBmi, std::uint32_t cbBmi,
-                                       std::uint32_t offBits, std::uint32_t cbBits, bool alpha) {
+                                       std::uint32_t offBits, std::uint32_t cbBits, bool alpha,
+                                       bool paletteIndices = false) {
     if (cbBmi == 0) return nullptr;
     // Offsets count from the record's start; a bitmap outside it is a broken record.
     const ByteReader info = r.Sub(offBmi, cbBmi);
     const ByteReader bits = r.Sub(offBits, cbBits);
-    return detail::ReadRecordBitmap(info.Bytes(), bits.Bytes(), alpha, budget_);
+    return detail::ReadRecordBitmap(info.Bytes(), bits.Bytes(), alpha, budget_, paletteIndices);
   }
 
   enum class BlitKind { Bit, Stretch, Mask };
@@ -552,14 +582,15 @@ class EnhancedReader : detail::RecordList {
     if (kind == BlitKind::Mask) b.RasterOp &= 0x00FFFFFF;  // the foreground operation
     const double xSrc = r.I32(), ySrc = r.I32();
     const QTransform toSourcePixels = XForm(r);
-    r.Skip(8);  // background colour and colour usage
+    r.Skip(4);  // background colour
+    b.PaletteIndices = r.U32() == DIB_PAL_COLORS;
     const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
     double cxSrc = cx, cySrc = cy;
     if (kind == BlitKind::Stretch) {
       cxSrc = r.I32();
       cySrc = r.I32();
     }
-    b.Image = Bitmap(r, offBmi, cbBmi, offBits, cbBits, false);
+    b.Image = Bitmap(r, offBmi, cbBmi, offBits, cbBits, false, b.PaletteIndices);
     // A source that should be there and cannot be read: skip the record.
     if (cbBmi != 0 && !b.Image) return;
     // Without a bitmap the operation uses the brush and the destination alone.
@@ -595,16 +626,48 @@ class EnhancedReader : detail::RecordList {
     const double xSrc = r.I32(), ySrc = r.I32(), cxSrc = r.I32(), cySrc = r.I32();
     const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
     double cx = cxSrc, cy = cySrc;
+    b.PaletteIndices = r.U32() == DIB_PAL_COLORS;
     if (stretch) {
-      r.Skip(4);  // colour usage
       b.RasterOp = r.U32();
       cx = r.I32();
       cy = r.I32();
     }
     b.Dest = QRectF(x, y, cx, cy);
-    b.Image = Bitmap(r, offBmi, cbBmi, offBits, cbBits, false);
+    b.Image = Bitmap(r, offBmi, cbBmi, offBits, cbBits, false, b.PaletteIndices);
     if (!b.Image) return;
     b.Source = detail::SourceFromBottom(*b.Image, xSrc, ySrc, cxSrc, cySrc);
+    Keep(std::move(b));
+  }
+
+  // PlgBlt: the source onto the parallelogram of three destination corners
+  // (top-left, top-right, bottom-left), left out where a mask's bits are clear.
+  void PlgBlt(ByteReader& r) {
+    r.Skip(16);  // bounds
+    BitmapRecord b;
+    const QPointF topLeft = PointL(r), topRight = PointL(r), bottomLeft = PointL(r);
+    b.Parallelogram = std::array<QPointF, 3>{topLeft, topRight, bottomLeft};
+    const double xSrc = r.I32(), ySrc = r.I32(), cxSrc = r.I32(), cySrc = r.I32();
+    const QTransform toSourcePixels = XForm(r);
+    r.Skip(4);  // background colour
+    b.PaletteIndices = r.U32() == DIB_PAL_COLORS;
+    const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
+    b.Image = Bitmap(r, offBmi, cbBmi, offBits, cbBits, false, b.PaletteIndices);
+    if (!b.Image) return;
+    const QPointF origin = toSourcePixels.map(QPointF(xSrc, ySrc));
+    const QPointF far = toSourcePixels.map(QPointF(xSrc + cxSrc, ySrc + cySrc));
+    if (!std::isfinite(origin.x()) || !std::isfinite(origin.y()) || !std::isfinite(far.x()) ||
+        !std::isfinite(far.y()) || std::abs(origin.x()) > kMaxSourcePixel || std::abs(origin.y()) > kMaxSourcePixel) {
+      return;
+    }
+    b.Source = QRectF(origin, far);
+    b.Dest = QRectF(topLeft, topLeft);
+    const double xMask = r.I32(), yMask = r.I32();
+    r.Skip(4);  // colour usage
+    const std::uint32_t offMaskBmi = r.U32(), cbMaskBmi = r.U32(), offMaskBits = r.U32(), cbMaskBits = r.U32();
+    if (const auto mask = Bitmap(r, offMaskBmi, cbMaskBmi, offMaskBits, cbMaskBits, false)) {
+      auto shift = [](double v) { return static_cast<int>(std::clamp(v, -kMaxSourcePixel, kMaxSourcePixel)); };
+      b.Image = detail::Masked(*b.Image, *mask, QPoint(shift(xMask - origin.x()), shift(yMask - origin.y())));
+    }
     Keep(std::move(b));
   }
 

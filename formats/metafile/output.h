@@ -59,6 +59,16 @@ struct ImageDraw {
   double Opacity = 1;
 };
 
+// A flood fill at a target pixel: the brush over the region of pixels of
+// Colour connected to At (Border false), or of the pixels up to a border of
+// Colour (Border true), of what has been drawn so far.
+struct FloodFillDraw {
+  QPoint At;
+  QColor Colour;
+  bool Border = true;
+  QBrush Brush;
+};
+
 class Output {
  public:
   virtual ~Output() = default;
@@ -68,6 +78,7 @@ class Output {
   virtual void Shape(const char* what, const QPainterPath& path, const ShapeStyle& style) = 0;
   virtual void Text(const TextRun& run) = 0;
   virtual void Image(const ImageDraw& draw) = 0;
+  virtual void FloodFill(const FloodFillDraw& fill) = 0;
 };
 
 }  // namespace metafile

@@ -9,6 +9,10 @@
 #include <QtMath>
 #include <cmath>
 
+#include "raster/bitmap.h"
+#include "raster/raster_ops.h"
+#include "raster/raster_shapes.h"
+
 namespace metafile {
 namespace {
 
@@ -28,6 +32,14 @@ QPainter::CompositionMode Rop2Mode(int rop) {
     case R2_MERGEPEN: return QPainter::RasterOp_SourceOrDestination;
     default: return QPainter::CompositionMode_SourceOver;
   }
+}
+
+// The colour a pixel of the picture being drawn shows: where nothing has
+// been drawn, the white it is shown on.
+TColor ShownColour(QRgb premultiplied) {
+  if (qAlpha(premultiplied) == 0) return clWhite;
+  const QRgb p = qUnpremultiply(premultiplied);
+  return RGB(qRed(p), qGreen(p), qBlue(p));
 }
 
 }  // namespace
@@ -152,6 +164,52 @@ void PainterOutput::Image(const ImageDraw& draw) {
     painter_.drawPolygon(draw.Dest);
   }
   painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+// The region is found by the editor's own fill on a map of the pixels of
+// the fill's colour (entry 1 of a small table), which marks what it fills
+// as entry 2; the brush is then drawn there alone, within the clip.
+void PainterOutput::FloodFill(const FloodFillDraw& fill) {
+  auto* image = dynamic_cast<QImage*>(painter_.device());
+  if (!image || (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32)) {
+    return;
+  }
+  const QPoint at = painter_.transform().map(fill.At);
+  if (!image->rect().contains(at)) return;
+  const TColor colour = RGB(fill.Colour.red(), fill.Colour.green(), fill.Colour.blue());
+  constexpr std::uint8_t kOther = 0, kColour = 1, kFilled = 2;
+  constexpr TColor kFilledMark = RGB(255, 0, 0);
+  TBitmap map(image->width(), image->height(), PixelLayout::Indexed(8, {clBlack, clWhite, kFilledMark}), clBlack);
+  for (int y = 0; y < image->height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image->constScanLine(y));
+    std::uint8_t* marks = map.Row(y);
+    for (int x = 0; x < image->width(); ++x) marks[x] = ShownColour(row[x]) == colour ? kColour : kOther;
+  }
+  // A surface fill starts on its colour, a border fill anywhere but on it.
+  if ((map.Row(at.y())[at.x()] == kColour) == fill.Border) return;
+  const RasterOp paint = StoreOp(map, kFilledMark);
+  const TRect box = fill.Border ? FloodFillBorder(map, at.x(), at.y(), clWhite, paint)
+                                : FloodFillRegion(map, at.x(), at.y(), clWhite, paint);
+  if (box.Right <= box.Left || box.Bottom <= box.Top) return;
+  QImage patch(box.Right - box.Left, box.Bottom - box.Top, QImage::Format_ARGB32_Premultiplied);
+  patch.fill(Qt::transparent);
+  {
+    QPainter brush(&patch);
+    brush.setBrushOrigin(-box.Left, -box.Top);  // patterns line up with the picture's pixels
+    brush.fillRect(patch.rect(), fill.Brush);
+  }
+  for (int y = 0; y < patch.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(patch.scanLine(y));
+    const std::uint8_t* marks = map.Row(box.Top + y) + box.Left;
+    for (int x = 0; x < patch.width(); ++x) {
+      if (marks[x] != kFilled) row[x] = 0;
+    }
+  }
+  const QTransform saved = painter_.transform();
+  painter_.resetTransform();
+  painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  painter_.drawImage(QPoint(box.Left, box.Top), patch);
+  painter_.setTransform(saved);
 }
 
 }  // namespace metafile

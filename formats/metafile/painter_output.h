@@ -15,6 +15,8 @@ class PainterOutput final : public Output {
   void Shape(const char* what, const QPainterPath& path, const ShapeStyle& style) override;
   void Text(const TextRun& run) override;
   void Image(const ImageDraw& draw) override;
+  // Fills on the image the painter draws on; on another device nothing.
+  void FloodFill(const FloodFillDraw& fill) override;
 
  private:
   void DrawGlyphs(const TextRun& run);

@@ -197,6 +197,7 @@ std::optional<QBrush> Player::MakeBrush(const Brush& b) const {
     default:
       if (!b.Pattern) return QBrush(Colour(b.Colour));
       if (b.Monochrome) return QBrush(Monochrome(*b.Pattern));
+      if (b.PaletteIndices) return QBrush(PaletteColours(*b.Pattern));
       return QBrush(*b.Pattern);
   }
 }
@@ -224,6 +225,31 @@ QImage Player::Monochrome(const QImage& pattern) const {
   for (int y = 0; y < image.height(); ++y) {
     auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < image.width(); ++x) row[x] = qGray(row[x]) < 128 ? fore : back;
+  }
+  return image;
+}
+
+// A picture whose colours hold palette indices, in the colours of the
+// selected logical palette, or of the default one while none is selected;
+// an index past the palette, or none, shows black.
+QImage Player::PaletteColours(const QImage& indices) const {
+  QImage image = indices.convertToFormat(QImage::Format_RGB32);
+  const std::optional<Palette>& palette = context_.SelectedPalette;
+  for (int y = 0; y < image.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb value = row[x];
+      const auto index = static_cast<std::size_t>(qRed(value) | (qGreen(value) << 8));
+      TColor colour = clBlack;
+      if (qBlue(value) == 0) {
+        if (palette) {
+          if (index < palette->Entries.size()) colour = palette->Entries[index];
+        } else if (index < kDefaultPalette.size()) {
+          colour = kDefaultPalette[index];
+        }
+      }
+      row[x] = qRgb(RedOf(colour), GreenOf(colour), BlueOf(colour));
+    }
   }
   return image;
 }

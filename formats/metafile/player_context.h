@@ -89,6 +89,7 @@ class Player {
   std::optional<QBrush> MakeBrush(const Brush& b) const;
   QBrush HatchBrush(const Brush& b) const;
   QImage Monochrome(const QImage& pattern) const;
+  QImage PaletteColours(const QImage& indices) const;
   ShapeStyle Style(bool withPen, bool withBrush) const;
 
   // Shapes, paths and gradients (player_shapes.cpp).
@@ -96,13 +97,15 @@ class Player {
   QPolygonF Map(const std::vector<QPointF>& points, std::size_t from, std::size_t count) const;
   void ContinueFrom(QPainterPath& path);
   void Play(const ShapeRecord& r);
+  QPainterPath Widened(const QPainterPath& path) const;
   void AddPoints(QPainterPath& path, bool bezier, const std::vector<QPointF>& p, std::size_t from,
                  std::size_t count) const;
   void PolyDraw(const ShapeRecord& r);
   void AngleArc(const ShapeRecord& r);
   void BoxShape(const ShapeRecord& r);
   void Play(const PathRecord& r);
-  static QPainterPath ClosedFigures(const QPainterPath& path);
+  // The path's figures as polygons (curves made lines), closed or as they are.
+  static QPainterPath ClosedFigures(const QPainterPath& path, bool close);
   void Play(const GradientRecord& r);
   QBrush TriangleShade(const QPolygonF& t, const std::array<TColor, 3>& colours) const;
 
@@ -127,6 +130,8 @@ class Player {
 
   // Bitmaps (player_bitmaps.cpp).
   void Play(const BitmapRecord& r);
+  std::shared_ptr<const QImage> Coloured(const BitmapRecord& r) const;
+  void Play(const FloodFillRecord& r);
 
 
   const Document& document_;

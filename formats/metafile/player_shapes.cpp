@@ -274,6 +274,13 @@ void Player::Play(const PathRecord& r) {
       c.InPath = c.PathReady = false;
       c.Path = QPainterPath();
       return;
+    // Both change a finished path and keep it for the record that draws it.
+    case PathOp::Flatten:
+      if (c.PathReady) c.Path = ClosedFigures(c.Path, false);
+      return;
+    case PathOp::Widen:
+      if (c.PathReady) c.Path = Widened(c.Path);
+      return;
     default: break;
   }
   if (!c.PathReady) return;
@@ -290,19 +297,30 @@ void Player::Play(const PathRecord& r) {
   }
   const bool fill = r.Op != PathOp::Stroke, stroke = r.Op != PathOp::Fill;
   // A filled path closes its open figures.
-  if (fill) path = ClosedFigures(path);
+  if (fill) path = ClosedFigures(path, true);
   const ShapeStyle style = Style(stroke, fill);
   path.setFillRule(style.Fill);
   output_.Shape("Path", path, style);
 }
 
-QPainterPath Player::ClosedFigures(const QPainterPath& path) {
+QPainterPath Player::ClosedFigures(const QPainterPath& path, bool close) {
   QPainterPath closed;
   for (const QPolygonF& figure : path.toSubpathPolygons()) {
     closed.addPolygon(figure);
-    closed.closeSubpath();
+    if (close) closed.closeSubpath();
   }
   return closed;
+}
+
+// The outline of what the selected pen draws along the path, as one area
+// without overlaps, so that either fill mode fills all of it. A hollow pen
+// leaves the path as it is.
+QPainterPath Player::Widened(const QPainterPath& path) const {
+  const std::optional<QPen> pen = MakePen();
+  if (!pen) return path;
+  QPainterPathStroker stroker(*pen);
+  if (pen->widthF() == 0) stroker.setWidth(1);
+  return stroker.createStroke(path).simplified();
 }
 
 // Rectangles shade along one direction, triangles between their three

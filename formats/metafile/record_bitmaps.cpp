@@ -68,9 +68,14 @@ std::shared_ptr<const QImage> ReadCompressedPicture(std::span<const std::uint8_t
 }  // namespace
 
 std::shared_ptr<const QImage> ReadRecordBitmap(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits,
-                                               bool alpha, Budget& budget) {
+                                               bool alpha, Budget& budget, bool paletteIndices) {
   try {
     if (const auto format = CompressedFormat(info)) return ReadCompressedPicture(info, bits, *format, budget);
+    const std::optional<MendedDib> mended = MendColourTable(info, bits, paletteIndices);
+    if (mended) {
+      info = mended->Info;
+      bits = mended->Bits;
+    }
     // The picture's size counts against the document before it is decoded.
     const DibHeader header = ReadDibHeader(info);
     budget.Add(0, static_cast<std::size_t>(header.Width) * static_cast<std::size_t>(header.Height) * 8);

@@ -46,8 +46,37 @@ class Budget {
 // its pixels in bits, as a picture to draw; null when it cannot be read
 // (the record is then skipped, not the file). With alpha the 32-bit
 // pixels keep their fourth byte as opacity.
+// With paletteIndices the colour table holds 16-bit indices into the
+// logical palette, kept as PaletteIndexColour colours; an index past the
+// table, or past a table cut short, shows black.
 std::shared_ptr<const QImage> ReadRecordBitmap(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits,
-                                               bool alpha, Budget& budget);
+                                               bool alpha, Budget& budget, bool paletteIndices = false);
+
+// A colour table the bitmap reader can take: indices made colours, a table
+// shorter than the pixels' values filled with black to its full length,
+// the short table of a packed bitmap found by the bytes its rows take.
+// Nothing when the bitmap needs none of it. Throws ReadFailure.
+struct MendedDib {
+  std::vector<std::uint8_t> Info;
+  std::span<const std::uint8_t> Bits;
+};
+std::optional<MendedDib> MendColourTable(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits,
+                                         bool paletteIndices);
+
+// A device-dependent picture of the old Windows format; a two-colour one
+// takes the text and background colours when it is drawn.
+struct DevicePicture {
+  std::shared_ptr<const QImage> Image;
+  bool Monochrome = false;
+};
+// header: type, width, height, row bytes, planes and bits per pixel (10
+// bytes); bits: the rows, the top one first. Null when it cannot be read.
+DevicePicture ReadDeviceBitmap(std::span<const std::uint8_t> header, std::span<const std::uint8_t> bits,
+                               Budget& budget);
+// The picture of a pattern brush of the pattern style: a device-independent
+// bitmap as the record should hold, or the device-dependent one that some
+// writers store there.
+DevicePicture ReadPatternBitmap(std::span<const std::uint8_t> bytes, Budget& budget);
 
 // A pattern brush of the picture; a picture that cannot be read paints as
 // a plain grey, as the brush must still take its slot.

@@ -377,4 +377,12 @@ enum GradientFillMode : std::uint32_t {
 
 constexpr int SYMBOL_CHARSET = 2;
 
+// What the colour table of a bitmap record holds: colours, or indices into
+// the selected logical palette.
+enum DibColourUsage : std::uint32_t { DIB_RGB_COLORS = 0, DIB_PAL_COLORS = 1 };
+
+// How a flood fill finds its region: up to a border colour, or over the
+// pixels of one colour.
+enum FloodFillMode : std::uint32_t { FLOODFILLBORDER = 0, FLOODFILLSURFACE = 1 };
+
 }  // namespace metafile

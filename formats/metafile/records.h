@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QString>
 #include <QTransform>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -37,7 +38,24 @@ struct Brush {
   // background colours when it is used.
   std::shared_ptr<const QImage> Pattern{};
   bool Monochrome = false;
+  // The pattern's colours are indices into the selected logical palette
+  // (see PaletteIndexColour), looked up when the brush is used.
+  bool PaletteIndices = false;
 };
+
+// A picture whose colour table names entries of the logical palette holds
+// the index k as the colour 0x00(k >> 8)(k & 0xFF) until it is played.
+// The default logical palette, which palette indices name while no palette
+// is selected.
+inline constexpr std::array<TColor, 20> kDefaultPalette = {
+    RGB(0, 0, 0),       RGB(128, 0, 0),     RGB(0, 128, 0),     RGB(128, 128, 0),   RGB(0, 0, 128),
+    RGB(128, 0, 128),   RGB(0, 128, 128),   RGB(192, 192, 192), RGB(192, 220, 192), RGB(166, 202, 240),
+    RGB(255, 251, 240), RGB(160, 160, 164), RGB(128, 128, 128), RGB(255, 0, 0),     RGB(0, 255, 0),
+    RGB(255, 255, 0),   RGB(0, 0, 255),     RGB(255, 0, 255),   RGB(0, 255, 255),   RGB(255, 255, 255)};
+
+constexpr std::uint32_t PaletteIndexColour(std::uint32_t index) {
+  return RGB(static_cast<int>(index & 0xFF), static_cast<int>((index >> 8) & 0xFF), 0);
+}
 
 struct Font {
   double Height = 0;  // logical units: below zero the character height, above it the cell height
@@ -110,7 +128,9 @@ struct ShapeRecord {
   ColourRef Colour = 0;  // Pixel
 };
 
-enum class PathOp { Begin, End, CloseFigure, Fill, Stroke, StrokeAndFill, SelectClip, Abort };
+// Flatten turns the path's curves into lines; Widen makes it the outline of
+// what the pen would draw along it.
+enum class PathOp { Begin, End, CloseFigure, Fill, Stroke, StrokeAndFill, SelectClip, Abort, Flatten, Widen };
 struct PathRecord {
   PathOp Op{};
   std::uint32_t Mode = 0;  // SelectClip: how the path combines with the clip
@@ -162,6 +182,21 @@ struct BitmapRecord {
   // AlphaBlend: the constant opacity, and whether the image's own alpha counts.
   std::optional<int> ConstantAlpha{};
   bool SourceAlpha = false;
+  // A two-colour device-dependent picture: its dark pixels take the text
+  // colour and its light ones the background colour when it is drawn.
+  bool Monochrome = false;
+  bool PaletteIndices = false;  // as Brush::PaletteIndices
+  // PlgBlt: the points the source's top-left, top-right and bottom-left
+  // corners go to, in place of Dest.
+  std::optional<std::array<QPointF, 3>> Parallelogram{};
+};
+
+// A flood fill with the selected brush from a point: over the pixels of
+// Colour connected to it (a surface fill), or up to a border of Colour.
+struct FloodFillRecord {
+  QPointF At{};
+  ColourRef Colour = 0;
+  bool Border = true;
 };
 
 // Rectangles or triangles shaded between the colours of their corners;
@@ -175,7 +210,7 @@ struct GradientRecord {
 };
 
 using Record = std::variant<MappingRecord, TransformRecord, StateRecord, ObjectRecord, ShapeRecord, PathRecord,
-                            ClipRecord, RegionRecord, TextRecord, BitmapRecord, GradientRecord>;
+                            ClipRecord, RegionRecord, TextRecord, BitmapRecord, GradientRecord, FloodFillRecord>;
 
 enum class Format { Enhanced, Windows };
 

@@ -158,6 +158,8 @@ class WindowsReader : detail::RecordList {
         Keep(std::move(s));
         return true;
       }
+      case META_FLOODFILL: FloodFill(r, false); return true;
+      case META_EXTFLOODFILL: FloodFill(r, true); return true;
       default: return false;
     }
   }
@@ -221,8 +223,7 @@ class WindowsReader : detail::RecordList {
       case META_CREATEPALETTE: CreatePalette(r); return true;
       case META_CREATEREGION: CreateRegion(r); return true;
       case META_DIBCREATEPATTERNBRUSH: CreatePatternBrush(r); return true;
-      // An old device-dependent pattern: not drawn, but it takes its slot.
-      case META_CREATEPATTERNBRUSH: Create(std::monostate{}); return true;
+      case META_CREATEPATTERNBRUSH: CreateDevicePatternBrush(r); return true;
       default: return false;
     }
   }
@@ -234,6 +235,8 @@ class WindowsReader : detail::RecordList {
       case META_PATBLT: PatBlt(r); return true;
       case META_DIBBITBLT: DibBlit(r, false); return true;
       case META_DIBSTRETCHBLT: DibBlit(r, true); return true;
+      case META_BITBLT: DibBlit(r, false, true); return true;
+      case META_STRETCHBLT: DibBlit(r, true, true); return true;
       case META_STRETCHDIB: DeviceIndependentBits(r, true); return true;
       case META_SETDIBTODEV: DeviceIndependentBits(r, false); return true;
       default: return false;
@@ -286,6 +289,16 @@ class WindowsReader : detail::RecordList {
     if (total > r.Remaining() / 4) throw ReadFailure{ReadFault::EndsEarly};
     for (std::size_t i = 0; i < total; ++i) s.Points.push_back(PointXY(r));
     Keep(std::move(s), detail::PointBytes(total));
+  }
+  // ExtFloodFill: mode, colour, then the point; FloodFill the same without
+  // the mode, as a border fill. Some writers give FloodFill the mode as
+  // well, which its size tells.
+  void FloodFill(ByteReader& r, bool extended) {
+    FloodFillRecord f;
+    if (extended || r.Remaining() >= 10) f.Border = r.U16() != FLOODFILLSURFACE;
+    f.Colour = r.U32();
+    f.At = PointYX(r);
+    Keep(std::move(f));
   }
   void ClipRect(ClipOp op, ByteReader& r) {
     std::vector<QPointF> corners;
@@ -371,13 +384,28 @@ class WindowsReader : detail::RecordList {
       r.Skip(2);  // the count again
     }
   }
+  // The pattern style's colours are always given, whatever the usage says.
   void CreatePatternBrush(ByteReader& r) {
     const std::uint16_t style = r.U16();
-    r.Skip(2);  // colour usage
-    // A device-dependent pattern (the pattern style) has no bitmap we read.
-    std::shared_ptr<const QImage> pattern;
-    if (style != BS_PATTERN) pattern = detail::ReadRecordBitmap(r.Rest(), {}, false, budget_);
-    Create(detail::PatternBrush(std::move(pattern), false));
+    const bool paletteIndices = r.U16() == DIB_PAL_COLORS && style != BS_PATTERN;
+    detail::DevicePicture picture;
+    if (style == BS_PATTERN) {
+      picture = detail::ReadPatternBitmap(r.Rest(), budget_);
+    } else {
+      picture.Image = detail::ReadRecordBitmap(r.Rest(), {}, false, budget_, paletteIndices);
+    }
+    Brush brush = detail::PatternBrush(std::move(picture.Image), picture.Monochrome);
+    brush.PaletteIndices = paletteIndices && brush.Pattern;
+    Create(brush);
+  }
+  // The old device-dependent pattern: its header with room for a pointer
+  // (14 bytes), 18 reserved bytes, then the rows.
+  void CreateDevicePatternBrush(ByteReader& r) {
+    constexpr std::size_t kHeader = 10, kRows = 32;
+    const auto rest = r.Rest();
+    detail::DevicePicture picture;
+    if (rest.size() > kRows) picture = detail::ReadDeviceBitmap(rest.first(kHeader), rest.subspan(kRows), budget_);
+    Create(detail::PatternBrush(std::move(picture.Image), picture.Monochrome));
   }
 
   // Eight-bit text as Latin-1, the first page of the system's own code pages.
@@ -423,9 +451,10 @@ class WindowsReader : detail::RecordList {
     Keep(std::move(b));
   }
 
-  // DibBitBlt and DibStretchBlt; without a bitmap they carry one reserved
-  // word and act on the destination alone.
-  void DibBlit(ByteReader& r, bool stretch) {
+  // DibBitBlt and DibStretchBlt, and BitBlt and StretchBlt with the old
+  // device-dependent bitmap; without a bitmap they carry one reserved word
+  // and act on the destination alone.
+  void DibBlit(ByteReader& r, bool stretch, bool deviceDependent = false) {
     const std::size_t plain = stretch ? 20 : 16;  // the parameters without a bitmap
     const bool withBitmap = r.Remaining() > plain;
     BitmapRecord b;
@@ -446,7 +475,16 @@ class WindowsReader : detail::RecordList {
     }
     b.Source = QRectF(source.x(), source.y(), srcWidth, srcHeight);
     if (withBitmap) {
-      b.Image = detail::ReadRecordBitmap(r.Rest(), {}, false, budget_);
+      constexpr std::size_t kDeviceHeader = 10;  // type, width, height, row bytes, planes, bits per pixel
+      const auto rest = r.Rest();
+      if (!deviceDependent) {
+        b.Image = detail::ReadRecordBitmap(rest, {}, false, budget_);
+      } else if (rest.size() > kDeviceHeader) {
+        detail::DevicePicture picture =
+            detail::ReadDeviceBitmap(rest.first(kDeviceHeader), rest.subspan(kDeviceHeader), budget_);
+        b.Image = std::move(picture.Image);
+        b.Monochrome = picture.Monochrome;
+      }
       if (!b.Image) return;
     }
     Keep(std::move(b));
@@ -458,11 +496,11 @@ class WindowsReader : detail::RecordList {
     double srcHeight = 0, srcWidth = 0;
     if (stretch) {
       b.RasterOp = r.U32();
-      r.Skip(2);  // colour usage
+      b.PaletteIndices = r.U16() == DIB_PAL_COLORS;
       srcHeight = r.I16();
       srcWidth = r.I16();
     } else {
-      r.Skip(2);  // colour usage
+      b.PaletteIndices = r.U16() == DIB_PAL_COLORS;
       r.Skip(4);  // scan count, start scan
     }
     const QPointF source = PointYX(r);
@@ -473,7 +511,7 @@ class WindowsReader : detail::RecordList {
       srcWidth = width;
     }
     b.Dest = QRectF(dest.x(), dest.y(), width, height);
-    b.Image = detail::ReadRecordBitmap(r.Rest(), {}, false, budget_);
+    b.Image = detail::ReadRecordBitmap(r.Rest(), {}, false, budget_, b.PaletteIndices);
     if (!b.Image) return;
     b.Source = detail::SourceFromBottom(*b.Image, source.x(), source.y(), srcWidth, srcHeight);
     Keep(std::move(b));

@@ -9,12 +9,13 @@
 #include "formats/metafile/player.h"
 
 struct RecordedCall {
-  std::string What;              // "Rectangle", "Polygon", "Text", "Image", "Clip"
+  std::string What;              // "Rectangle", "Polygon", "Text", "Image", "Clip", "FloodFill"
   QPainterPath Path{};           // shapes
   metafile::ShapeStyle Style{};  // shapes
   metafile::TextRun Run{};       // text
   metafile::ImageDraw Draw{};    // images
   std::optional<QRegion> Clip{}; // clips
+  metafile::FloodFillDraw Fill{}; // flood fills
 };
 
 class RecordingOutput final : public metafile::Output {
@@ -38,6 +39,12 @@ class RecordingOutput final : public metafile::Output {
   void Image(const metafile::ImageDraw& draw) override {
     RecordedCall call{"Image"};
     call.Draw = draw;
+    Calls.push_back(call);
+  }
+
+  void FloodFill(const metafile::FloodFillDraw& fill) override {
+    RecordedCall call{"FloodFill"};
+    call.Fill = fill;
     Calls.push_back(call);
   }
 
