@@ -31,7 +31,8 @@ struct ShapeStyle {
 
 // A run of text placed in target pixels: each character's baseline
 // position (or, without them, Origin and the font's own spacing), turned by
-// Angle degrees anticlockwise.
+// Angle degrees anticlockwise. A character outside the 16-bit range is a
+// surrogate pair in Text and one place in Positions.
 struct TextRun {
   QString Text;
   QPointF Origin;

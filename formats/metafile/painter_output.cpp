@@ -93,11 +93,16 @@ void PainterOutput::Text(const TextRun& run) {
     painter_.setTransform(saved);
     return;
   }
-  for (qsizetype i = 0; i < run.Text.size(); ++i) {
-    painter_.translate(run.Positions[static_cast<std::size_t>(i)]);
+  // One place for each character; a surrogate pair is one character.
+  std::size_t place = 0;
+  for (qsizetype i = 0; i < run.Text.size() && place < run.Positions.size(); ++place) {
+    const qsizetype length =
+        i + 1 < run.Text.size() && run.Text[i].isHighSurrogate() && run.Text[i + 1].isLowSurrogate() ? 2 : 1;
+    painter_.translate(run.Positions[place]);
     painter_.rotate(-run.Angle);
-    painter_.drawText(QPointF(0, 0), QString(run.Text[i]));
+    painter_.drawText(QPointF(0, 0), run.Text.mid(i, length));
     painter_.setTransform(saved);
+    i += length;
   }
 }
 

@@ -8,43 +8,9 @@
 #include <QtMath>
 #include <algorithm>
 
+#include "formats/metafile/symbol_fonts.h"
+
 namespace metafile::playing {
-namespace {
-
-// The characters of the Symbol typeface as the codes that stand for them
-// in its 8-bit encoding: the Greek letters and the common signs of
-// formulas. Other codes show as themselves.
-QChar SymbolCharacter(QChar code) {
-  static constexpr char16_t kUpper[] = u"\u0391\u0392\u03A7\u0394\u0395\u03A6\u0393\u0397\u0399\u03D1\u039A\u039B\u039C"
-                                       u"\u039D\u039F\u03A0\u0398\u03A1\u03A3\u03A4\u03A5\u03C2\u03A9\u039E\u03A8\u0396";
-  static constexpr char16_t kLower[] = u"\u03B1\u03B2\u03C7\u03B4\u03B5\u03C6\u03B3\u03B7\u03B9\u03D5\u03BA\u03BB\u03BC"
-                                       u"\u03BD\u03BF\u03C0\u03B8\u03C1\u03C3\u03C4\u03C5\u03D6\u03C9\u03BE\u03C8\u03B6";
-  static constexpr std::pair<char16_t, char16_t> kSigns[] = {
-      {0x22, 0x2200}, {0x24, 0x2203}, {0x27, 0x220B}, {0x2A, 0x2217}, {0x2D, 0x2212}, {0x40, 0x2245},
-      {0x5C, 0x2234}, {0x5E, 0x22A5}, {0xA2, 0x2032}, {0xA3, 0x2264}, {0xA5, 0x221E}, {0xAB, 0x2194},
-      {0xAC, 0x2190}, {0xAD, 0x2191}, {0xAE, 0x2192}, {0xAF, 0x2193}, {0xB0, 0x00B0}, {0xB1, 0x00B1},
-      {0xB2, 0x2033}, {0xB3, 0x2265}, {0xB4, 0x00D7}, {0xB6, 0x2202}, {0xB7, 0x2022}, {0xB8, 0x00F7},
-      {0xB9, 0x2260}, {0xBA, 0x2261}, {0xBB, 0x2248}, {0xC4, 0x2297}, {0xC5, 0x2295}, {0xC6, 0x2205},
-      {0xC7, 0x2229}, {0xC8, 0x222A}, {0xCE, 0x2208}, {0xCF, 0x2209}, {0xD0, 0x2220}, {0xD1, 0x2207},
-      {0xD6, 0x221A}, {0xD7, 0x22C5}, {0xD9, 0x2227}, {0xDA, 0x2228}, {0xDB, 0x21D4}, {0xDC, 0x21D0},
-      {0xDE, 0x21D2}, {0xE1, 0x2329}, {0xE5, 0x2211}, {0xF1, 0x232A}, {0xF2, 0x222B},
-  };
-  char16_t c = code.unicode();
-  // Unicode text of a symbol typeface carries its codes in a private block.
-  if (c >= 0xF020 && c <= 0xF0FF) c = static_cast<char16_t>(c - 0xF000);
-  if (c >= u'A' && c <= u'Z') return QChar(kUpper[c - u'A']);
-  if (c >= u'a' && c <= u'z') return QChar(kLower[c - u'a']);
-  for (const auto& [from, to] : kSigns) {
-    if (c == from) return QChar(to);
-  }
-  return QChar(c);
-}
-
-bool IsSymbolFont(const Font& font) {
-  return font.CharSet == SYMBOL_CHARSET || font.Face.compare(QStringLiteral("Symbol"), Qt::CaseInsensitive) == 0;
-}
-
-}  // namespace
 
 QFont Player::MakeFont(double& ascent, double& descent, bool namedFace) const {
   QFont font;
@@ -56,7 +22,7 @@ QFont Player::MakeFont(double& ascent, double& descent, bool namedFace) const {
     // A symbol typeface's letters are shown as the characters they stand
     // for, in an ordinary typeface; glyph indices only mean something in
     // the typeface named.
-    if (!f->Face.isEmpty() && (namedFace || !IsSymbolFont(*f))) font.setFamily(f->Face);
+    if (!f->Face.isEmpty() && (namedFace || SymbolTypefaceOf(*f) == SymbolTypeface::None)) font.setFamily(f->Face);
     if (f->Height != 0) {
       pixels = std::abs(f->Height) * yScale;
       cellHeight = f->Height > 0;
@@ -122,8 +88,9 @@ void Player::PlayRun(const TextRecord& r, QPointF logicalOrigin, QPointF origin,
   if (glyphs) {
     run.GlyphIndices = true;
     GlyphRun(r.Text, run, natural, drawn);
-  } else if (c.SelectedFont && IsSymbolFont(*c.SelectedFont)) {
-    for (QChar& ch : run.Text) ch = SymbolCharacter(ch);
+  } else if (c.SelectedFont) {
+    const SymbolTypeface typeface = SymbolTypefaceOf(*c.SelectedFont);
+    if (typeface != SymbolTypeface::None) run.Text = SymbolText(r.Text, typeface);
   }
   run.Colour = Colour(c.TextColour);
   double angle = c.SelectedFont ? c.SelectedFont->Escapement / 10 : 0;
@@ -181,7 +148,9 @@ void Player::GlyphRun(const QString& codes, TextRun& run, std::vector<double>& n
 // pixels: the record's spacing array, else the characters' own advances
 // with the extra space between characters and the justification's share
 // for each space. Without any of these (and without glyphs) the offsets
-// stay empty and the font spaces the text itself.
+// stay empty and the font spaces the text itself. A character of two units
+// (a surrogate pair) takes the spacing of the record's codes it stands for;
+// glyph indices are one unit each.
 double Player::Spacing(const TextRecord& r, const TextRun& run, const std::vector<double>& natural, double xScale,
                        std::vector<double>& offsets) const {
   const Context& c = context_;
@@ -190,16 +159,29 @@ double Player::Spacing(const TextRecord& r, const TextRun& run, const std::vecto
   if (!glyphs && r.Advances.empty() && c.CharExtra == 0 && perBreak == 0) {
     return QFontMetricsF(run.Font).horizontalAdvance(run.Text);
   }
+  auto units = [glyphs](const QString& text, qsizetype i) -> qsizetype {
+    return !glyphs && i + 1 < text.size() && text[i].isHighSurrogate() && text[i + 1].isLowSurrogate() ? 2 : 1;
+  };
   const QFontMetricsF metrics(run.Font);
   double width = 0;
-  for (qsizetype i = 0; i < run.Text.size(); ++i) {
+  qsizetype code = 0;  // where the character's codes start in the record's text
+  for (qsizetype i = 0; i < run.Text.size(); code += units(r.Text, code)) {
     offsets.push_back(width);
-    const auto index = static_cast<std::size_t>(i);
+    const qsizetype length = units(run.Text, i);
     const bool space = !glyphs && run.Text[i] == u' ';
-    const double own = glyphs ? natural[index] : metrics.horizontalAdvance(run.Text[i]);
-    const double advance = index < r.Advances.size() ? r.Advances[index] * xScale
-                                                     : own + (c.CharExtra + (space ? perBreak : 0)) * xScale;
+    const double own = glyphs        ? natural[static_cast<std::size_t>(i)]
+                       : length == 1 ? metrics.horizontalAdvance(run.Text[i])
+                                     : metrics.horizontalAdvance(run.Text.mid(i, length));
+    double advance = 0;
+    const auto first = static_cast<std::size_t>(code);
+    if (first < r.Advances.size()) {
+      advance = r.Advances[first] * xScale;
+      if (units(r.Text, code) == 2 && first + 1 < r.Advances.size()) advance += r.Advances[first + 1] * xScale;
+    } else {
+      advance = own + (c.CharExtra + (space ? perBreak : 0)) * xScale;
+    }
     width += std::isfinite(advance) ? std::clamp(advance, -kMaxCoordinate, kMaxCoordinate) : 0;
+    i += length;
   }
   return width;
 }

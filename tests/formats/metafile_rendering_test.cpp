@@ -266,4 +266,50 @@ TEST(MetafileGlyphText, GlyphIndicesDrawTheTypefacesGlyphs) {
   EXPECT_EQ(glyphImage, textImage);
 }
 
+// The dingbat and mathematical typefaces of the symbol character set show
+// the Unicode signs their codes stand for; Symbol keeps its Greek. A sign
+// outside the 16-bit range is one character with one place.
+TEST(MetafileSymbolFonts, CodesBecomeTheSignsTheyStandFor) {
+  struct Case {
+    std::u16string face;
+    char16_t code;
+    char32_t sign;
+  } const cases[] = {
+      {u"Wingdings", 0x4A, 0x263A},   {u"Wingdings", 0xF04A, 0x263A}, {u"Wingdings", 0x21, 0x1F589},
+      {u"Wingdings 2", 0x50, 0x2713}, {u"Wingdings 3", 0x66, 0x2190}, {u"MT Extra", 0x4B, 0x2026},
+      {u"Symbol", u'a', 0x03B1},      {u"Marlett", u'a', 0x03B1},
+  };
+  for (const Case& c : cases) {
+    const QString name = QString::fromStdU16String(c.face);
+    auto drawing = [](std::uint8_t charSet, const std::u16string& face, const std::u16string& text,
+                      const std::vector<int>& advances) {
+      Emf emf;
+      emf.Raw(CreateFont(1, -16, charSet, face));
+      emf.Record(EMR_SELECTOBJECT, {1});
+      emf.Record(EMR_SETBKMODE, {TRANSPARENT});
+      emf.Raw(ExtTextOutW(4, 4, text, advances));
+      return emf.Build();
+    };
+    const Bytes symbols = drawing(SYMBOL_CHARSET, c.face, {c.code, u'J'}, {14, 9});
+    RecordingOutput output;
+    Play(Read(symbols), output, 40, 30);
+    const auto texts = output.Of("Text");
+    ASSERT_EQ(texts.size(), 1u) << name.toStdString();
+    const TextRun& run = texts[0].Run;
+    const QString sign = QString::fromUcs4(&c.sign, 1);
+    EXPECT_EQ(run.Text.left(sign.size()), sign) << name.toStdString();
+    ASSERT_EQ(run.Positions.size(), 2u) << name.toStdString();
+    EXPECT_EQ(run.Positions[1].x() - run.Positions[0].x(), 14) << name.toStdString();
+    // The same pixels as the signs written in Unicode in an ordinary font,
+    // where a surrogate pair's second unit advances by nothing.
+    const std::u16string unicode = run.Text.toStdU16String();
+    std::vector<int> advances = {14};
+    if (sign.size() == 2) advances.push_back(0);
+    advances.push_back(9);
+    if (run.Text.size() > sign.size() + 1) advances.push_back(0);
+    const Bytes plain = drawing(0, u"", unicode, advances);
+    EXPECT_EQ(Shown(*TMetafile::Read(symbols), 40, 30), Shown(*TMetafile::Read(plain), 40, 30)) << name.toStdString();
+  }
+}
+
 }  // namespace
