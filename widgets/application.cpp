@@ -17,6 +17,7 @@
 #include <exception>
 
 #include "raster/exceptions.h"
+#include "widgets/dialogs.h"
 #include "widgets/accessible_controls.h"
 
 namespace {
@@ -110,6 +111,7 @@ void TApplication::ShowError(const QString& message) {
   }
   QMessageBox box(QMessageBox::Critical, Title(), text, QMessageBox::Ok, activeWindow());
   ShowWrapped(box, text);
+  const KeyboardBack keyboardBack(box.parentWidget());
   box.exec();
 }
 

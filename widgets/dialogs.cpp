@@ -210,6 +210,7 @@ bool TOpenPictureDialog::Execute() {
   PictureFolder* folder = SharedFolder(owner_);
   if (folder && !folder->path.isEmpty()) dialog->setDirectory(folder->path);
   ShowPreview();  // a file still selected from the last time
+  const KeyboardBack keyboardBack(owner_);
   if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return false;
   FileName = dialog->selectedFiles().first();
   // The next dialog, of either kind, starts in the folder of the file chosen,
@@ -259,6 +260,7 @@ bool TColorDialog::Execute() {
   const CustomColoursLoan loan(customColours_);  // ends first, while the dialog still exists
   dialog.setOption(QColorDialog::DontUseNativeDialog, true);
   dialog.setCurrentColor(ToQColor(Color));
+  const KeyboardBack keyboardBack(owner_);
   if (dialog.exec() != QDialog::Accepted) return false;
   Color = FromQColor(dialog.selectedColor());
   customColours_ = CustomColoursLoan::Current();

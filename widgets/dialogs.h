@@ -12,6 +12,22 @@
 
 #include "raster/types.h"
 
+// While it lives, a modal dialog is open over `owner`; when it ends, the
+// keyboard goes back to the owner's window. A window manager does so too,
+// but an X server may have none, and then the keys would follow the pointer.
+class KeyboardBack {
+ public:
+  explicit KeyboardBack(QWidget* owner) : window_(owner ? owner->window() : nullptr) {}
+  ~KeyboardBack() {
+    if (window_ && window_->isVisible()) window_->activateWindow();
+  }
+  KeyboardBack(const KeyboardBack&) = delete;
+  KeyboardBack& operator=(const KeyboardBack&) = delete;
+
+ private:
+  QPointer<QWidget> window_;
+};
+
 // One entry of a file dialog's type list: its label and the patterns that match.
 struct FileType {
   QString Label;     // shown, e.g. "Bitmaps (*.bmp)"

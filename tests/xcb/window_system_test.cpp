@@ -114,6 +114,7 @@ class NothingLeftBehindTest : public XcbTest, public ::testing::WithParamInterfa
 TEST_P(NothingLeftBehindTest, DialogLeavesNoWindowAndTheNextClickDraws) {
   const TypedInDialog& t = GetParam();
   Click(form->SBPen);
+  form->Edit2->setFocus();
   const QString pictures = Path("pictures");
   std::unique_ptr<QSignalSpy> read;
   WithDialog(form.get()->*t.command, [&](QFileDialog* dialog) {
@@ -151,6 +152,9 @@ TEST_P(NothingLeftBehindTest, DialogLeavesNoWindowAndTheNextClickDraws) {
   EXPECT_TRUE(others.isEmpty()) << others.join(", ").toStdString();
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
   EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+  // The keyboard is back with the window, in the field that had it.
+  EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  EXPECT_EQ(QApplication::focusWidget(), form->Edit2);
   ExpectAStrokeDraws();
 }
 
