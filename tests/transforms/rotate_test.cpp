@@ -443,4 +443,64 @@ TEST(RotateBitmap, NonFiniteAngleIsRefusedBeforeAnyChange) {
   }
 }
 
+// FNV-1a of the bytes given, a fingerprint of many results at once.
+class Fnv {
+ public:
+  void Add(const void* data, std::size_t n) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    for (std::size_t i = 0; i < n; ++i) hash_ = (hash_ ^ p[i]) * 0x100000001b3;
+  }
+  template <typename T>
+  void Add(const T& value) { Add(&value, sizeof value); }
+  std::uint64_t Value() const { return hash_; }
+ private:
+  std::uint64_t hash_ = 0xcbf29ce484222325;
+};
+
+std::uint64_t NumbersFingerprint() {
+  Fnv f;
+  for (int angle = -3600; angle <= 3600; ++angle) {
+    const double r1 = CornerRadians(angle), r2 = TurnBackRadians(angle);
+    const SinCos a = SinAndCos(r1), b = SinAndCos(r2);
+    for (double d : {r1, r2, a.Sin, a.Cos, b.Sin, b.Cos}) f.Add(d);
+    for (const TPoint& p : RotateCorners(TRect{0, 0, 722, 527}, TPoint{0, 0}, angle)) {
+      f.Add(p.X);
+      f.Add(p.Y);
+    }
+  }
+  return f.Value();
+}
+
+std::uint64_t PixelsFingerprint() {
+  TBitmap source;
+  source.Reset(61, 37, PixelLayout::Rgb24(), {});
+  for (std::int32_t y = 0; y < 37; ++y) {
+    std::uint8_t* row = source.Row(y);
+    for (std::size_t i = 0; i < 3 * 61; ++i) row[i] = static_cast<std::uint8_t>((i * 131 + static_cast<std::size_t>(y) * 71) >> 2);
+  }
+  Fnv f;
+  std::vector<double> angles;
+  for (int a = -720; a <= 720; ++a) angles.push_back(a);
+  for (double a : {3599.0, -3599.0, 1000001.0, 123.4, -0.5, double{INT32_MAX}, double{INT32_MIN}}) angles.push_back(a);
+  for (double angle : angles) {
+    TBitmap b;
+    b.Assign(source);
+    RotateBitmap(b, 0x123456, angle);
+    f.Add(b.Width());
+    f.Add(b.Height());
+    for (std::int32_t y = 0; y < b.Height(); ++y) f.Add(b.Row(y), 3 * static_cast<std::size_t>(b.Width()));
+  }
+  return f.Value();
+}
+
+// The numbers of every whole angle from -3600 to 3600 and the pixels of a
+// small picture turned by every whole angle from -720 to 720 and a few
+// others, as fingerprints: the values are those of the 80-bit extended
+// type that the rotation used to compute with on x86-64, and every machine
+// must give them.
+TEST(RotateBitmap, SameNumbersAndPixelsOnEveryMachine) {
+  EXPECT_EQ(NumbersFingerprint(), 0xf374cf74bdf65cbbu);
+  EXPECT_EQ(PixelsFingerprint(), 0x2e5dfce68e833137u);
+}
+
 }  // namespace
