@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 1
 
-.PHONY: deps build run test test-sanitize test-thread bench fuzz package check-install clean
+.PHONY: deps build run test test-sanitize test-thread test-arm64 bench fuzz package check-install clean
 
 deps:
 	@scripts/install-deps.sh
@@ -39,6 +39,11 @@ test-thread: deps
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAFEDIT_THREAD_SANITIZER=ON -DGRAFEDIT_BENCH=OFF -DGRAFEDIT_APP=OFF
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS)
 	GTEST_FILTER='-WindowTest.*:*ScaleCommandTest.*:*Metafile*.*' scripts/run-tests.sh $(TSAN_BUILD) '^(raster|transforms|formats)$$'
+
+# The editor and every test built for arm64 and run under qemu, in an arm64
+# Debian root kept in build-arm64/ (made the first time, a few minutes).
+test-arm64: deps
+	JOBS=$(JOBS) scripts/test-arm64.sh
 
 bench: build
 	$(BUILD)/bin/grafedit-bench
