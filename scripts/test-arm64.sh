@@ -116,6 +116,12 @@ make_root() {
     echo "test-arm64: FAILED: the arm64 root could not be set up" >&2
     exit 1
   fi
+  # Links such as libm.so name their library by an absolute path, which on
+  # this machine leads out of the root: each is made relative, inside it.
+  local link
+  find "$root/usr/lib" "$root/usr/include" -type l -lname '/*' | while read -r link; do
+    "${sudo[@]}" ln -sfnr "$root$(readlink "$link")" "$link"
+  done
   echo "$wanted" >"$out/root.done"
 }
 
