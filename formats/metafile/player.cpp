@@ -27,8 +27,9 @@ Player::Player(const Document& document, Output& output, int width, int height)
   UpdateTransform();
 }
 
-void Player::Run() {
+void Player::Run(PlayBudget& budget) {
   for (const Record& record : document_.Records) {
+    if (!budget.Pay(PlayBudget::kRecordCost)) return;
     std::visit([this](const auto& r) { Play(r); }, record);
   }
 }
@@ -74,10 +75,13 @@ void Player::UpdateTransform() {
 
 namespace metafile {
 
-void Play(const Document& document, Output& output, int width, int height) {
-  if (width <= 0 || height <= 0) return;
-  playing::Player player(document, output, width, height);
-  player.Run();
+PlayCost Play(const Document& document, Output& output, int width, int height, double budget) {
+  if (width <= 0 || height <= 0) return {};
+  PlayBudget units(width, height, budget);
+  BudgetedOutput budgeted(output, units);
+  playing::Player player(document, budgeted, width, height);
+  player.Run(units);
+  return {units.Used(), units.Spent()};
 }
 
 }  // namespace metafile

@@ -3,14 +3,23 @@
 // one part per record family.
 #pragma once
 
+#include "formats/metafile/budget.h"
 #include "formats/metafile/output.h"
 #include "formats/metafile/records.h"
 
 namespace metafile {
 
+// What a play cost, in the budget's units, and whether the budget ended
+// it before its last record.
+struct PlayCost {
+  double Units = 0;
+  bool Cut = false;
+};
+
 // Plays the document so that its frame fills a target of width x height
-// pixels. Never fails: a record the context cannot use is skipped.
-void Play(const Document& document, Output& output, int width, int height);
+// pixels, within a budget of that many units (PlayBudget). Never fails: a
+// record the context cannot use is skipped.
+PlayCost Play(const Document& document, Output& output, int width, int height, double budget = kPlayBudget);
 
 // The limits that keep drawing bounded whatever a file says: coordinates
 // past this many target pixels are not drawn, pens and fonts are capped.

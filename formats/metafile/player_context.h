@@ -71,7 +71,9 @@ inline bool AxisAligned(const QTransform& t) { return t.m12() == 0 && t.m21() ==
 class Player {
  public:
   Player(const Document& document, Output& output, int width, int height);
-  void Run();
+  // Plays the records in turn until the budget ends; the output is to pay
+  // for what it draws from the same budget.
+  void Run(PlayBudget& budget);
 
  private:
   // Device context and objects (player.cpp, player_context.cpp).

@@ -1,0 +1,75 @@
+// The costliest metafiles that can be built, played into an image area of
+// the start size and of a large window's: each must play within the play
+// budget, about a second on one core, however many records it holds.
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QPainter>
+#include <functional>
+
+#include "formats/metafile/painter_output.h"
+#include "formats/metafile/player.h"
+#include "formats/metafile/reader.h"
+#include "tests/support/costly_metafiles.h"
+
+namespace {
+
+struct CostlyFile {
+  const char* Name;
+  std::function<QByteArray()> Make;
+};
+
+const CostlyFile kFiles[] = {
+    // As many ellipses as the record cap allows, each with a pen as wide as the cap on pens.
+    {"wide-pen-ellipses", [] { return WidePenEllipses(2000000, 16384); }},
+    {"ellipses-pen-200", [] { return WidePenEllipses(2000000, 200); }},
+    // Text records of 64 letters of 2048 pixels, each placed by a spacing array.
+    {"large-texts", [] { return LargeTexts(500000, 64, 2048); }},
+    {"texts", [] { return LargeTexts(1000000, 16, 40); }},
+    // 24-bit pictures of 2048 x 2048 pixels stretched over the frame, as
+    // many as the cap on what the records hold once read allows; and of 2 x
+    // 2 pixels, 200,000 of them.
+    {"stretched-bitmaps", [] { return StretchedBitmaps(30, 2048, 2048); }},
+    {"stretched-small-bitmaps", [] { return StretchedBitmaps(200000, 2, 2); }},
+    // Polygons of 4,000 and of 400 corners zigzagging across the whole frame.
+    {"zigzag-polygons", [] { return ZigzagPolygons(1000, 4000); }},
+    {"small-zigzag-polygons", [] { return ZigzagPolygons(10000, 400); }},
+};
+
+const metafile::Document& Costly(std::size_t index) {
+  static std::vector<std::unique_ptr<metafile::Document>> documents(std::size(kFiles));
+  if (!documents[index]) {
+    const QByteArray bytes = kFiles[index].Make();
+    documents[index] = std::make_unique<metafile::Document>(metafile::ReadMetafile(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()))));
+  }
+  return *documents[index];
+}
+
+// One play of the file into an area of the given size, as a first show or
+// a new size does: one core, the painter's own.
+void BM_MetafileWorst(benchmark::State& state) {
+  const auto index = static_cast<std::size_t>(state.range(0));
+  const int width = static_cast<int>(state.range(1)), height = static_cast<int>(state.range(2));
+  const metafile::Document& document = Costly(index);
+  state.SetLabel(kFiles[index].Name);
+  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    metafile::PainterOutput output(painter);
+    metafile::Play(document, output, width, height);
+    painter.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  state.counters["records"] = static_cast<double>(document.Records.size());
+  state.counters["workers"] = 1;
+}
+BENCHMARK(BM_MetafileWorst)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(std::size(kFiles)) - 1, 1), {722}, {527}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(std::size(kFiles)) - 1, 1), {1280}, {960}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,64 @@
+// The work budget of one play: what each call to the output costs to draw,
+// estimated from what it draws inside the target (the area filled, the
+// length and width of lines, the letters and their size, the pixels of
+// pictures), so that no file plays for much more than a second on one
+// core. Once a call costs more than is left, it and everything after it
+// are dropped, as records past the record cap are.
+#pragma once
+
+#include <QRectF>
+#include <limits>
+
+#include "formats/metafile/output.h"
+
+namespace metafile {
+
+// Units of about a nanosecond of drawing on one core of a desktop machine:
+// a second's worth.
+constexpr double kPlayBudget = 1e9;
+// No budget at all, for comparing what a budget changes.
+constexpr double kUnlimitedPlay = std::numeric_limits<double>::infinity();
+
+class PlayBudget {
+ public:
+  PlayBudget(int width, int height, double units = kPlayBudget);
+
+  // Pays cost when what is left covers it; false otherwise, and from then
+  // on for every cost.
+  bool Pay(double cost);
+  bool Spent() const { return spent_; }
+  double Used() const { return used_; }
+
+  // The playing of one record, besides what it draws.
+  static constexpr double kRecordCost = 50;
+
+  double ShapeCost(const QPainterPath& path, const ShapeStyle& style) const;
+  double TextCost(const TextRun& run) const;
+  double ImageCost(const ImageDraw& draw) const;
+  double ClipCost(const std::optional<QRegion>& clip) const;
+
+ private:
+  // The area of what of rect lies inside the target.
+  double AreaInside(const QRectF& rect) const;
+
+  QRectF target_;
+  double units_;
+  double used_ = 0;
+  bool spent_ = false;
+};
+
+// Passes each call on to output while the budget pays for it.
+class BudgetedOutput final : public Output {
+ public:
+  BudgetedOutput(Output& output, PlayBudget& budget) : output_(output), budget_(budget) {}
+  void SetClip(const std::optional<QRegion>& clip) override;
+  void Shape(const char* what, const QPainterPath& path, const ShapeStyle& style) override;
+  void Text(const TextRun& run) override;
+  void Image(const ImageDraw& draw) override;
+
+ private:
+  Output& output_;
+  PlayBudget& budget_;
+};
+
+}  // namespace metafile

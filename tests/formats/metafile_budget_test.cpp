@@ -1,0 +1,138 @@
+// The play budget: files within it play exactly as without one, and the
+// costliest files stop where it ends, with the calls before that unchanged.
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <functional>
+
+#include "formats/metafile/player.h"
+#include "formats/metafile/reader.h"
+#include "raster/exceptions.h"
+#include "tests/formats/metafile_recording.h"
+#include "tests/support/costly_metafiles.h"
+
+namespace {
+
+// Brushes made anew at each play (the shading of a triangle) are the same
+// when their pictures are.
+bool SameBrush(const std::optional<QBrush>& a, const std::optional<QBrush>& b) {
+  if (!a || !b) return !a && !b;
+  if (a->style() != Qt::TexturePattern) return *a == *b;
+  return b->style() == Qt::TexturePattern && a->textureImage() == b->textureImage() && a->transform() == b->transform();
+}
+
+bool SameCall(const RecordedCall& a, const RecordedCall& b) {
+  const metafile::ShapeStyle &s = a.Style, &t = b.Style;
+  const metafile::TextRun &r = a.Run, &q = b.Run;
+  const metafile::ImageDraw &d = a.Draw, &e = b.Draw;
+  return a.What == b.What && a.Path == b.Path && s.Pen == t.Pen && SameBrush(s.Brush, t.Brush) && s.Fill == t.Fill &&
+         s.Rop2 == t.Rop2 && s.Background == t.Background && r.Text == q.Text && r.Origin == q.Origin &&
+         r.Positions == q.Positions && r.Font == q.Font && r.Angle == q.Angle && r.Colour == q.Colour &&
+         r.Background == q.Background && r.BackgroundBox == q.BackgroundBox && d.Image == e.Image &&
+         d.Source == e.Source && d.Transform == e.Transform && d.Dest == e.Dest && d.RasterOp == e.RasterOp &&
+         SameBrush(d.Brush, e.Brush) && d.Opacity == e.Opacity && a.Clip == b.Clip;
+}
+
+// Where two lists of calls first differ, or -1 when one is the start of the other.
+std::ptrdiff_t FirstDifference(const std::vector<RecordedCall>& a, const std::vector<RecordedCall>& b) {
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    if (!SameCall(a[i], b[i])) return static_cast<std::ptrdiff_t>(i);
+  }
+  return -1;
+}
+
+metafile::Document ReadBytes(const QByteArray& bytes) {
+  return metafile::ReadMetafile(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
+}
+
+struct Played {
+  std::vector<RecordedCall> Calls;
+  metafile::PlayCost Cost;
+};
+
+Played PlayInto(const metafile::Document& document, int width, int height, double budget) {
+  RecordingOutput output;
+  Played played;
+  played.Cost = metafile::Play(document, output, width, height, budget);
+  played.Calls = std::move(output.Calls);
+  return played;
+}
+
+const int kSizes[][2] = {{722, 527}, {1280, 960}, {96, 96}};
+
+TEST(MetafileBudget, EveryPublicFileWithinTheBudgetPlaysAsWithoutOne) {
+  const QString corpus = QStringLiteral(GRAFEDIT_CORPUS_DIR);
+  if (!QDir(corpus + QStringLiteral("/emf")).exists()) GTEST_SKIP() << "no corpus at " GRAFEDIT_CORPUS_DIR;
+  int compared = 0, cut = 0;
+  double largest = 0;
+  QDirIterator files(corpus, {QStringLiteral("*.emf"), QStringLiteral("*.wmf")}, QDir::Files, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    const QString path = files.next();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    metafile::Document document;
+    try {
+      document = ReadBytes(file.readAll());
+    } catch (const EInvalidGraphic&) {
+      continue;
+    }
+    for (const auto& [width, height] : kSizes) {
+      const Played unlimited = PlayInto(document, width, height, metafile::kUnlimitedPlay);
+      const Played budgeted = PlayInto(document, width, height, metafile::kPlayBudget);
+      largest = std::max(largest, unlimited.Cost.Units);
+      if (unlimited.Cost.Units > metafile::kPlayBudget) {
+        ++cut;
+        EXPECT_TRUE(budgeted.Cost.Cut) << qPrintable(path);
+        continue;
+      }
+      ++compared;
+      EXPECT_FALSE(budgeted.Cost.Cut) << qPrintable(path);
+      EXPECT_EQ(budgeted.Calls.size(), unlimited.Calls.size()) << qPrintable(path) << " at " << width << " x " << height;
+      EXPECT_EQ(FirstDifference(budgeted.Calls, unlimited.Calls), -1) << qPrintable(path);
+    }
+  }
+  EXPECT_GT(compared, 500);
+  // No public file is anywhere near the budget: the costliest takes a fraction of it.
+  EXPECT_EQ(cut, 0);
+  std::cout << "[          ] costliest public file: " << largest / metafile::kPlayBudget * 100 << " % of the budget\n";
+}
+
+TEST(MetafileBudget, TheCostliestFilesStopWhereTheBudgetEnds) {
+  const struct {
+    const char* name;
+    std::function<QByteArray()> make;
+  } cases[] = {
+      {"wide-pen ellipses", [] { return WidePenEllipses(5000, 16384); }},
+      {"texts", [] { return LargeTexts(20000, 16, 40); }},
+      {"large letters", [] { return LargeTexts(200, 64, 2048); }},
+      {"stretched bitmaps", [] { return StretchedBitmaps(2000, 2, 2); }},
+      {"zigzag polygons", [] { return ZigzagPolygons(20, 1000); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const metafile::Document document = ReadBytes(c.make());
+    for (const auto& [width, height] : kSizes) {
+      SCOPED_TRACE(testing::Message() << width << " x " << height);
+      const Played unlimited = PlayInto(document, width, height, metafile::kUnlimitedPlay);
+      const Played budgeted = PlayInto(document, width, height, metafile::kPlayBudget);
+      // Every one is past the budget at the start size; a smaller area may take all of some.
+      if (width == 722) {
+        EXPECT_GT(unlimited.Cost.Units, metafile::kPlayBudget);
+      }
+      if (unlimited.Cost.Units <= metafile::kPlayBudget) {
+        EXPECT_FALSE(budgeted.Cost.Cut);
+        continue;
+      }
+      EXPECT_TRUE(budgeted.Cost.Cut);
+      EXPECT_LE(budgeted.Cost.Units, metafile::kPlayBudget);
+      EXPECT_LT(budgeted.Calls.size(), unlimited.Calls.size());
+      // What is drawn is what an unbounded play draws first, and the same each time.
+      EXPECT_EQ(FirstDifference(budgeted.Calls, unlimited.Calls), -1);
+      EXPECT_EQ(PlayInto(document, width, height, metafile::kPlayBudget).Calls.size(), budgeted.Calls.size());
+    }
+  }
+}
+
+}  // namespace
