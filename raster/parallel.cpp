@@ -123,7 +123,12 @@ WorkerPool& Pool() {
 
 }  // namespace
 
-int MachineWorkerCount() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+// Asked once: the library reads the system's files for it at every call,
+// and small pictures ask at every draw.
+int MachineWorkerCount() {
+  static const int count = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return count;
+}
 
 int WorkerCount() {
   const int chosen = chosenWorkers.load(std::memory_order_relaxed);
