@@ -22,7 +22,7 @@ constexpr std::int64_t kMaxFuzzedPngPixels = std::int64_t{1} << 16;
 // Of each text run only the first few characters are drawn: the player
 // still places every one, and Qt's shaping and drawing of the rest, one
 // character at a time, would take most of a run's time for no other code.
-constexpr qsizetype kDrawnCharacters = 4;
+constexpr qsizetype kDrawnCharacters = 2;
 
 // The painter's output with text runs cut to their first characters.
 class ShortTextOutput final : public metafile::Output {
