@@ -1,7 +1,8 @@
 // What drawing costs, as measured on Qt's raster painter (bench/
 // metafile_worst_bench.cpp): a fixed part per call, then the pixels filled,
 // the pixels a pen covers along the part of its line inside the target,
-// the letters and their size, the pixels a picture covers and reads. Each
+// the letters and their size, the pixels a picture covers and reads, the
+// whole target for a flood fill. Each
 // estimate errs on the high side.
 #include "formats/metafile/budget.h"
 
@@ -40,6 +41,9 @@ constexpr int kLargestCachedLetter = 64;  // pixels: the raster painter's glyph 
 // not a whole multiple takes the painter's slow path; more when turned or
 // slanted), per pixel of the picture read.
 constexpr double kPictureCost = 10000, kPicturePixelCost = 8, kTurnedPictureFactor = 2, kSourcePixelCost = 0.25;
+// Per pixel of the target for a flood fill, which reads all that is drawn
+// to find the region, then fills it.
+constexpr double kFloodFillPixelCost = 10;
 // Per clip, and per rectangle of its region.
 constexpr double kClipCost = 2000, kClipRectCost = 100;
 
@@ -163,6 +167,8 @@ double PlayBudget::ClipCost(const std::optional<QRegion>& clip) const {
   return kClipCost + (clip ? clip->rectCount() * kClipRectCost : 0);
 }
 
+double PlayBudget::FloodFillCost() const { return kCallCost + target_.width() * target_.height() * kFloodFillPixelCost; }
+
 void BudgetedOutput::SetClip(const std::optional<QRegion>& clip) {
   if (budget_.Pay(budget_.ClipCost(clip))) output_.SetClip(clip);
 }
@@ -179,4 +185,9 @@ void BudgetedOutput::Image(const ImageDraw& draw) {
   if (budget_.Pay(budget_.ImageCost(draw))) output_.Image(draw);
 }
 
+void BudgetedOutput::FloodFill(const FloodFillDraw& fill) {
+  if (budget_.Pay(budget_.FloodFillCost())) output_.FloodFill(fill);
+}
+
 }  // namespace metafile
+

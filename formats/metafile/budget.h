@@ -36,6 +36,7 @@ class PlayBudget {
   double TextCost(const TextRun& run) const;
   double ImageCost(const ImageDraw& draw) const;
   double ClipCost(const std::optional<QRegion>& clip) const;
+  double FloodFillCost() const;
 
  private:
   // The area of what of rect lies inside the target.
@@ -55,6 +56,7 @@ class BudgetedOutput final : public Output {
   void Shape(const char* what, const QPainterPath& path, const ShapeStyle& style) override;
   void Text(const TextRun& run) override;
   void Image(const ImageDraw& draw) override;
+  void FloodFill(const FloodFillDraw& fill) override;
 
  private:
   Output& output_;

@@ -14,12 +14,16 @@
 
 namespace {
 
-// Brushes made anew at each play (the shading of a triangle) are the same
-// when their pictures are.
+// Brushes and pictures made anew at each play (the shading of a triangle,
+// a pattern in the colours of the moment) are the same when their pixels are.
 bool SameBrush(const std::optional<QBrush>& a, const std::optional<QBrush>& b) {
   if (!a || !b) return !a && !b;
   if (a->style() != Qt::TexturePattern) return *a == *b;
   return b->style() == Qt::TexturePattern && a->textureImage() == b->textureImage() && a->transform() == b->transform();
+}
+
+bool SameImage(const std::shared_ptr<const QImage>& a, const std::shared_ptr<const QImage>& b) {
+  return a == b || (a && b && *a == *b);
 }
 
 bool SameCall(const RecordedCall& a, const RecordedCall& b) {
@@ -29,9 +33,10 @@ bool SameCall(const RecordedCall& a, const RecordedCall& b) {
   return a.What == b.What && a.Path == b.Path && s.Pen == t.Pen && SameBrush(s.Brush, t.Brush) && s.Fill == t.Fill &&
          s.Rop2 == t.Rop2 && s.Background == t.Background && r.Text == q.Text && r.Origin == q.Origin &&
          r.Positions == q.Positions && r.Font == q.Font && r.Angle == q.Angle && r.Colour == q.Colour &&
-         r.Background == q.Background && r.BackgroundBox == q.BackgroundBox && d.Image == e.Image &&
+         r.Background == q.Background && r.BackgroundBox == q.BackgroundBox && SameImage(d.Image, e.Image) &&
          d.Source == e.Source && d.Transform == e.Transform && d.Dest == e.Dest && d.RasterOp == e.RasterOp &&
-         SameBrush(d.Brush, e.Brush) && d.Opacity == e.Opacity && a.Clip == b.Clip;
+         SameBrush(d.Brush, e.Brush) && d.Opacity == e.Opacity && a.Clip == b.Clip && a.Fill.At == b.Fill.At &&
+         a.Fill.Colour == b.Fill.Colour && a.Fill.Border == b.Fill.Border && SameBrush(a.Fill.Brush, b.Fill.Brush);
 }
 
 // Where two lists of calls first differ, or -1 when one is the start of the other.
