@@ -59,7 +59,10 @@ struct PixelBlock;
 
 // Blocks hold as many whole rows as fit in this many bytes, rounded down to
 // a power of two, and at least one row: a first write after a snapshot
-// copies this much around each row it touches.
+// copies this much around each row it touches. Measured with a pen stroke
+// right after a snapshot of an 8192 x 8192 picture: 1.29 ms with 16 KiB,
+// 1.09 ms with 64 KiB, 1.30 ms with 256 KiB (the stroke alone: 0.6 ms);
+// sharing costs about a microsecond per 100 blocks.
 constexpr std::size_t kPixelBlockBytes = std::size_t{64} << 10;
 
 // Bitmaps larger than this many bytes are refused with EOutOfMemory, so that

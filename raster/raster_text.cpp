@@ -62,6 +62,7 @@ void TCanvas::TextOut(std::int32_t x, std::int32_t y, const QString& text) {
   const RasterOp box = StoreOp(bitmap_, Brush.Color);
   const RasterOp ink = StoreOp(bitmap_, Font.Color);
   const int columns = glyphs.width();
+  bitmap_.DetachRows(static_cast<std::int32_t>(top), static_cast<std::int32_t>(bottom));
   for (int j = 0; j < glyphs.height(); ++j) {
     const auto* line = reinterpret_cast<const QRgb*>(glyphs.constScanLine(j));
     const auto row = static_cast<std::int32_t>(top + j);
