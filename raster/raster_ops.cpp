@@ -75,9 +75,21 @@ std::uint32_t Applied(const RasterOp& op, std::uint32_t raw) {
   return raw;
 }
 
+// Fills bytes bytes at p with copies of the first `start` bytes, already
+// written, in blocks that double up to a size that stays in the cache.
+void RepeatStart(std::uint8_t* p, std::size_t start, std::size_t bytes) {
+  for (std::size_t done = start; done < bytes;) {
+    const std::size_t block = std::min({done, bytes - done, std::size_t{3072}});
+    std::memcpy(p + done, p, block);
+    done += block;
+  }
+}
+
 void Span32(std::uint8_t* p, std::int32_t n, const RasterOp& op) {
   if (op.kind == RasterOp::Kind::Store) {
-    for (std::int32_t i = 0; i < n; ++i) std::memcpy(p + 4 * static_cast<std::size_t>(i), &op.Value, 4);
+    const std::int32_t start = std::min(n, 16);
+    for (std::int32_t i = 0; i < start; ++i) std::memcpy(p + 4 * static_cast<std::size_t>(i), &op.Value, 4);
+    RepeatStart(p, 4 * static_cast<std::size_t>(start), 4 * static_cast<std::size_t>(n));
     return;
   }
   for (std::int32_t i = 0; i < n; ++i) {
@@ -105,11 +117,7 @@ void Span24(std::uint8_t* p, std::int32_t n, const RasterOp& op) {
       p[i + 1] = b1;
       p[i + 2] = b2;
     }
-    for (std::size_t done = start; done < bytes;) {
-      const std::size_t block = std::min({done, bytes - done, std::size_t{3072}});
-      std::memcpy(p + done, p, block);
-      done += block;
-    }
+    RepeatStart(p, start, bytes);
     return;
   }
   for (std::size_t i = 0; i < bytes; i += 3) {
