@@ -303,7 +303,8 @@ void TBitmap::Reallocate(std::int32_t width, std::int32_t height, TColor fill) {
   const std::size_t keepBits = static_cast<std::size_t>(keepWidth) * bits;
   const auto wholeBytePixels = static_cast<std::int32_t>(keepBits / 8 * 8 / bits);
   const TBitmap& old = *this;
-  ParallelFor(height, RowGrain(stride), [&](std::int64_t begin, std::int64_t end) {
+  // A width of 0 leaves rows of no bytes and a store with no storage at all.
+  if (stride > 0) ParallelFor(height, RowGrain(stride), [&](std::int64_t begin, std::int64_t end) {
     for (auto y = static_cast<std::int32_t>(begin); y < end; ++y) {
       std::uint8_t* row = fresh.data() + static_cast<std::size_t>(y) * stride;
       if (y >= keepHeight) {
@@ -366,7 +367,7 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
   // Bands of rows, each with a converter of its own, since a converter
   // remembers the last value it made.
   const TBitmap& source = *this;
-  ParallelFor(height_, RowGrain(stride), [&](std::int64_t begin, std::int64_t end) {
+  if (stride > 0) ParallelFor(height_, RowGrain(stride), [&](std::int64_t begin, std::int64_t end) {
     LayoutConverter convert(layout_, target);
     for (auto y = static_cast<std::int32_t>(begin); y < end; ++y) {
       std::uint8_t* row = converted.data() + static_cast<std::size_t>(y) * stride;
