@@ -7,6 +7,7 @@
 #include "bench/workers.h"
 #include "raster/bitmap.h"
 #include "transforms/rotate.h"
+#include "transforms/rotate_numbers.h"
 
 namespace {
 
@@ -72,5 +73,28 @@ BENCHMARK(BM_RotateAnyAngle)
     ->Apply([](benchmark::internal::Benchmark* b) { ForEachWorkerCount(b, {{4096}, {8192}}); })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The exact rounding that the any-angle walk falls back on for a pixel it
+// cannot decide (a few thousand of the 31 million pixels of a 4096 turn by
+// 30 degrees), and the radians, sines and cosines that a turn computes once.
+void BM_RoundedSumOfProducts(benchmark::State& state) {
+  const SinCos sc = SinAndCos(TurnBackRadians(30));
+  std::int64_t u = -5000;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(RoundedSumOfProducts(u, sc.Cos, -(u & 1023), sc.Sin));
+    u = u == 5000 ? -5000 : u + 1;
+  }
+}
+BENCHMARK(BM_RoundedSumOfProducts);
+
+void BM_RotationNumbers(benchmark::State& state) {
+  double angle = 1;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(SinAndCos(CornerRadians(angle)));
+    benchmark::DoNotOptimize(SinAndCos(TurnBackRadians(angle)));
+    angle = angle == 3600 ? 1 : angle + 1;
+  }
+}
+BENCHMARK(BM_RotationNumbers);
 
 }  // namespace
