@@ -33,11 +33,18 @@ void BM_MemcpyPicture(benchmark::State& state) {
 BENCHMARK(BM_MemcpyPicture)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
 
 // Fills the whole region of the seed's colour with the other of two colours,
-// so that every iteration fills the same pixels again.
-void AlternatingFill(benchmark::State& state, TBitmap& b) {
+// so that every iteration fills the same pixels again. With a snapshot, each
+// fill comes right after a copy of the bitmap is taken (outside the timed
+// part), as after a click on the fill button: it writes on shared pixels.
+void AlternatingFill(benchmark::State& state, TBitmap& b, TBitmap* snapshot = nullptr) {
   TCanvas& c = b.Canvas();
   TColor now = b.GetPixel(0, 0), other = 0x00FFFF;
   for (auto _ : state) {
+    if (snapshot) {
+      state.PauseTiming();
+      snapshot->Assign(b);
+      state.ResumeTiming();
+    }
     c.Brush.Color = other;
     c.FloodFill(0, 0, now);
     std::swap(now, other);
@@ -52,6 +59,14 @@ void BM_FloodFillPlain(benchmark::State& state) {
   SetPicture(state, n);
 }
 BENCHMARK(BM_FloodFillPlain)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
+
+void BM_FloodFillPlainAfterSnapshot(benchmark::State& state) {
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  TBitmap b(n, n, PixelLayout::Rgb24()), snapshot;
+  AlternatingFill(state, b, &snapshot);
+  SetPicture(state, n);
+}
+BENCHMARK(BM_FloodFillPlainAfterSnapshot)->Arg(8192)->Unit(benchmark::kMillisecond);
 
 // One-pixel corridors on every second row, joined at alternate ends: a
 // serpentine through half the picture.
