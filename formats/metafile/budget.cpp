@@ -39,8 +39,8 @@ constexpr double kCachedLetterPixelCost = 0.5, kOutlineLetterPixelCost = 4;
 constexpr int kLargestCachedLetter = 64;  // pixels: the raster painter's glyph cache
 // Per picture drawn, per pixel of the target it covers (a stretch that is
 // not a whole multiple takes the painter's slow path; more when turned or
-// slanted), per pixel of the picture read.
-constexpr double kPictureCost = 10000, kPicturePixelCost = 8, kTurnedPictureFactor = 2, kSourcePixelCost = 0.25;
+// slanted), per pixel of the picture read (or copied, when mirrored).
+constexpr double kPictureCost = 10000, kPicturePixelCost = 8, kTurnedPictureFactor = 2, kSourcePixelCost = 1;
 // Per pixel of the target for a flood fill, which reads all that is drawn
 // to find the region, then fills it.
 constexpr double kFloodFillPixelCost = 10;

@@ -42,6 +42,44 @@ TColor ShownColour(QRgb premultiplied) {
   return RGB(qRed(p), qGreen(p), qBlue(p));
 }
 
+// A picture's part to draw with the transform that places it.
+struct MirroredPart {
+  std::optional<QImage> Image;  // none: the picture itself
+  QRectF Source;
+  QTransform Transform;
+};
+
+// One axis of a copied part of a picture, from start to end: a picture
+// coordinate v is v - start on the part, or end - v where it is mirrored;
+// the scale and shift that place it, and the source's span on it.
+struct PartAxis {
+  double Scale, Shift, From, To;
+};
+
+PartAxis OnPart(bool mirrored, double start, double end, double scale, double shift, double from, double to) {
+  if (mirrored) return {-scale, shift + scale * end, end - to, end - from};
+  return {scale, shift + scale * start, from - start, to - start};
+}
+
+// Qt's scaled drawing of a picture mirrored by its transform can read far
+// outside the picture when the destination is less than a pixel high (a
+// fuzz finding, kept): the part drawn is mirrored here instead, and drawn
+// with positive scales to the same place.
+MirroredPart TurnedTheRightWayRound(const ImageDraw& draw) {
+  const QTransform& t = draw.Transform;
+  const bool acrossFlipped = t.m11() < 0, downFlipped = t.m22() < 0;
+  if (t.m12() != 0 || t.m21() != 0 || (!acrossFlipped && !downFlipped)) return {std::nullopt, draw.Source, t};
+  const QRect part = draw.Source.toAlignedRect() & draw.Image->rect();
+  if (part.isEmpty()) return {std::nullopt, draw.Source, t};
+  const PartAxis across = OnPart(acrossFlipped, part.left(), part.left() + part.width(), t.m11(), t.dx(),
+                                 draw.Source.left(), draw.Source.right());
+  const PartAxis down = OnPart(downFlipped, part.top(), part.top() + part.height(), t.m22(), t.dy(), draw.Source.top(),
+                               draw.Source.bottom());
+  return {draw.Image->copy(part).mirrored(acrossFlipped, downFlipped),
+          QRectF(QPointF(across.From, down.From), QPointF(across.To, down.To)),
+          QTransform(across.Scale, 0, 0, down.Scale, across.Shift, down.Shift)};
+}
+
 }  // namespace
 
 void PainterOutput::SetClip(const std::optional<QRegion>& clip) {
@@ -158,9 +196,10 @@ void PainterOutput::Image(const ImageDraw& draw) {
   painter_.setCompositionMode(mode.value_or(QPainter::CompositionMode_SourceOver));
   if (draw.Image && !fill) {
     const QTransform saved = painter_.transform();
-    painter_.setTransform(draw.Transform, true);
+    const MirroredPart part = TurnedTheRightWayRound(draw);
+    painter_.setTransform(part.Transform, true);
     painter_.setOpacity(draw.Opacity);
-    painter_.drawImage(draw.Source, *draw.Image, draw.Source);
+    painter_.drawImage(part.Source, part.Image ? *part.Image : *draw.Image, part.Source);
     painter_.setOpacity(1);
     painter_.setTransform(saved);
   } else if (fill) {
