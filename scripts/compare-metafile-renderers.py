@@ -210,6 +210,13 @@ def main():
     for r in worst:
         before = f", before {r['before'][1][0]:.3f}" if "before" in r and r["before"][0] == "scored" else ""
         print(f"  {r[last][1][0]:.3f}{before}  {r['file']}  ({r[last][1][1]} inked pixels)")
+    if "before" in players:
+        both = [r for r in rows if r["before"][0] == "scored" and r["after"][0] == "scored"]
+        changed = sorted(both, key=lambda r: -abs(r["after"][1][0] - r["before"][1][0]))
+        changed = [r for r in changed if abs(r["after"][1][0] - r["before"][1][0]) >= 0.001][: args.worst]
+        print(f"\nthe {len(changed)} files whose score changed most:")
+        for r in changed:
+            print(f"  {r['before'][1][0]:.3f} -> {r['after'][1][0]:.3f}  {r['file']}")
     return 0
 
 
