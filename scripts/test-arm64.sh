@@ -44,12 +44,12 @@ qemu_major() { "$qemu" --version 2>/dev/null | sed -nE '1s/.* version ([0-9]+).*
 # The host's cross compilers, debootstrap and a qemu new enough, from
 # bookworm-backports where the release's own is older.
 host_tools() {
-  local missing=()
+  local log=$out/host-tools.log missing=()
   for p in crossbuild-essential-arm64 debootstrap; do installed "$p" || missing+=("$p"); done
   if [[ ${#missing[@]} -gt 0 ]]; then
-    "${sudo[@]}" apt-get update -qq || true
-    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null ||
-      skip "cannot fetch the host's tools (${missing[*]}) from Debian's packages"
+    "${sudo[@]}" apt-get update -qq >>"$log" 2>&1 || true
+    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >>"$log" 2>&1 ||
+      skip "cannot fetch the host's tools (${missing[*]}) from Debian's packages (see $log)"
   fi
   local major
   major=$(qemu_major)
@@ -59,9 +59,9 @@ host_tools() {
       printf '%s\n' "Types: deb" "URIs: $mirror" "Suites: bookworm-backports" "Components: main" \
         "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" | "${sudo[@]}" tee "$backports" >/dev/null
     fi
-    "${sudo[@]}" apt-get update -qq || true
-    "${sudo[@]}" apt-get install -y -qq --no-install-recommends -t bookworm-backports qemu-user-static >/dev/null ||
-      skip "cannot fetch qemu-user-static $qemu_major_needed or later from bookworm-backports"
+    "${sudo[@]}" apt-get update -qq >>"$log" 2>&1 || true
+    "${sudo[@]}" apt-get install -y -qq --no-install-recommends -t bookworm-backports qemu-user-static >>"$log" 2>&1 ||
+      skip "cannot fetch qemu-user-static $qemu_major_needed or later from bookworm-backports (see $log)"
     major=$(qemu_major)
     [[ -n "$major" && "$major" -ge $qemu_major_needed ]] ||
       skip "qemu-user-static $qemu_major_needed or later is not to be had here (found ${major:-none})"
@@ -125,6 +125,7 @@ make_root() {
   echo "$wanted" >"$out/root.done"
 }
 
+mkdir -p "$out"
 host_tools
 binfmt
 make_root
