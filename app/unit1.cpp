@@ -309,9 +309,9 @@ void TForm1::Image1MouseUp(QObject*, TMouseButton Button, TShiftState Shift, std
 
 void TForm1::SBBrushClick(QObject*) {
   if (SBBrush->Down()) TakeSnapshot(*UndoBitmap, Image1->Picture());
-  Dragging = false;
-  Moving = false;
-  Selected = false;
+  Interaction.Dragging = false;
+  Interaction.Moving = false;
+  Interaction.Selected = false;
 }
 
 void TForm1::UndoClick(QObject*) { UndoPicture(Image1->Picture(), *UndoBitmap); }

@@ -27,38 +27,38 @@ class TForm1 : public QMainWindow {
   int Height() const;
 
   // The components, in their stored order.
-  TSpeedButton* SBLine;
-  TSpeedButton* SBRectangle;
-  TSpeedButton* SBEllipse;
-  TSpeedButton* SBPen;
-  TSpeedButton* SBErase;
-  TSpeedButton* SBRect;
-  TSpeedButton* SBFillRec;
-  TSpeedButton* SBBrush;
-  TSpeedButton* SBColor;
-  QMenuBar* MainMenu1;
-  QMenu* N1;
-  QAction* MOpen;
-  QAction* MSave;
-  QMenu* N2;
-  QAction* Undo;
-  TOpenPictureDialog* OpenPictureDialog1;
-  TSavePictureDialog* SavePictureDialog1;
-  TColorDialog* ColorDialog1;
-  TColorGrid* ColorGrid1;
-  TButton* Zoom;
-  TImage* Image2;
-  TImage* Image3;
-  TSpeedButton* SBText;
-  TEdit* Edit1;
-  TButton* Button1;
-  TLabel* Label1;
-  TEdit* Edit2;
-  TEdit* Edit3;
-  TButton* Button2;
-  TScrollBox* ScrollBox1;
-  TImage* Image1;
-  TEdit* Edit4;
+  TSpeedButton* SBLine;                    // tool: straight line
+  TSpeedButton* SBRectangle;               // tool: rectangle outline
+  TSpeedButton* SBEllipse;                 // tool: filled ellipse
+  TSpeedButton* SBPen;                     // tool: freehand pen
+  TSpeedButton* SBErase;                   // tool: eraser
+  TSpeedButton* SBRect;                    // tool: rectangular selection (move, Ctrl copies)
+  TSpeedButton* SBFillRec;                 // tool: filled rectangle
+  TSpeedButton* SBBrush;                   // tool: flood fill
+  TSpeedButton* SBColor;                   // "color": picks the surface brush and the foreground in a dialog
+  QMenuBar* MainMenu1;                     // the menu bar
+  QMenu* N1;                               // the "Файл" menu
+  QAction* MOpen;                          // its Open entry
+  QAction* MSave;                          // its Save entry
+  QMenu* N2;                               // the "Правка" menu
+  QAction* Undo;                           // its Undo entry: back to the snapshot
+  TOpenPictureDialog* OpenPictureDialog1;  // the Open dialog, with its preview
+  TSavePictureDialog* SavePictureDialog1;  // the Save dialog
+  TColorDialog* ColorDialog1;              // the colour dialog of SBColor
+  TColorGrid* ColorGrid1;                  // the 16-colour palette grid
+  TButton* Zoom;                           // a button with no caption and no handler
+  TImage* Image2;                          // the foreground colour indicator
+  TImage* Image3;                          // the background colour indicator
+  TSpeedButton* SBText;                    // tool: text stamp
+  TEdit* Edit1;                            // the text tool's font size
+  TButton* Button1;                        // "povorot": rotates the picture by Edit4
+  TLabel* Label1;                          // the label above Edit1
+  TEdit* Edit2;                            // the text the text tool stamps
+  TEdit* Edit3;                            // the display scale in percent, for Button2
+  TButton* Button2;                        // "mas": scales the picture's display by Edit3
+  TScrollBox* ScrollBox1;                  // scrolls Image1 when it outgrows it
+  TImage* Image1;                          // the image area: the picture, and the drawing on it
+  TEdit* Edit4;                            // the rotation angle in degrees, for Button1
 
   // The handlers.
   void FormCreate(QObject* Sender);

@@ -18,7 +18,6 @@ class ByteReader {
   std::size_t Size() const { return bytes_.size(); }
   std::size_t Position() const { return position_; }
   std::size_t Remaining() const { return bytes_.size() - position_; }
-  bool AtEnd() const { return position_ == bytes_.size(); }
   std::span<const std::uint8_t> Bytes() const { return bytes_; }
   // What is left from the cursor on.
   std::span<const std::uint8_t> Rest() const { return bytes_.subspan(position_); }

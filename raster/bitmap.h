@@ -2,10 +2,10 @@
 // 8 bits per pixel with a colour table, 16 and 32 bits with channel masks,
 // and 24 bits. Rows are kept top-down, each padded to a multiple of 4 bytes.
 //
-// Copies share their pixels. The rows are held in blocks of a few rows, and
-// a bitmap made by Assign holds the same blocks as its source until one of
-// the two writes: the first write to a block then gives the writer a copy of
-// that block alone. Every write reaches the pixels through the writable row
+// Copies share their pixels, copy-on-write. The rows are held in blocks of a
+// few rows, and a bitmap made by Assign holds the same blocks as its source
+// until one of the two writes: the first write to a block then gives the
+// writer a copy of that block alone. Every write reaches the pixels through the writable row
 // access (Row, ScanLine, SetRawPixel, SetPixel, RowTable), which makes that
 // copy; the const row access reads whatever block is there and never copies.
 #pragma once
@@ -170,7 +170,6 @@ class TBitmap final : public TGraphic {
 
   // The drawing surface, made in the fresh state at the first request.
   TCanvas& Canvas();
-  bool HasCanvas() const { return canvas_ != nullptr; }
 
   // Reports that pixels inside area changed: drops the unchanged-file bytes
   // and tells the observer (the picture that shows this bitmap).
@@ -191,7 +190,6 @@ class TBitmap final : public TGraphic {
   TColor NewPixelColour() const;
   void DetachBlock(std::size_t block);
   void CopyBlocks(const std::vector<std::size_t>& blocks);
-  std::size_t BlockCount() const { return blocks_.size(); }
 
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;

@@ -1,5 +1,5 @@
 // Heavy whole-picture work split into bands of rows and run on a pool of
-// worker threads. The caller waits for every band, so the work is
+// worker threads (fork-join over row bands). The caller waits for every band, so the work is
 // synchronous as the caller sees it; a band's exception reaches the caller.
 #pragma once
 

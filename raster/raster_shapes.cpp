@@ -175,9 +175,9 @@ struct DecodedEquals {
   bool operator()(std::uint32_t raw) const { return bitmap->Decode(raw) == colour; }
 };
 
-// Paints region.Paint(y, x0, x1) over the 4-connected pixels that the row
-// matchers region.Row(y) accept, from (x, y); painting must make a pixel
-// unacceptable. Each segment is a run of a row that may hold region pixels,
+// A scanline (span) flood fill. Paints region.Paint(y, x0, x1) over the
+// 4-connected pixels that the row matchers region.Row(y) accept, from
+// (x, y); painting must make a pixel unacceptable. Each segment is a run of a row that may hold region pixels,
 // seen from the row dy before it; the pixels found are painted, and the runs
 // of the rows above and below that may continue the region are queued.
 template <class Region>

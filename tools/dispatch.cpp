@@ -10,8 +10,8 @@
 
 void PointerPress(const ToolControls& c, TMouseButton Button, TShiftState, std::int32_t X, std::int32_t Y) {
   TCanvas& canvas = c.Image1->Canvas();  // fails for an icon or a metafile: nothing below happens
-  StartX = X;
-  StartY = Y;
+  Interaction.StartX = X;
+  Interaction.StartY = Y;
   if (c.SBPen->Down()) {
     PenPress(canvas, c, X, Y);
   } else if (c.SBText->Down()) {
@@ -35,7 +35,7 @@ void PointerMove(const ToolControls& c, TShiftState Shift, std::int32_t X, std::
     PenMove(c.Image1->Canvas(), X, Y);
   } else if (c.SBErase->Down()) {
     EraserMove(c.Image1->Canvas(), X, Y);
-  } else if ((c.SBRect->Down() && (Dragging || Moving)) || c.SBRectangle->Down() || c.SBFillRec->Down() ||
+  } else if ((c.SBRect->Down() && (Interaction.Dragging || Interaction.Moving)) || c.SBRectangle->Down() || c.SBFillRec->Down() ||
              c.SBEllipse->Down()) {
     FrameMove(c.Image1->Canvas(), c, Shift, X, Y);
   }
@@ -56,6 +56,6 @@ void PointerRelease(const ToolControls& c, TMouseButton, TShiftState, std::int32
   } else if (c.SBErase->Down()) {
     EraserRelease(canvas);
   }
-  Dragging = false;
-  Moving = false;
+  Interaction.Dragging = false;
+  Interaction.Moving = false;
 }

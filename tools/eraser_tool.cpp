@@ -13,18 +13,18 @@ void EraseAt(TCanvas& canvas, std::int32_t X, std::int32_t Y) {
 }  // namespace
 
 void EraserPress(TCanvas& canvas, const ToolControls& controls, std::int32_t X, std::int32_t Y) {
-  MarkRect = MarkerAt(X, Y);
-  canvas.DrawFocusRect(MarkRect);
+  Interaction.MarkRect = MarkerAt(X, Y);
+  canvas.DrawFocusRect(Interaction.MarkRect);
   canvas.Brush.Color = controls.BackgroundColour();
   EraseAt(canvas, X, Y);
 }
 
 // Uses the brush the press set; nothing joins the squares of two moves.
 void EraserMove(TCanvas& canvas, std::int32_t X, std::int32_t Y) {
-  canvas.DrawFocusRect(MarkRect);
-  MarkRect = MarkerAt(X, Y);
-  canvas.DrawFocusRect(MarkRect);
+  canvas.DrawFocusRect(Interaction.MarkRect);
+  Interaction.MarkRect = MarkerAt(X, Y);
+  canvas.DrawFocusRect(Interaction.MarkRect);
   EraseAt(canvas, X, Y);
 }
 
-void EraserRelease(TCanvas& canvas) { canvas.DrawFocusRect(MarkRect); }
+void EraserRelease(TCanvas& canvas) { canvas.DrawFocusRect(Interaction.MarkRect); }

@@ -48,7 +48,8 @@ class PlayBudget {
   bool spent_ = false;
 };
 
-// Passes each call on to output while the budget pays for it.
+// Passes each call on to output while the budget pays for it: a decorator
+// of the output.
 class BudgetedOutput final : public Output {
  public:
   BudgetedOutput(Output& output, PlayBudget& budget) : output_(output), budget_(budget) {}

@@ -137,8 +137,8 @@ TEST_F(ColoursTest, PressesSetBothIndicatorsFromTheGridsMarks) {
     EXPECT_EQ(Background(), s.background) << s.button << " on " << s.cell;
     EXPECT_EQ(Labels(), s.labels) << s.button << " on " << s.cell;
   }
-  EXPECT_EQ(StartX, 0) << "a press on the grid is no press on the picture";
-  EXPECT_EQ(StartY, 0);
+  EXPECT_EQ(Interaction.StartX, 0) << "a press on the grid is no press on the picture";
+  EXPECT_EQ(Interaction.StartY, 0);
 }
 
 TEST_F(ColoursTest, MiddlePressTakesTheGridsColoursBackFromTheDialogs) {

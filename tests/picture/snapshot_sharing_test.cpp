@@ -55,7 +55,7 @@ class Editor {
       controls.*slot = &buttons_[next++];
     }
     UndoBitmap = std::make_unique<TBitmap>();
-    Dragging = Selected = Moving = false;
+    Interaction.Dragging = Interaction.Selected = Interaction.Moving = false;
   }
   ~Editor() { UndoBitmap.reset(); }
   Editor(const Editor&) = delete;
@@ -88,7 +88,7 @@ Step FillButton() {
   return {[](Editor& e) {
             e.Choose(&ToolControls::SBBrush);
             TakeSnapshot(*UndoBitmap, e.Area().Picture());
-            Dragging = Moving = Selected = false;
+            Interaction.Dragging = Interaction.Moving = Interaction.Selected = false;
           },
           true};
 }

@@ -130,7 +130,7 @@ TEST_F(ScaledScreenTest, PressLandsOnThePicturePixelUnderThePointer) {
     const QPoint device = start + QPoint(step, 9 * step);
     const QPoint area = AreaPointAt(device);
     DeviceDrag(device, device + QPoint(40, 0));
-    EXPECT_EQ(QPoint(StartX, StartY), area) << "step " << step;
+    EXPECT_EQ(QPoint(Interaction.StartX, Interaction.StartY), area) << "step " << step;
     EXPECT_EQ(Pixel(area.x(), area.y()), clBlack) << "step " << step;
     EXPECT_EQ(Screen().pixel(device), qRgb(0, 0, 0)) << "the device pixel under the press shows the new pixel, step "
                                                      << step;

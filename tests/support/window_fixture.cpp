@@ -7,7 +7,7 @@
 #include "tools/interaction_state.h"
 
 void WindowTest::SetUp() {
-  ResetInteractionState();
+  Interaction.Reset();
   TApplication::SetErrorPresenter([this](const QString& text) { errors << text; });
   form = std::make_unique<TForm1>();
   Form1 = form.get();

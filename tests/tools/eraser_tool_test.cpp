@@ -31,10 +31,10 @@ TEST_F(EraserTest, PressShowsTheMarkerAroundOneSquareAndReleaseRemovesIt) {
     const QPoint at(100, 60);
     Press(form->Image1, button, at);
     Settle();
-    EXPECT_EQ(MarkRect, Rect(90, 50, 110, 70)) << button;
+    EXPECT_EQ(Interaction.MarkRect, Rect(90, 50, 110, 70)) << button;
     // The marker's dotted ring is the only change beside the square.
     auto withMarker = WithSquares({at});
-    withMarker->Canvas().DrawFocusRect(MarkRect);
+    withMarker->Canvas().DrawFocusRect(Interaction.MarkRect);
     EXPECT_EQ(Difference(Picture(), *withMarker), "") << button;
     Release(form->Image1, button, at);
     Settle();
@@ -51,7 +51,7 @@ TEST_F(EraserTest, StrokePaintsASquareAtEveryReportedPointOnly) {
   Drag(form->Image1, Qt::LeftButton, {QPoint(50, 50), QPoint(53, 50), QPoint(150, 50), QPoint(150, 200)});
   EXPECT_EQ(Difference(Picture(), *WithSquares({{50, 50}, {53, 50}, {150, 50}, {150, 200}})), "");
   EXPECT_EQ(Pixel(100, 50), clWhite) << "a fast stroke leaves gaps";
-  EXPECT_EQ(MarkRect, Rect(140, 190, 160, 210));
+  EXPECT_EQ(Interaction.MarkRect, Rect(140, 190, 160, 210));
 }
 
 TEST_F(EraserTest, DragsWithOtherButtonsPaintOnlyThePressSquare) {

@@ -13,7 +13,7 @@ TEST_F(FrameToolTest, DragsInEitherDirectionGiveOneRectangleAndItsOutline) {
   for (const auto& drag : corners) {
     form->Image1->Picture().SetGraphic(StartPicture());
     Drag(form->Image1, Qt::LeftButton, {drag[0], QPoint(35, 90), drag[1]});
-    EXPECT_EQ(MarkRect, kFrame) << drag[0].x() << ", " << drag[0].y();
+    EXPECT_EQ(Interaction.MarkRect, kFrame) << drag[0].x() << ", " << drag[0].y();
     // Columns 20 to 49 and rows 40 to 69, no dot of the rubber frame left.
     for (int y = 30; y < 80; ++y) {
       for (int x = 10; x < 60; ++x) {

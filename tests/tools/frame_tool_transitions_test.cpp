@@ -184,7 +184,7 @@ TEST_P(TransitionTest, LeadsToItsStateRectangleAndPicture) {
   Reach(c.row.from, c.tool, *reference);
   for (const Step& step : c.row.events) Run(step);
   EXPECT_EQ(StateNow(), c.row.to);
-  EXPECT_EQ(MarkRect, c.row.mark);
+  EXPECT_EQ(Interaction.MarkRect, c.row.mark);
   c.row.draws(reference->Canvas());
   EXPECT_EQ(Difference(Picture(), *reference), "");
 }

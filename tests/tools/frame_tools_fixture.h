@@ -35,10 +35,10 @@ inline const char* NameOf(State s) {
 }
 
 inline State StateNow() {
-  if (!Dragging && !Selected && !Moving) return State::Idle;
-  if (Dragging && !Selected && !Moving) return State::RubberFrame;
-  if (!Dragging && Selected && !Moving) return State::Selection;
-  if (!Dragging && !Selected && Moving) return State::Move;
+  if (!Interaction.Dragging && !Interaction.Selected && !Interaction.Moving) return State::Idle;
+  if (Interaction.Dragging && !Interaction.Selected && !Interaction.Moving) return State::RubberFrame;
+  if (!Interaction.Dragging && Interaction.Selected && !Interaction.Moving) return State::Selection;
+  if (!Interaction.Dragging && !Interaction.Selected && Interaction.Moving) return State::Move;
   return State::Other;
 }
 
@@ -94,7 +94,7 @@ class FrameToolTest : public WindowTest {
     Choose(kRect);
     Drag(form->Image1, Qt::LeftButton, {QPoint(r.Left, r.Top), QPoint(r.Right, r.Bottom)});
     ASSERT_EQ(StateNow(), State::Selection);
-    ASSERT_EQ(MarkRect, r);
+    ASSERT_EQ(Interaction.MarkRect, r);
   }
   // Gestures that keep track of a held button, so that a test never ends
   // with one down (the next test would inherit it).

@@ -58,39 +58,39 @@ TEST_F(ToolGroupTest, OtherButtonsAndReleasesElsewhereDoNothing) {
 }
 
 TEST_F(ToolGroupTest, FillButtonsClickSeesTheStateTheClickLeft) {
-  Dragging = Moving = Selected = true;
+  Interaction.Dragging = Interaction.Moving = Interaction.Selected = true;
   Click(form->SBBrush);  // down: a snapshot of the picture is taken
   EXPECT_EQ(UndoBitmap->Width(), 722);
   EXPECT_EQ(UndoBitmap->Height(), 527);
-  EXPECT_FALSE(Dragging || Moving || Selected);
+  EXPECT_FALSE(Interaction.Dragging || Interaction.Moving || Interaction.Selected);
   UndoBitmap->SetSize(0, 0);
-  Dragging = Moving = Selected = true;
+  Interaction.Dragging = Interaction.Moving = Interaction.Selected = true;
   Click(form->SBBrush);  // up: no snapshot, the flags are still cleared
   EXPECT_EQ(UndoBitmap->Width(), 0);
-  EXPECT_FALSE(Dragging || Moving || Selected);
+  EXPECT_FALSE(Interaction.Dragging || Interaction.Moving || Interaction.Selected);
 }
 
 TEST_F(WindowTest, PressWithNoToolSetsTheStartPointAndReleaseClearsTheDragFlags) {
-  Dragging = Moving = Selected = true;
+  Interaction.Dragging = Interaction.Moving = Interaction.Selected = true;
   Click(form->Image1, Qt::RightButton, QPoint(33, 44));
-  EXPECT_EQ(StartX, 33);
-  EXPECT_EQ(StartY, 44);
-  EXPECT_FALSE(Dragging);
-  EXPECT_FALSE(Moving);
-  EXPECT_TRUE(Selected);
+  EXPECT_EQ(Interaction.StartX, 33);
+  EXPECT_EQ(Interaction.StartY, 44);
+  EXPECT_FALSE(Interaction.Dragging);
+  EXPECT_FALSE(Interaction.Moving);
+  EXPECT_TRUE(Interaction.Selected);
   EXPECT_EQ(Pixel(33, 44), clWhite);
 }
 
 TEST_F(WindowTest, ReleaseOfAnotherButtonOutsideTheAreaIsNotReported) {
-  Dragging = Moving = true;
+  Interaction.Dragging = Interaction.Moving = true;
   Press(form->Image1, Qt::RightButton, QPoint(10, 10));
   Move(form->Image1, QPoint(-40, 10));
   Release(form->Image1, Qt::RightButton, QPoint(-40, 10));
   Settle();
-  EXPECT_TRUE(Dragging);
-  EXPECT_TRUE(Moving);
+  EXPECT_TRUE(Interaction.Dragging);
+  EXPECT_TRUE(Interaction.Moving);
   Click(form->Image1, Qt::LeftButton, QPoint(10, 10));
-  EXPECT_FALSE(Dragging);
+  EXPECT_FALSE(Interaction.Dragging);
 }
 
 TEST_F(WindowTest, SecondPressOfADoubleClickIsAPress) {
@@ -107,7 +107,7 @@ TEST_F(WindowTest, SecondPressOfADoubleClickIsAPress) {
   ASSERT_EQ(presses.size(), 2);
   EXPECT_FALSE(presses[0] & ssDouble);
   EXPECT_TRUE(presses[1] & ssDouble);
-  EXPECT_EQ(StartX, 40);
+  EXPECT_EQ(Interaction.StartX, 40);
 }
 
 TEST_F(WindowTest, KeysHeldAtEachEventReachItsHandler) {
@@ -199,11 +199,11 @@ TEST_F(PenTest, ThousandsOfMovesMakeOneChainOfSegments) {
 
 TEST_F(PenTest, PictureWithoutABitmapFailsEveryPressAndRelease) {
   form->Image1->Picture().SetGraphic(std::make_unique<StandInIcon>());
-  StartX = 7;
-  Dragging = true;
+  Interaction.StartX = 7;
+  Interaction.Dragging = true;
   Drag(form->Image1, Qt::LeftButton, {QPoint(10, 10), QPoint(20, 20)});
-  EXPECT_EQ(StartX, 7);
-  EXPECT_TRUE(Dragging);
+  EXPECT_EQ(Interaction.StartX, 7);
+  EXPECT_TRUE(Interaction.Dragging);
   const QString message = QStringLiteral("Can only modify an image if it contains a bitmap.");
   EXPECT_EQ(errors, (QStringList{message, message, message}));  // press, the move step, release
 }

@@ -22,7 +22,7 @@ TEST_F(FrameToolTest, SelectionMovedOrCopiedWithCtrlHeldAtEachMove) {
   };
   for (const auto& c : cases) {
     form->Image1->Picture().SetGraphic(PaintedPicture());
-    ResetInteractionState();
+    Interaction.Reset();
     MakeSelection();
     Down(QPoint(30, 50));
     int x = 30;
@@ -43,7 +43,7 @@ TEST_F(FrameToolTest, MoveOntoAnOverlappingPlaceShowsThePixelsOfThePress) {
   Down(QPoint(30, 50));
   for (int i = 1; i <= 5; ++i) To(QPoint(30 + 3 * i, 50 + 2 * i));
   Up();
-  EXPECT_EQ(MarkRect, Rect(35, 50, 65, 80));
+  EXPECT_EQ(Interaction.MarkRect, Rect(35, 50, 65, 80));
   EXPECT_EQ(Difference(Picture(), *MovedPicture(15, 10)), "");
 }
 
@@ -57,8 +57,8 @@ TEST_F(FrameToolTest, ClickInsideEndsTheSelectionAndANewDragIsNeeded) {
   // A drag from inside the old place starts a new rubber frame.
   Drag(form->Image1, Qt::LeftButton, {QPoint(30, 50), QPoint(60, 80)});
   EXPECT_EQ(StateNow(), State::Selection);
-  EXPECT_EQ(MarkRect, Rect(30, 50, 60, 80));
-  expected->Canvas().DrawFocusRect(MarkRect);
+  EXPECT_EQ(Interaction.MarkRect, Rect(30, 50, 60, 80));
+  expected->Canvas().DrawFocusRect(Interaction.MarkRect);
   EXPECT_EQ(Difference(Picture(), *expected), "");
 }
 
@@ -69,18 +69,18 @@ TEST_F(FrameToolTest, PressesOutsideHideAndShowTheFrameInTurn) {
   for (int i = 1; i <= 4; ++i) {
     Drag(form->Image1, Qt::LeftButton, {QPoint(200, 200), QPoint(260, 240)});
     EXPECT_EQ(StateNow(), State::Selection);
-    EXPECT_EQ(MarkRect, kFrame) << "no rubber frame starts";
+    EXPECT_EQ(Interaction.MarkRect, kFrame) << "no rubber frame starts";
     EXPECT_EQ(Difference(Picture(), i % 2 ? *PaintedPicture() : *shown), "") << i;
   }
 }
 
 TEST_F(FrameToolTest, RightButtonDragFromIdleWorksAtTheEmptyRectangleOfThePress) {
   for (const Tool& tool : kFrameTools) {
-    ResetInteractionState();
+    Interaction.Reset();
     form->Image1->Picture().SetGraphic(PaintedPicture());
     Choose(tool);
     Drag(form->Image1, Qt::RightButton, {QPoint(100, 100), QPoint(150, 130)});
-    EXPECT_EQ(MarkRect, Rect(100, 100, 100, 100)) << tool.name;
+    EXPECT_EQ(Interaction.MarkRect, Rect(100, 100, 100, 100)) << tool.name;
     EXPECT_EQ(StateNow(), tool.button == kRect.button ? State::Selection : State::Idle) << tool.name;
     EXPECT_EQ(Difference(Picture(), *PaintedPicture()), "") << tool.name << ": nothing shows at an empty rectangle";
   }
@@ -90,7 +90,7 @@ TEST_F(FrameToolTest, SelectionNarrowerThanTwoPixelsOnlyTogglesUntilTheFillButto
   // The last is what a click leaves: the empty rectangle at the press point.
   const TRect narrow[] = {Rect(20, 40, 21, 70), Rect(20, 40, 50, 41), Rect(20, 40, 20, 40)};
   for (const TRect& r : narrow) {
-    ResetInteractionState();
+    Interaction.Reset();
     form->Image1->Picture().SetGraphic(PaintedPicture());
     MakeSelection(r);
     for (int i = 0; i < 3; ++i) Click(form->Image1, Qt::LeftButton, QPoint(r.Left + (r.Width() - 1) / 2, r.Top + 1));
@@ -108,7 +108,7 @@ TEST_F(FrameToolTest, UndoRightAfterAMoveGivesThePictureOfThePress) {
   // The press toggles the frame before the snapshot: a shown frame is not in
   // it, a frame that an earlier press had hidden is.
   for (const bool hiddenBefore : {false, true}) {
-    ResetInteractionState();
+    Interaction.Reset();
     form->Image1->Picture().SetGraphic(PaintedPicture());
     MakeSelection();
     if (hiddenBefore) Click(form->Image1, Qt::LeftButton, QPoint(300, 300));
@@ -128,14 +128,14 @@ TEST_F(FrameToolTest, SelectionOutlivesToolChangesAndUndo) {
   Settle();
   Click(form->SBRect);
   EXPECT_EQ(StateNow(), State::Selection);
-  EXPECT_EQ(MarkRect, kFrame);
+  EXPECT_EQ(Interaction.MarkRect, kFrame);
   // A press inside still begins a move, on whatever picture there is now.
   form->Image1->Picture().SetGraphic(PaintedPicture());
   Drag(form->Image1, Qt::LeftButton, {QPoint(30, 50), QPoint(40, 60)});
   // The press showed the frame on the new picture, so the snapshot and the
   // moved pixels hold its dots.
   auto expected = MovedPicture(10, 10);
-  expected->Canvas().DrawFocusRect(MarkRect);
+  expected->Canvas().DrawFocusRect(Interaction.MarkRect);
   EXPECT_EQ(Difference(Picture(), *expected), "");
   EXPECT_EQ(StateNow(), State::Idle);
 }
@@ -144,12 +144,12 @@ TEST_F(FrameToolTest, EraserReplacesTheSelectionsRectangleAndLeavesItsFrame) {
   MakeSelection();
   Choose(kErase);
   Click(form->Image1, Qt::LeftButton, QPoint(300, 200));
-  EXPECT_EQ(MarkRect, Rect(290, 190, 310, 210));
+  EXPECT_EQ(Interaction.MarkRect, Rect(290, 190, 310, 210));
   EXPECT_EQ(StateNow(), State::Selection);
   // The old frame is pixels now, and a press inside the marker's place moves that.
   Choose(kRect);
   Drag(form->Image1, Qt::LeftButton, {QPoint(300, 200), QPoint(400, 200)});
-  EXPECT_EQ(MarkRect, Rect(390, 190, 410, 210));
+  EXPECT_EQ(Interaction.MarkRect, Rect(390, 190, 410, 210));
   // The press showed the marker's dots again; they went into the snapshot
   // and moved along with the erased square.
   auto expected = PaintedPicture();
@@ -159,7 +159,7 @@ TEST_F(FrameToolTest, EraserReplacesTheSelectionsRectangleAndLeavesItsFrame) {
   c.FillRect(Rect(290, 190, 310, 210));
   c.Brush.Color = kBackground;
   c.FillRect(Rect(391, 191, 409, 209));
-  c.DrawFocusRect(MarkRect);
+  c.DrawFocusRect(Interaction.MarkRect);
   EXPECT_EQ(Difference(Picture(), *expected), "");
 }
 
@@ -179,7 +179,7 @@ TEST_F(FrameToolTest, LostReleasesLeaveTheFlagsForTheNextPress) {
   EXPECT_EQ(StateNow(), State::Move);
   Drag(form->Image1, Qt::LeftButton, {QPoint(200, 200), QPoint(260, 240)});
   EXPECT_EQ(StateNow(), State::Selection);
-  EXPECT_EQ(MarkRect, Rect(200, 200, 260, 240));
+  EXPECT_EQ(Interaction.MarkRect, Rect(200, 200, 260, 240));
   EXPECT_EQ(Difference(Picture(), *PaintedPicture()), "");
 }
 
@@ -192,9 +192,9 @@ TEST_F(FrameToolTest, SelectionDraggedOutsideThePictureAndBackComesBackFromTheSn
   for (QPoint p : path) {
     To(p);
     const int dx = p.x() - 30, dy = p.y() - 50;
-    EXPECT_EQ(MarkRect, Rect(20 + dx, 40 + dy, 50 + dx, 70 + dy));
+    EXPECT_EQ(Interaction.MarkRect, Rect(20 + dx, 40 + dy, 50 + dx, 70 + dy));
     auto expected = MovedPicture(dx, dy);
-    expected->Canvas().DrawFocusRect(MarkRect);
+    expected->Canvas().DrawFocusRect(Interaction.MarkRect);
     EXPECT_EQ(Difference(Picture(), *expected), "") << p.x() << ", " << p.y();
   }
   Up();

@@ -86,7 +86,7 @@ TEST_F(TextTest, SizeFieldWithoutANumberFailsBeforeAnythingIsSet) {
     EXPECT_EQ(errors, QStringList{QString::fromUtf8(c.message)});
     EXPECT_EQ(form->Image1->Canvas().Font.Size, 8) << c.size;
     EXPECT_EQ(PaintedPixels(Picture()), 0) << c.size;
-    EXPECT_EQ(StartX, 40) << "the dispatch has set the press point already";
+    EXPECT_EQ(Interaction.StartX, 40) << "the dispatch has set the press point already";
   }
 }
 

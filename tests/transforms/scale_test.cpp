@@ -55,8 +55,8 @@ TEST_F(WindowTest, PointerPositionsStayPictureCoordinatesWhenScaled) {
   form->Edit3->setText(QStringLiteral("200"));
   Click(form->Button2);
   Click(form->Image1, Qt::LeftButton, QPoint(300, 200));
-  EXPECT_EQ(StartX, 300);
-  EXPECT_EQ(StartY, 200);
+  EXPECT_EQ(Interaction.StartX, 300);
+  EXPECT_EQ(Interaction.StartY, 200);
 }
 
 TEST_F(WindowTest, ScrollBoxShowsScrollBarsOnlyWhileTheAreaIsLarger) {
@@ -74,9 +74,9 @@ TEST_F(WindowTest, AreaOfNoSizeTakesNoPresses) {
   for (const char* p : {"0", "-50"}) {
     form->Edit3->setText(QString::fromUtf8(p));
     Click(form->Button2);
-    StartX = 99;
+    Interaction.StartX = 99;
     Click(form->ScrollBox1->viewport(), Qt::LeftButton, QPoint(10, 10));
-    EXPECT_EQ(StartX, 99) << p;
+    EXPECT_EQ(Interaction.StartX, 99) << p;
     form->Edit3->setText(QStringLiteral("-100"));
     Click(form->Button2);  // back from negative; zero stays zero
   }
