@@ -17,31 +17,12 @@
 #include "transforms/extended.h"
 #include "transforms/rotate.h"
 #include "transforms/rotate_numbers.h"
+#include "tests/transforms/extended_reference.h"
 
 namespace {
 
-constexpr bool kHasExtendedType = std::numeric_limits<long double>::digits == 64;
-
-// The numbers as the 80-bit type forms them.
-struct Reference {
-  static constexpr long double kPiOver180 = 0.017453292519943295769L;
-  static constexpr long double kPi = 3.14159265358979323851L;
-
-  static double CornerRadians(double angle) { return static_cast<double>(angle * kPiOver180); }
-  static double TurnBackRadians(double angle) {
-    return static_cast<double>((-static_cast<long double>(angle) * kPi) / 180);
-  }
-  static SinCos SinAndCos(double x) {
-    const long double r = x;
-    return SinCos{static_cast<double>(std::sin(r)), static_cast<double>(std::cos(r))};
-  }
-  static std::int32_t Round(long double value) {
-    const long double r = std::nearbyint(value);
-    if (!(r >= static_cast<long double>(INT32_MIN))) return INT32_MIN;
-    if (r > static_cast<long double>(INT32_MAX)) return INT32_MAX;
-    return static_cast<std::int32_t>(r);
-  }
-};
+using extended_reference::kHasExtendedType;
+using extended_reference::Reference;
 
 // The extended value as the portable type holds it; zero without a sign.
 Extended FromLongDouble(long double x) {
