@@ -39,7 +39,13 @@ if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-qemu_major() { "$qemu" --version 2>/dev/null | sed -nE '1s/.* version ([0-9]+).*/\1/p'; }
+# The major version of the installed qemu, or nothing where there is none
+# yet: a missing or broken program is an answer here, never a failure.
+qemu_major() {
+  local version
+  version=$("$qemu" --version 2>/dev/null) || return 0
+  sed -nE '1s/.* version ([0-9]+).*/\1/p' <<<"$version"
+}
 
 # The host's cross compilers, debootstrap and a qemu new enough, from
 # bookworm-backports where the release's own is older.
@@ -97,7 +103,7 @@ make_root() {
   # A set-up stopped half-way may leave /proc or /dev mounted inside the
   # root: those go first, and the removal never leaves the root's own disk.
   if [[ -d $root ]]; then
-    findmnt -rn -o TARGET | grep -F "$root/" | sort -r | while read -r mounted; do
+    { findmnt -rn -o TARGET | grep -F "$root/" || true; } | sort -r | while read -r mounted; do
       "${sudo[@]}" umount -l "$mounted"
     done
   fi
