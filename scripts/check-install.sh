@@ -47,20 +47,52 @@ printf 'BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0
 echo "== the entry is offered for the picture files"
 # A private desktop with only the installed entry, its cache made as the
 # package's trigger makes it; xdg-mime answers as a desktop without one of
-# its own (GNOME, KDE, ...) does.
+# its own (GNOME, KDE, ...) does. Its data folders hold the system's shared
+# MIME database and nothing else, so that no other application's entry
+# answers, while the type of a file is still found as on any desktop.
 xdg=$work/xdg
 mkdir -p "$xdg/data/applications" "$xdg/config" "$xdg/none"
 cp "$work/prefix/share/applications/$id.desktop" "$xdg/data/applications/"
 update-desktop-database "$xdg/data/applications"
-private=(env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION -u GNOME_DESKTOP_SESSION_ID
-  -u XDG_MENU_PREFIX HOME="$xdg" XDG_DATA_HOME="$xdg/data" XDG_DATA_DIRS="$xdg/none"
-  XDG_CONFIG_HOME="$xdg/config" XDG_CONFIG_DIRS="$xdg/none")
-bmp_type=$("${private[@]}" xdg-mime query filetype "$work/red.bmp")
-for type in "$bmp_type" image/vnd.microsoft.icon image/emf image/wmf; do
-  offered=$("${private[@]}" xdg-mime query default "$type")
-  echo "$type: $offered"
-  [[ "$offered" == "$id.desktop" ]] || fail "the entry is not offered for $type"
+mime_dirs=""
+IFS=: read -ra system_dirs <<< "${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
+for index in "${!system_dirs[@]}"; do
+  [[ -d "${system_dirs[index]}/mime" ]] || continue
+  mkdir -p "$xdg/system/$index"
+  ln -s "${system_dirs[index]}/mime" "$xdg/system/$index/mime"
+  mime_dirs+="${mime_dirs:+:}$xdg/system/$index"
 done
+[[ -n "$mime_dirs" ]] || fail "no shared MIME database in ${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
+private=(env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION -u GNOME_DESKTOP_SESSION_ID
+  -u XDG_MENU_PREFIX HOME="$xdg" XDG_DATA_HOME="$xdg/data" XDG_DATA_DIRS="$mime_dirs"
+  XDG_CONFIG_HOME="$xdg/config" XDG_CONFIG_DIRS="$xdg/none")
+# xdg-mime finds a file's type with mimetype (libfile-mimeinfo-perl, which
+# most desktops have) when it runs, and with file otherwise: both are asked,
+# the second with a PATH of every program but mimetype.
+without_mimetype=$work/path-without-mimetype
+mkdir -p "$without_mimetype"
+IFS=: read -ra path_dirs <<< "$PATH"
+for dir in "${path_dirs[@]}"; do
+  [[ -d "$dir" ]] && ln -s "$dir"/* "$without_mimetype/" 2> /dev/null || true
+done
+rm -f "$without_mimetype/mimetype"
+offered_for_pictures() {
+  local bmp_type type offered
+  bmp_type=$("${private[@]}" "$@" xdg-mime query filetype "$work/red.bmp") || fail "xdg-mime finds no type for a bitmap"
+  for type in "$bmp_type" image/vnd.microsoft.icon image/emf image/wmf; do
+    offered=$("${private[@]}" "$@" xdg-mime query default "$type")
+    echo "$type: $offered"
+    [[ "$offered" == "$id.desktop" ]] || fail "the entry is not offered for $type"
+  done
+}
+if command -v mimetype > /dev/null; then
+  echo "-- the types found by mimetype"
+else
+  echo "-- the types found by file (mimetype, of libfile-mimeinfo-perl, is not installed)"
+fi
+offered_for_pictures
+echo "-- the types found by file"
+offered_for_pictures PATH="$without_mimetype"
 
 echo "== Debian package"
 (cd "$build" && cpack -G DEB > /dev/null)

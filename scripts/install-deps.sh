@@ -14,7 +14,7 @@ packages=(
 )
 # The Debian package and the checks of what is installed.
 if [[ "${WITH_PACKAGING:-0}" == 1 ]]; then
-  packages+=(dpkg-dev file desktop-file-utils appstream lintian xdg-utils)
+  packages+=(dpkg-dev file desktop-file-utils appstream lintian xdg-utils libfile-mimeinfo-perl)
 fi
 if [[ "${WITH_ICONS:-0}" == 1 ]]; then
   packages+=(librsvg2-bin)
