@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <thread>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 namespace {
 
@@ -123,10 +128,38 @@ WorkerPool& Pool() {
 
 }  // namespace
 
+namespace {
+
+// The processors this process may run on: fewer than the machine has under
+// taskset or a container's cpuset, where a thread for each of the machine's
+// would only take turns. The set grows until it holds every processor the
+// kernel knows of; 0 where the system does not say.
+int AllowedProcessorCount() {
+#ifdef __linux__
+  for (int processors = CPU_SETSIZE; processors <= (1 << 20); processors *= 2) {
+    cpu_set_t* set = CPU_ALLOC(processors);
+    if (set == nullptr) return 0;
+    const std::size_t size = CPU_ALLOC_SIZE(processors);
+    CPU_ZERO_S(size, set);
+    const bool asked = sched_getaffinity(0, size, set) == 0;
+    const int count = asked ? CPU_COUNT_S(size, set) : 0;
+    const bool tooSmall = !asked && errno == EINVAL;
+    CPU_FREE(set);
+    if (!tooSmall) return count;
+  }
+#endif
+  return 0;
+}
+
+}  // namespace
+
 // Asked once: the library reads the system's files for it at every call,
 // and small pictures ask at every draw.
 int MachineWorkerCount() {
-  static const int count = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  static const int count = [] {
+    const int allowed = AllowedProcessorCount();
+    return std::max(1, allowed > 0 ? allowed : static_cast<int>(std::thread::hardware_concurrency()));
+  }();
   return count;
 }
 

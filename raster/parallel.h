@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-// The machine's count of hardware threads, at least 1.
+// The count of processors this process may run on (its affinity), at least 1.
 int MachineWorkerCount();
 // The number of threads the heavy operations use: the machine's count unless
 // SetWorkerCount chose another.

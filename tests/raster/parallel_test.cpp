@@ -2,8 +2,12 @@
 // the calling thread, and a band's failure at the caller.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <QString>
 #include <atomic>
+#include <cstdio>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -25,6 +29,49 @@ TEST_F(WorkerCountTest, CountIsTheMachinesUnlessChosen) {
   EXPECT_EQ(WorkerCount(), 3);
   SetWorkerCount(0);
   EXPECT_EQ(WorkerCount(), MachineWorkerCount());
+}
+
+// The first count processors of those this process may run on, as a
+// taskset list ("0,3"); empty when it may run on fewer.
+std::string FirstAllowedProcessors(int count) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return {};
+  std::string list;
+  for (int cpu = 0; cpu < CPU_SETSIZE && count > 0; ++cpu) {
+    if (!CPU_ISSET(cpu, &set)) continue;
+    list += (list.empty() ? "" : ",") + std::to_string(cpu);
+    --count;
+  }
+  return count == 0 ? list : std::string();
+}
+
+// What a new process reports as its worker count, started by command.
+std::string WorkersOfNewProcess(const std::string& command) {
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "popen failed";
+  std::string out;
+  char buffer[64];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+  const int status = pclose(pipe);
+  return status == 0 ? out : "exit status " + std::to_string(status) + ": " + out;
+}
+
+// A process allowed fewer processors than the machine has starts that many
+// workers: one under taskset -c 0, two on two processors, and with the
+// affinity it inherits the count this process has.
+TEST(MachineWorkerCountTest, CountIsTheProcessorsTheProcessMayRunOn) {
+  const std::string program = "'" GRAFEDIT_PRINT_WORKERS "'";
+  EXPECT_EQ(WorkersOfNewProcess(program), std::to_string(MachineWorkerCount()) + "\n");
+  for (const int allowed : {1, 2}) {
+    const std::string processors = FirstAllowedProcessors(allowed);
+    if (processors.empty()) {
+      ASSERT_GT(allowed, 1) << "this process may run on no processor";
+      continue;  // a machine of one processor
+    }
+    SCOPED_TRACE("taskset -c " + processors);
+    EXPECT_EQ(WorkersOfNewProcess("taskset -c " + processors + " " + program), std::to_string(allowed) + "\n");
+  }
 }
 
 TEST_F(WorkerCountTest, BandsCoverEveryItemOnceForEachWorkerCount) {
