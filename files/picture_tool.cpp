@@ -17,6 +17,7 @@
 #include "formats/metafile.h"
 #include "raster/exceptions.h"
 #include "formats/icon.h"
+#include "formats/read_failure.h"
 #include "raster/picture.h"
 
 namespace {
@@ -35,6 +36,12 @@ QString CompressionName(BmpCompression compression) {
     case BmpCompression::AlphaBitFields: return QStringLiteral("alphabitfields");
     default: return QStringLiteral("other");
   }
+}
+
+// Which check refused a file, or ended a metafile's records: its name and text.
+void AddReason(QJsonObject& object, ReadReason reason) {
+  object[QStringLiteral("reason")] = QString::fromLatin1(ReasonName(reason));
+  object[QStringLiteral("reasonText")] = QString::fromLatin1(ReasonText(reason));
 }
 
 void PrintJson(const QJsonObject& object) {
@@ -70,6 +77,7 @@ int Info(const QString& fileName) {
           document.Kind == metafile::Format::Enhanced ? QStringLiteral("emf") : QStringLiteral("wmf");
       result[QStringLiteral("records")] = static_cast<qint64>(document.Records.size());
       result[QStringLiteral("endsEarly")] = document.EndsEarly;
+      if (document.EndReason) AddReason(result, *document.EndReason);
     }
     if (bitmap && !bitmap->Empty()) {
       result[QStringLiteral("bpp")] = bitmap->BitsPerPixel();
@@ -82,6 +90,7 @@ int Info(const QString& fileName) {
   } catch (const Exception& e) {
     QJsonObject failure;
     failure[QStringLiteral("error")] = ErrorBoxText(e.Message());
+    if (const std::optional<ReadReason> reason = ReasonOf(e)) AddReason(failure, *reason);
     PrintJson(failure);
     return 1;
   }

@@ -15,8 +15,8 @@ constexpr std::uint32_t kCoreHeaderSize = 12;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 
 // The bitmap file's messages for the kinds of the device-independent part.
-[[noreturn]] void Report(ReadFault fault, std::int64_t width = 0, std::int64_t height = 0) {
-  ThrowEditorFailure(fault, PictureKind::Bitmap, width, height);
+[[noreturn]] void Report(const ReadFailure& failure, std::int64_t width = 0, std::int64_t height = 0) {
+  ThrowEditorFailure(failure, PictureKind::Bitmap, width, height);
 }
 
 void PutU16(std::uint8_t*& p, std::uint32_t v) {
@@ -34,13 +34,13 @@ bool SameColourMasks(const ChannelMasks& a, const ChannelMasks& b) {
 }
 
 // The file header, then the device-independent part's header with the
-// file's pixel offset; failures are still kinds here.
+// file's pixel offset; failures are still ReadFailures here.
 BmpHeader ReadHeaders(std::span<const std::uint8_t> bytes) {
   ByteReader file(bytes);
-  if (bytes.empty()) throw ReadFailure{ReadFault::EndsEarly};
-  if (bytes[0] != 'B' || (bytes.size() > 1 && bytes[1] != 'M')) throw ReadFailure{ReadFault::NotValid};
+  if (bytes.empty()) throw ReadFailure{ReadReason::BmpEmpty};
+  if (bytes[0] != 'B' || (bytes.size() > 1 && bytes[1] != 'M')) throw ReadFailure{ReadReason::BmpSignature};
   // The file header and the information header's size field.
-  if (bytes.size() < kBmpFileHeaderSize + 4) throw ReadFailure{ReadFault::EndsEarly};
+  if (bytes.size() < kBmpFileHeaderSize + 4) throw ReadFailure{ReadReason::BmpFileHeaderCut};
   file.Skip(2);
   const std::uint32_t fileSizeField = file.U32();
   file.Skip(4);  // two reserved words
@@ -62,12 +62,12 @@ BmpHeader ReadHeaders(std::span<const std::uint8_t> bytes) {
 // and the picture must fit the size cap. Gives the header checked against
 // the pixel bits, the bytes they take included.
 CheckedDib CheckSizes(const BmpHeader& header, std::uint64_t fileSize) {
-  if (header.PixelOffset > fileSize) throw ReadFailure{ReadFault::EndsEarly};
+  if (header.PixelOffset > fileSize) throw ReadFailure{ReadReason::BmpRowsPastFileEnd};
   const std::uint64_t bitsBytes = fileSize - header.PixelOffset;
   const std::uint64_t needed = DibBitsSize(header, bitsBytes);
-  if (header.SizeImageField > std::max(bitsBytes, needed)) throw ReadFailure{ReadFault::EndsEarly};
+  if (header.SizeImageField > std::max(bitsBytes, needed)) throw ReadFailure{ReadReason::BmpPixelBlockPastEnd};
   if (header.FileSizeField > std::max<std::uint64_t>(fileSize, header.PixelOffset + needed)) {
-    throw ReadFailure{ReadFault::EndsEarly};
+    throw ReadFailure{ReadReason::BmpFileSizePastEnd};
   }
   return CheckDibSize(header, needed);
 }
@@ -78,7 +78,7 @@ BmpHeader ReadBmpHeader(std::span<const std::uint8_t> bytes) {
   try {
     return ReadHeaders(bytes);
   } catch (const ReadFailure& failure) {
-    Report(failure.Fault);  // the headers end in no size failure
+    Report(failure);  // the headers end in no size failure
   }
 }
 
@@ -104,12 +104,12 @@ void ReadBmp(std::span<const std::uint8_t> bytes, TBitmap& bitmap) {
         traits.UnchangedFile = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
       }
     } catch (const std::bad_alloc&) {
-      throw ReadFailure{ReadFault::TooLarge};
+      throw ReadFailure{ReadReason::BmpNoMemoryForCopy};
     }
     ReadDibPixels(dib, info, bits, bitmap);
     bitmap.Traits() = std::move(traits);
   } catch (const ReadFailure& failure) {
-    Report(failure.Fault, header.Width, header.Height);
+    Report(failure, header.Width, header.Height);
   }
 }
 
@@ -123,12 +123,12 @@ std::uint64_t BmpFileBytesNeeded(std::span<const std::uint8_t> start, std::uint6
     // Headers and colour table fit in the first bytes; should they not,
     // the reader judges the whole file.
     if (failure.Fault == ReadFault::EndsEarly) return fileSize;
-    Report(failure.Fault);
+    Report(failure);
   }
   try {
     CheckSizes(header, fileSize);
   } catch (const ReadFailure& failure) {
-    Report(failure.Fault, header.Width, header.Height);
+    Report(failure, header.Width, header.Height);
   }
   // The stream runs to the file's end, and an unchanged run-length file is
   // saved back whole.

@@ -1,6 +1,7 @@
 // A bounds-checked cursor over a span of little-endian bytes, for every file
 // reader: fields, skips and sub-spans, each checked against what is left
-// with arithmetic that cannot overflow, failing with ReadFault::EndsEarly.
+// with arithmetic that cannot overflow, failing with ReadReason::BytesEnd
+// (or the reason the caller names for a sub-span).
 #pragma once
 
 #include <bit>
@@ -38,7 +39,7 @@ class ByteReader {
 
   // The next count bytes, and the cursor past them.
   std::span<const std::uint8_t> Take(std::size_t count) {
-    if (count > Remaining()) throw ReadFailure{ReadFault::EndsEarly};
+    if (count > Remaining()) throw ReadFailure{ReadReason::BytesEnd};
     const auto taken = bytes_.subspan(position_, count);
     position_ += count;
     return taken;
@@ -46,14 +47,14 @@ class ByteReader {
   void Skip(std::size_t count) { Take(count); }
   // Moves the cursor to an offset from the start of the span.
   void Seek(std::size_t offset) {
-    if (offset > bytes_.size()) throw ReadFailure{ReadFault::EndsEarly};
+    if (offset > bytes_.size()) throw ReadFailure{ReadReason::BytesEnd};
     position_ = offset;
   }
   // A reader over length bytes at offset from the start of this span; the
   // offset and length come from a file, so their sum is checked without
   // overflowing.
-  ByteReader Sub(std::uint64_t offset, std::uint64_t length) const {
-    if (offset > bytes_.size() || length > bytes_.size() - offset) throw ReadFailure{ReadFault::EndsEarly};
+  ByteReader Sub(std::uint64_t offset, std::uint64_t length, ReadReason whenShort = ReadReason::BytesEnd) const {
+    if (offset > bytes_.size() || length > bytes_.size() - offset) throw ReadFailure{whenShort};
     return ByteReader(bytes_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)));
   }
   // A reader over everything from offset to the end of this span.

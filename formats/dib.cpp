@@ -16,7 +16,7 @@ constexpr std::uint32_t kInfoHeaderSize = 40;
 // broken header, not a big table.
 constexpr std::uint64_t kMaxDeclaredColours = 65536;
 
-[[noreturn]] void Fail(ReadFault fault) { throw ReadFailure{fault}; }
+[[noreturn]] void Fail(ReadReason reason) { throw ReadFailure{reason}; }
 
 bool IsKnownHeaderSize(std::uint32_t size) {
   switch (size) {
@@ -41,17 +41,19 @@ bool IsSingleRun(std::uint32_t mask) {
   return (shifted & (shifted + 1)) == 0;
 }
 
-bool MasksAreValid(const ChannelMasks& m, int bitsPerPixel) {
+void CheckMasks(const ChannelMasks& m, int bitsPerPixel) {
   const std::uint64_t inside = (std::uint64_t{1} << bitsPerPixel) - 1;
   const std::uint32_t all[] = {m.Red, m.Green, m.Blue, m.Alpha};
   std::uint32_t seen = 0;
   for (std::uint32_t mask : all) {
-    if (!IsSingleRun(mask) || mask > inside || (mask & seen) != 0) return false;
+    if (!IsSingleRun(mask)) Fail(ReadReason::DibMaskGap);
+    if (mask > inside) Fail(ReadReason::DibMaskOutsidePixel);
+    if ((mask & seen) != 0) Fail(ReadReason::DibMasksOverlap);
     seen |= mask;
   }
   // Each of red, green and blue needs bits of its own: a pixel without one
   // of them cannot hold the colours of a picture.
-  return m.Red != 0 && m.Green != 0 && m.Blue != 0;
+  if (m.Red == 0 || m.Green == 0 || m.Blue == 0) Fail(ReadReason::DibMaskMissing);
 }
 
 // The fields after the header's size that the header keeps no place for.
@@ -88,17 +90,18 @@ HeaderFields ReadHeaderFields(ByteReader fields, DibHeader& header) {
       // Densities beyond 25,400 dots per inch belong to no real picture: such
       // a header is broken, whatever its pixels say.
       constexpr std::int32_t kMaxPixelsPerMetre = 1000000;
-      if (xDensity > kMaxPixelsPerMetre || yDensity > kMaxPixelsPerMetre) Fail(ReadFault::NotValid);
+      if (xDensity > kMaxPixelsPerMetre || yDensity > kMaxPixelsPerMetre) Fail(ReadReason::DibDensity);
     }
   }
-  if (planes != 1) Fail(ReadFault::NotValid);
+  if (planes != 1) Fail(ReadReason::DibPlanes);
   // Widened to 64 bits first, so that a height of INT32_MIN turns positive.
-  if (width <= 0 || height == 0) Fail(ReadFault::NotValid);
+  if (width <= 0) Fail(ReadReason::DibWidth);
+  if (height == 0) Fail(ReadReason::DibHeightZero);
   if (height < 0) {
     header.TopDown = true;
     height = -height;
   }
-  if (height > INT32_MAX) Fail(ReadFault::NotValid);
+  if (height > INT32_MAX) Fail(ReadReason::DibHeightRange);
   header.Width = static_cast<std::int32_t>(width);
   header.Height = static_cast<std::int32_t>(height);
 
@@ -106,7 +109,7 @@ HeaderFields ReadHeaderFields(ByteReader fields, DibHeader& header) {
   const bool knownDepth = core ? (bits == 1 || bits == 4 || bits == 8 || bits == 24)
                                : (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 ||
                                   bits == 32);
-  if (!knownDepth) Fail(ReadFault::NotValid);
+  if (!knownDepth) Fail(ReadReason::DibDepth);
   return more;
 }
 
@@ -116,21 +119,23 @@ int CheckCompression(DibHeader& header, std::uint32_t compression) {
   // The two-dimensional variant gives compression 3 and 4 other meanings:
   // its Huffman-coded (3) and 24-bit run-length (4) pictures are not read.
   const bool twoDimensional = header.HeaderSize == 16 || header.HeaderSize == 64;
-  if (twoDimensional && compression > 2) Fail(ReadFault::NotValid);
+  if (twoDimensional && compression > 2) Fail(ReadReason::DibTwoDimensionalCoding);
   header.Compression = static_cast<BmpCompression>(compression);
   const int bits = header.BitsPerPixel;
   switch (header.Compression) {
     case BmpCompression::Rgb: return 0;
     case BmpCompression::Rle8:
     case BmpCompression::Rle4:
-      if (bits != (header.Compression == BmpCompression::Rle8 ? 8 : 4)) Fail(ReadFault::NotValid);
-      if (header.TopDown) Fail(ReadFault::NotValid);  // run-length rows are bottom-up only
+      if (bits != (header.Compression == BmpCompression::Rle8 ? 8 : 4)) Fail(ReadReason::DibRunLengthDepth);
+      if (header.TopDown) Fail(ReadReason::DibRunLengthTopDown);  // run-length rows are bottom-up only
       return 0;
     case BmpCompression::BitFields:
     case BmpCompression::AlphaBitFields:
-      if (bits != 16 && bits != 32) Fail(ReadFault::NotValid);
+      if (bits != 16 && bits != 32) Fail(ReadReason::DibMasksDepth);
       return header.Compression == BmpCompression::BitFields ? 3 : 4;
-    default: Fail(ReadFault::NotValid);  // JPEG, PNG and the printer formats
+    case BmpCompression::Jpeg:
+    case BmpCompression::Png: Fail(ReadReason::DibEmbeddedPicture);  // meant for printers
+    default: Fail(ReadReason::DibCompression);
   }
 }
 
@@ -146,7 +151,7 @@ std::uint64_t ReadMasks(const ByteReader& info, DibHeader& header, int maskCount
   }
   // Masks sit right after the 40 bytes of the information header: inside a
   // V2 and later header, after a 40-byte one.
-  ByteReader masks = info.Sub(kInfoHeaderSize, 4 * static_cast<std::uint64_t>(maskCount));
+  ByteReader masks = info.Sub(kInfoHeaderSize, 4 * static_cast<std::uint64_t>(maskCount), ReadReason::DibMasksCut);
   header.Masks.Red = masks.U32();
   header.Masks.Green = masks.U32();
   header.Masks.Blue = masks.U32();
@@ -155,7 +160,7 @@ std::uint64_t ReadMasks(const ByteReader& info, DibHeader& header, int maskCount
   } else if (header.HeaderSize >= 56) {
     header.Masks.Alpha = info.Sub(kInfoHeaderSize + 12, 4).U32();
   }
-  if (!MasksAreValid(header.Masks, bits)) Fail(ReadFault::NotValid);
+  CheckMasks(header.Masks, bits);
   return std::max<std::uint64_t>(tableOffset, kInfoHeaderSize + 4 * static_cast<std::uint64_t>(maskCount));
 }
 
@@ -165,7 +170,7 @@ void PlaceColourTable(const ByteReader& info, DibHeader& header, std::uint64_t t
   const int bits = header.BitsPerPixel;
   const bool indexed = bits <= 8;
   header.TableEntrySize = header.IsCoreHeader() ? 3 : 4;
-  if (coloursUsed > kMaxDeclaredColours) Fail(ReadFault::NotValid);
+  if (coloursUsed > kMaxDeclaredColours) Fail(ReadReason::DibColourCount);
   const std::uint64_t fullTable = indexed ? (std::uint64_t{1} << bits) : 0;
   const std::uint64_t declared = coloursUsed != 0 ? coloursUsed : fullTable;
   const std::uint64_t declaredEnd = tableOffset + declared * header.TableEntrySize;
@@ -174,13 +179,13 @@ void PlaceColourTable(const ByteReader& info, DibHeader& header, std::uint64_t t
   std::uint64_t fits = declared;
   std::uint64_t bitsStart = declaredEnd;
   if (bitsOffset) {
-    if (*bitsOffset < 0 || static_cast<std::uint64_t>(*bitsOffset) < tableOffset) Fail(ReadFault::NotValid);
+    if (*bitsOffset < 0 || static_cast<std::uint64_t>(*bitsOffset) < tableOffset) Fail(ReadReason::DibRowsInsideHeader);
     bitsStart = static_cast<std::uint64_t>(*bitsOffset);
     fits = (bitsStart - tableOffset) / header.TableEntrySize;
   }
   header.TableOffset = static_cast<std::size_t>(tableOffset);
   header.TableEntries = static_cast<std::size_t>(indexed ? std::min({declared, fits, fullTable}) : 0);
-  info.Sub(tableOffset, header.TableEntries * header.TableEntrySize);  // the table must be there
+  info.Sub(tableOffset, header.TableEntries * header.TableEntrySize, ReadReason::DibColourTableCut);  // the table must be there
   // A spare table is only a hint: what of it the span lacks is left out.
   if (!indexed && tableOffset < info.Size()) {
     const std::uint64_t present = (info.Size() - tableOffset) / header.TableEntrySize;
@@ -321,8 +326,8 @@ DibHeader ReadDibHeader(std::span<const std::uint8_t> info, std::optional<std::i
   ByteReader reader(info);
   DibHeader header;
   header.HeaderSize = reader.U32();
-  if (!IsKnownHeaderSize(header.HeaderSize)) Fail(ReadFault::NotValid);
-  const HeaderFields fields = ReadHeaderFields(reader.Sub(4, header.HeaderSize - 4), header);
+  if (!IsKnownHeaderSize(header.HeaderSize)) Fail(ReadReason::DibHeaderSize);
+  const HeaderFields fields = ReadHeaderFields(reader.Sub(4, header.HeaderSize - 4, ReadReason::DibHeaderCut), header);
   const int maskCount = CheckCompression(header, fields.Compression);
   const std::uint64_t tableOffset = ReadMasks(reader, header, maskCount);
   PlaceColourTable(reader, header, tableOffset, fields.ColoursUsed, bitsOffset);
@@ -339,7 +344,7 @@ std::vector<TColor> ReadSpareColourTable(std::span<const std::uint8_t> info, con
 std::uint64_t DibBitsSize(const DibHeader& header, std::uint64_t bitsBytes) {
   if (header.IsRunLength()) {
     // The stream's declared length must be there; without one it runs to the end.
-    if (header.SizeImageField > bitsBytes) Fail(ReadFault::EndsEarly);
+    if (header.SizeImageField > bitsBytes) Fail(ReadReason::DibRunLengthPastEnd);
     return header.SizeImageField != 0 ? header.SizeImageField : bitsBytes;
   }
   // Checked before any size cap: a header that claims a huge picture in a
@@ -347,7 +352,7 @@ std::uint64_t DibBitsSize(const DibHeader& header, std::uint64_t bitsBytes) {
   const std::uint64_t stride = header.Stride();
   const std::uint64_t rowBytes = (static_cast<std::uint64_t>(header.Width) * header.BitsPerPixel + 7) / 8;
   if (bitsBytes < rowBytes || static_cast<std::uint64_t>(header.Height - 1) > (bitsBytes - rowBytes) / stride) {
-    Fail(ReadFault::EndsEarly);
+    Fail(ReadReason::DibRowsCut);
   }
   return stride * static_cast<std::uint64_t>(header.Height);
 }
@@ -356,7 +361,7 @@ CheckedDib CheckDibSize(const DibHeader& header, std::uint64_t pixelBytes) {
   try {
     CheckBitmapSize(header.Width, header.Height, header.BitsPerPixel);
   } catch (const EOutOfMemory&) {
-    Fail(ReadFault::TooLarge);
+    Fail(ReadReason::DibBeyondSizeCap);
   }
   return CheckedDib{header, pixelBytes};
 }
@@ -376,16 +381,16 @@ void ReadDibPixels(const CheckedDib& dib, std::span<const std::uint8_t> info, st
     if (header.IsRunLength()) {
       rows = ZeroPixels(header.Stride() * static_cast<std::size_t>(header.Height));
       if (DecodeRunLength(bits.first(static_cast<std::size_t>(dib.PixelBytes)), header, rows.data())) {
-        Fail(ReadFault::NotValid);
+        Fail(ReadReason::DibRunLengthOutside);
       }
     } else {
       rows = ReadPlainRows(bits, header);
     }
   } catch (const std::bad_alloc&) {
-    Fail(ReadFault::TooLarge);
+    Fail(ReadReason::DibNoMemoryForRows);
   }
   // An index past the table names no colour: the bitmap is broken.
-  if (depth <= 8 && UsesIndexPastTable(rows, header)) Fail(ReadFault::NotValid);
+  if (depth <= 8 && UsesIndexPastTable(rows, header)) Fail(ReadReason::DibIndexPastTable);
   bitmap.Reset(header.Width, header.Height, std::move(layout), std::move(rows));
 }
 
@@ -400,10 +405,11 @@ PackedDib ReadPackedDib(std::span<const std::uint8_t> packed, TBitmap& bitmap, b
   if (heightCountsMask) {
     // Colour rows and mask rows come in equal numbers; a run-length colour
     // part would leave no way to find where the mask starts.
-    if (header.Height < 2 || header.IsRunLength()) Fail(ReadFault::NotValid);
+    if (header.Height < 2) Fail(ReadReason::DibMaskedHeight);
+    if (header.IsRunLength()) Fail(ReadReason::DibMaskedRunLength);
     header.Height /= 2;
   }
-  if (header.BitsOffset > packed.size()) Fail(ReadFault::EndsEarly);
+  if (header.BitsOffset > packed.size()) Fail(ReadReason::DibRowsPastEnd);
   const std::span<const std::uint8_t> bits = packed.subspan(header.BitsOffset);
   const CheckedDib dib = CheckDib(header, bits.size());
   ReadDibPixels(dib, packed, bits, bitmap);

@@ -2,11 +2,12 @@
 // colour table and the pixel bits (plain rows or run-length codes), as
 // bitmap files, icons and metafile bitmap records carry them.
 //
-// Every failure is thrown as ReadFailure (formats/read_failure.h) with its
-// kind: NotValid for content that no such bitmap has, EndsEarly when a span
-// holds less than the header needs, TooLarge for a picture beyond
-// kMaxBitmapBytes. Each caller gives the kinds the messages of its own file
-// kind through ThrowEditorFailure.
+// Every failure is thrown as ReadFailure (formats/read_failure.h) with the
+// reason of the check that refused the bitmap and its kind: NotValid for
+// content that no such bitmap has, EndsEarly when a span holds less than
+// the header needs, TooLarge for a picture beyond kMaxBitmapBytes. Each
+// caller gives the kinds the messages of its own file kind through
+// ThrowEditorFailure.
 #pragma once
 
 #include <cstddef>

@@ -32,7 +32,7 @@ constexpr std::uint64_t kDibHeaderRegion = 124 + 4 * 65536;
 // that an image of many small chunks takes few steps.
 constexpr std::uint64_t kPngStepDivisor = 4;
 
-[[noreturn]] void NotValid() { ThrowEditorFailure(ReadFault::NotValid, PictureKind::Icon); }
+[[noreturn]] void NotValid(ReadReason reason) { ThrowEditorFailure(reason, PictureKind::Icon); }
 
 bool IsPng(std::span<const std::uint8_t> data) {
   return data.size() >= sizeof kPngSignature && std::memcmp(data.data(), kPngSignature, sizeof kPngSignature) == 0;
@@ -153,7 +153,8 @@ IconDibHeader ReadIconDibHeader(std::span<const std::uint8_t> data, const IconEn
   result.Bytes.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(data.size(), kDibHeaderRegion)));
   MendDibHeader(result.Bytes, entry);
   result.Header = ReadDibHeader(result.Bytes);
-  if (result.Header.Height < 2 || result.Header.IsRunLength()) throw ReadFailure{ReadFault::NotValid};
+  if (result.Header.Height < 2) throw ReadFailure{ReadReason::DibMaskedHeight};
+  if (result.Header.IsRunLength()) throw ReadFailure{ReadReason::DibMaskedRunLength};
   result.Header.Height /= 2;  // the colour rows, then as many rows of the AND mask
   return result;
 }
@@ -188,17 +189,21 @@ std::uint64_t PngBytesUsed(std::span<const std::uint8_t> data, std::uint64_t res
 
 // PNG images go to Qt's PNG reader, after their chunks and size are checked.
 QImage DecodePng(std::span<const std::uint8_t> data) {
-  if (!PngChunksInside(data)) NotValid();
+  if (!PngChunksInside(data)) NotValid(ReadReason::IconPngChunkCut);
   QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
   QBuffer header(&bytes);
   header.open(QIODevice::ReadOnly);
   const QSize size = QImageReader(&header, "png").size();
-  if (!size.isValid() || size.isEmpty()) NotValid();
-  CheckBitmapSize(size.width(), size.height(), 32);
+  if (!size.isValid() || size.isEmpty()) NotValid(ReadReason::IconPngSize);
+  try {
+    CheckBitmapSize(size.width(), size.height(), 32);
+  } catch (const EOutOfMemory& e) {
+    throw ReasonedFailure<EOutOfMemory>(e.Message(), ReadReason::IconPngBeyondSizeCap);
+  }
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
   QImage image;
-  if (!QImageReader(&buffer, "png").read(&image) || image.isNull()) NotValid();
+  if (!QImageReader(&buffer, "png").read(&image) || image.isNull()) NotValid(ReadReason::IconPngUndecodable);
   return image.convertToFormat(QImage::Format_ARGB32);
 }
 
@@ -213,7 +218,7 @@ std::unique_ptr<TIcon> DecodeDibImage(std::span<const std::uint8_t> data, const 
   try {
     const IconDibHeader info = ReadIconDibHeader(data, entry);
     header = info.Header;
-    if (header.BitsOffset > data.size()) throw ReadFailure{ReadFault::EndsEarly};
+    if (header.BitsOffset > data.size()) throw ReadFailure{ReadReason::DibRowsPastEnd};
     const std::span<const std::uint8_t> bits = data.subspan(header.BitsOffset);
     const CheckedDib dib = CheckDib(header, bits.size());
     ReadDibPixels(dib, info.Bytes, bits, colour);
@@ -222,7 +227,7 @@ std::unique_ptr<TIcon> DecodeDibImage(std::span<const std::uint8_t> data, const 
     // The image's bytes are its entry's: one that ends inside them is a
     // broken image, not a short file.
     const ReadFault fault = failure.Fault == ReadFault::TooLarge ? ReadFault::TooLarge : ReadFault::NotValid;
-    ThrowEditorFailure(fault, PictureKind::Icon, entry.Width, entry.Height);
+    ThrowEditorFailure(ReadFailure{fault, failure.Reason}, PictureKind::Icon, entry.Width, entry.Height);
   }
   const std::int32_t width = colour.Width(), height = colour.Height();
   source.BitsPerPixel = colour.BitsPerPixel();
@@ -280,7 +285,9 @@ std::vector<IconEntry> ReadIconDirectory(std::span<const std::uint8_t> bytes, st
   std::vector<IconEntry> entries;
   try {
     const std::uint16_t reserved = reader.U16(), type = reader.U16(), count = reader.U16();
-    if (reserved != 0 || type != kIconType || count == 0) NotValid();
+    if (reserved != 0) NotValid(ReadReason::IconReserved);
+    if (type != kIconType) NotValid(ReadReason::IconType);
+    if (count == 0) NotValid(ReadReason::IconNoImages);
     ByteReader directory = reader.Sub(kDirectoryHeaderSize, std::uint64_t{count} * kDirectoryEntrySize);
     entries.resize(count);
     for (IconEntry& entry : entries) {
@@ -294,7 +301,7 @@ std::vector<IconEntry> ReadIconDirectory(std::span<const std::uint8_t> bytes, st
       entry.DirectoryHeight = entry.Height = height == 0 ? 256 : height;
     }
   } catch (const ReadFailure&) {
-    ThrowEditorFailure(ReadFault::EndsEarly, PictureKind::Icon);
+    ThrowEditorFailure(ReadReason::IconDirectoryCut, PictureKind::Icon);
   }
   for (IconEntry& entry : entries) TakeImageHeader(entry, bytes, fileSize.value_or(bytes.size()));
   return entries;
@@ -338,7 +345,7 @@ std::unique_ptr<TIcon> ReadIco(std::span<const std::uint8_t> bytes, std::optiona
   const std::uint64_t size = fileSize.value_or(bytes.size());
   const std::vector<IconEntry> entries = ReadIconDirectory(bytes, size);
   const IconEntry& entry = entries[ChooseIconEntry(entries)];
-  if (!InsideFile(entry, size)) NotValid();
+  if (!InsideFile(entry, size)) NotValid(ReadReason::IconImageOutsideFile);
   TIcon::Source source;
   source.Entries = static_cast<int>(entries.size());
   source.Png = entry.Png;
@@ -346,7 +353,7 @@ std::unique_ptr<TIcon> ReadIco(std::span<const std::uint8_t> bytes, std::optiona
     source.BitsPerPixel = entry.BitsPerPixel;
     // Some writers leave the closing chunk out of the size they give; the
     // PNG reader finds the image's end itself, inside the file.
-    if (entry.Offset > bytes.size()) NotValid();  // first bytes that do not reach the image
+    if (entry.Offset > bytes.size()) NotValid(ReadReason::IconImageNotHeld);  // first bytes that do not reach the image
     return std::make_unique<TIcon>(DecodePng(bytes.subspan(entry.Offset)), QImage(), source);
   }
   return DecodeDibImage(ImageBytesHeld(entry, bytes), entry, source);

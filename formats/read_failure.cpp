@@ -1,8 +1,28 @@
 #include "formats/read_failure.h"
 
-#include "raster/bitmap.h"
-#include "raster/exceptions.h"
 #include "raster/messages.h"
+
+namespace {
+
+struct ReasonEntry {
+  ReadFault Fault;
+  const char* Name;
+  const char* Text;
+};
+
+constexpr ReasonEntry kReasons[] = {
+#define GRAFEDIT_READ_REASON_ENTRY(name, fault, text) {ReadFault::fault, #name, text},
+    GRAFEDIT_READ_REASONS(GRAFEDIT_READ_REASON_ENTRY)
+#undef GRAFEDIT_READ_REASON_ENTRY
+};
+
+const ReasonEntry& EntryOf(ReadReason reason) { return kReasons[static_cast<std::size_t>(reason)]; }
+
+}  // namespace
+
+ReadFault FaultOf(ReadReason reason) { return EntryOf(reason).Fault; }
+const char* ReasonName(ReadReason reason) { return EntryOf(reason).Name; }
+const char* ReasonText(ReadReason reason) { return EntryOf(reason).Text; }
 
 const char* ReadFailure::what() const noexcept {
   switch (Fault) {
@@ -13,16 +33,24 @@ const char* ReadFailure::what() const noexcept {
   return "the file cannot be read";
 }
 
-void ThrowEditorFailure(ReadFault fault, PictureKind kind, std::int64_t width, std::int64_t height) {
-  switch (fault) {
-    case ReadFault::EndsEarly: throw EReadError(message::StreamReadError());
-    case ReadFault::TooLarge: ThrowPictureTooLarge(width, height);
+std::optional<ReadReason> ReasonOf(const std::exception& failure) {
+  if (const auto* carrier = dynamic_cast<const ReadReasonCarrier*>(&failure)) return carrier->Reason;
+  if (const auto* inside = dynamic_cast<const ReadFailure*>(&failure)) return inside->Reason;
+  return std::nullopt;
+}
+
+void ThrowEditorFailure(const ReadFailure& failure, PictureKind kind, std::int64_t width, std::int64_t height) {
+  const ReadReason reason = failure.Reason;
+  switch (failure.Fault) {
+    case ReadFault::EndsEarly: throw ReasonedFailure<EReadError>(message::StreamReadError(), reason);
+    case ReadFault::TooLarge:
+      throw ReasonedFailure<EOutOfMemory>(message::PictureTooLarge(width, height), reason);
     case ReadFault::NotValid: break;
   }
   switch (kind) {
-    case PictureKind::Icon: throw EInvalidGraphic(message::IconNotValid());
-    case PictureKind::Metafile: throw EInvalidGraphic(message::MetafileNotValid());
+    case PictureKind::Icon: throw ReasonedFailure<EInvalidGraphic>(message::IconNotValid(), reason);
+    case PictureKind::Metafile: throw ReasonedFailure<EInvalidGraphic>(message::MetafileNotValid(), reason);
     case PictureKind::Bitmap: break;
   }
-  throw EInvalidGraphic(message::BitmapNotValid());
+  throw ReasonedFailure<EInvalidGraphic>(message::BitmapNotValid(), reason);
 }

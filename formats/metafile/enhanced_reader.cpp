@@ -31,7 +31,7 @@ QRectF RectLAsRect(ByteReader& r) {
 // A float from the file that is used as a number: not a NaN or infinity.
 double Real(ByteReader& r) {
   const float v = r.F32();
-  if (!std::isfinite(v)) throw ReadFailure{ReadFault::NotValid};
+  if (!std::isfinite(v)) throw ReadFailure{ReadReason::MetaNotFinite};
   return v;
 }
 
@@ -43,7 +43,7 @@ QTransform XForm(ByteReader& r) {
 // A count from the file that must fit, element by element, in what is left.
 std::size_t Count(ByteReader& r, std::size_t elementSize) {
   const std::uint32_t n = r.U32();
-  if (n > r.Remaining() / elementSize) throw ReadFailure{ReadFault::EndsEarly};
+  if (n > r.Remaining() / elementSize) throw ReadFailure{ReadReason::MetaCountPastRecord};
   return n;
 }
 
@@ -98,6 +98,7 @@ class EnhancedReader : detail::RecordList {
     // A header record that cannot be walked past leaves nothing to play.
     if (size < kHeaderMinimum || size > file_.Size()) {
       document_.EndsEarly = true;
+      document_.EndReason = ReadReason::EmfHeaderRecordSize;
       end_ = true;
       return;
     }
@@ -110,7 +111,7 @@ class EnhancedReader : detail::RecordList {
       ByteReader head = file_.From(position);
       const std::uint32_t type = head.U32();
       const std::uint32_t size = head.U32();
-      if (size < 8) throw ReadFailure{ReadFault::NotValid};
+      if (size < 8) throw ReadFailure{ReadReason::MetaRecordSize};
       ByteReader record = file_.Sub(position, size);
       record.Skip(8);
       if (type == EMR_EOF) return std::nullopt;
@@ -124,7 +125,7 @@ class EnhancedReader : detail::RecordList {
   std::uint32_t Slot(ByteReader& r) { return CheckedSlot(r.U32()); }
   // Slot 0 stands for the metafile itself.
   std::uint32_t CheckedSlot(std::uint32_t index) const {
-    if (index == 0 || index >= document_.ObjectSlots) throw ReadFailure{ReadFault::NotValid};
+    if (index == 0 || index >= document_.ObjectSlots) throw ReadFailure{ReadReason::MetaObjectSlot};
     return index;
   }
   // A slot of the table, or a stock object.
@@ -343,7 +344,7 @@ class EnhancedReader : detail::RecordList {
       sum += s.Counts.back();
     }
     // The figures' counts must add up to the total, and the points fit.
-    if (sum != total || total > r.Remaining() / (small ? 4 : 8)) throw ReadFailure{ReadFault::NotValid};
+    if (sum != total || total > r.Remaining() / (small ? 4 : 8)) throw ReadFailure{ReadReason::MetaFigureCounts};
     budget_.Add(0, detail::PointBytes(total) + figures * 4);
     s.Points.reserve(total);
     for (std::uint32_t i = 0; i < total; ++i) s.Points.push_back(small ? PointS(r) : PointL(r));
@@ -375,9 +376,9 @@ class EnhancedReader : detail::RecordList {
     const std::uint32_t count = r.U32();
     r.Skip(4);  // size of the rectangles
     r.Skip(16);  // bounds
-    if (headerSize < 32) throw ReadFailure{ReadFault::NotValid};
+    if (headerSize < 32) throw ReadFailure{ReadReason::MetaRegionHeader};
     r.Seek(headerSize);
-    if (count > r.Remaining() / 16) throw ReadFailure{ReadFault::EndsEarly};
+    if (count > r.Remaining() / 16) throw ReadFailure{ReadReason::MetaCountPastRecord};
     budget_.Add(0, count * sizeof(QRectF));
     rects.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) rects.push_back(RectLAsRect(r));
@@ -460,7 +461,7 @@ class EnhancedReader : detail::RecordList {
     const std::uint32_t slot = Slot(r);
     r.Skip(2);  // version
     const std::uint16_t count = r.U16();
-    if (count > r.Remaining() / 4) throw ReadFailure{ReadFault::EndsEarly};
+    if (count > r.Remaining() / 4) throw ReadFailure{ReadReason::MetaCountPastRecord};
     Palette palette;
     for (std::uint16_t i = 0; i < count; ++i) {
       const std::uint32_t entry = r.U32();
@@ -516,7 +517,7 @@ class EnhancedReader : detail::RecordList {
     }
     const std::uint32_t offDx = r.U32();
     const std::size_t unit = wide ? 2 : 1;
-    if (chars > r.Size() / unit) throw ReadFailure{ReadFault::EndsEarly};
+    if (chars > r.Size() / unit) throw ReadFailure{ReadReason::MetaCountPastRecord};
     ByteReader string = r.Sub(offString, std::uint64_t{chars} * unit);
     budget_.Add(0, std::size_t{chars} * 2 + std::size_t{chars} * 16);
     for (std::uint32_t i = 0; i < chars; ++i) {
@@ -548,7 +549,7 @@ class EnhancedReader : detail::RecordList {
       if (box.width() != 0 && box.height() != 0) t.Box = box.normalized();
     }
     const bool wide = !(t.Options & ETO_SMALL_CHARS);
-    if (chars > r.Remaining() / (wide ? 2 : 1)) throw ReadFailure{ReadFault::EndsEarly};
+    if (chars > r.Remaining() / (wide ? 2 : 1)) throw ReadFailure{ReadReason::MetaCountPastRecord};
     budget_.Add(0, std::size_t{chars} * 2);
     for (std::uint32_t i = 0; i < chars; ++i) t.Text.append(wide ? QChar(static_cast<char16_t>(r.U16())) : QChar(r.U8()));
     Keep(std::move(t));
@@ -706,7 +707,7 @@ class EnhancedReader : detail::RecordList {
     if (mode > GRADIENT_FILL_TRIANGLE) return;
     const std::size_t corners = mode == GRADIENT_FILL_TRIANGLE ? 3 : 2;
     if (vertices > r.Remaining() / 16 || pieces > (r.Remaining() - vertices * 16) / (4 * corners)) {
-      throw ReadFailure{ReadFault::EndsEarly};
+      throw ReadFailure{ReadReason::MetaCountPastRecord};
     }
     GradientRecord g;
     g.Vertical = mode == GRADIENT_FILL_RECT_V;
@@ -721,7 +722,7 @@ class EnhancedReader : detail::RecordList {
     }
     for (std::size_t i = 0; i < pieces * corners; ++i) {
       const std::uint32_t index = r.U32();
-      if (index >= vertices) throw ReadFailure{ReadFault::NotValid};
+      if (index >= vertices) throw ReadFailure{ReadReason::MetaGradientVertex};
       g.Indices.push_back(index);
     }
     Keep(std::move(g));
@@ -735,7 +736,7 @@ class EnhancedReader : detail::RecordList {
 }  // namespace
 
 Document ReadEnhancedMetafile(std::span<const std::uint8_t> bytes) {
-  if (!IsEnhancedMetafile(bytes)) ThrowEditorFailure(ReadFault::NotValid, PictureKind::Metafile);
+  if (!IsEnhancedMetafile(bytes)) ThrowEditorFailure(ReadReason::EmfHeader, PictureKind::Metafile);
   Document document;
   document.Kind = Format::Enhanced;
   EnhancedReader reader(bytes, document);

@@ -46,7 +46,7 @@ namespace detail {
 void Budget::Add(std::size_t records, std::size_t bytes) {
   records_ += records;
   bytes_ += bytes;
-  if (records_ > kMaxRecords || bytes_ > kMaxDocumentBytes) throw ReadFailure{ReadFault::TooLarge};
+  if (records_ > kMaxRecords || bytes_ > kMaxDocumentBytes) throw ReadFailure{ReadReason::MetaBeyondBudget};
 }
 
 }  // namespace detail

@@ -131,8 +131,9 @@ class RecordList {
         const std::optional<std::size_t> next = readOne(position);
         if (!next) return;
         position = *next;
-      } catch (const ReadFailure&) {
+      } catch (const ReadFailure& failure) {
         document_.EndsEarly = true;
+        document_.EndReason = failure.Reason;
         return;
       }
     }

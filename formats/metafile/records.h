@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "formats/metafile/record_types.h"
+#include "formats/read_failure.h"
 #include "raster/types.h"
 
 namespace metafile {
@@ -228,6 +229,7 @@ struct Document {
   std::uint32_t ObjectSlots = 0;
   std::vector<Record> Records{};
   bool EndsEarly = false;  // a record went wrong: the records before it are kept
+  std::optional<ReadReason> EndReason{};  // why, when EndsEarly
   std::int32_t Width = 0;  // the picture's own size in pixels at 96 per inch
   std::int32_t Height = 0;
 };

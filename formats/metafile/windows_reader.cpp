@@ -48,14 +48,14 @@ class WindowsReader : detail::RecordList {
     // another kind of header there, is no metafile.
     position_ = detail::kPlaceableHeaderSize;
     ByteReader header = file_.From(position_);
-    if (header.Remaining() < kMetaHeaderSize) throw ReadFailure{ReadFault::NotValid};
+    if (header.Remaining() < kMetaHeaderSize) throw ReadFailure{ReadReason::WmfHeaderCut};
     const std::uint16_t type = header.U16();
     const std::uint16_t headerWords = header.U16();
     header.Skip(2);  // version
     header.Skip(4);  // size: the records' own sizes are what counts
     const std::uint16_t objects = header.U16();
     header.Skip(6);  // largest record, members
-    if ((type != 1 && type != 2) || headerWords < kMetaHeaderSize / 2) throw ReadFailure{ReadFault::NotValid};
+    if ((type != 1 && type != 2) || headerWords < kMetaHeaderSize / 2) throw ReadFailure{ReadReason::WmfHeaderType};
     document_.ObjectSlots = objects;
     used_.assign(objects, false);
     position_ += std::size_t{headerWords} * 2;
@@ -67,7 +67,7 @@ class WindowsReader : detail::RecordList {
       const std::uint64_t size = std::uint64_t{head.U32()} * 2;
       const std::uint16_t function = head.U16();
       if (function == META_EOF) return std::nullopt;
-      if (size < 6) throw ReadFailure{ReadFault::NotValid};
+      if (size < 6) throw ReadFailure{ReadReason::MetaRecordSize};
       ByteReader record = file_.Sub(position, size);
       record.Skip(6);
       Read(function, record);
@@ -85,11 +85,11 @@ class WindowsReader : detail::RecordList {
         return;
       }
     }
-    throw ReadFailure{ReadFault::NotValid};  // more objects than the header announced
+    throw ReadFailure{ReadReason::MetaObjectTableFull};
   }
   std::uint32_t Slot(ByteReader& r) {
     const std::uint16_t index = r.U16();
-    if (index >= used_.size()) throw ReadFailure{ReadFault::NotValid};
+    if (index >= used_.size()) throw ReadFailure{ReadReason::MetaObjectSlot};
     return index;
   }
 
@@ -272,21 +272,21 @@ class WindowsReader : detail::RecordList {
   }
   void Poly(ShapeKind kind, ByteReader& r) {
     const std::int16_t count = r.I16();
-    if (count < 0 || static_cast<std::size_t>(count) > r.Remaining() / 4) throw ReadFailure{ReadFault::EndsEarly};
+    if (count < 0 || static_cast<std::size_t>(count) > r.Remaining() / 4) throw ReadFailure{ReadReason::MetaCountPastRecord};
     ShapeRecord s{kind};
     for (int i = 0; i < count; ++i) s.Points.push_back(PointXY(r));
     Keep(std::move(s), detail::PointBytes(static_cast<std::size_t>(count)));
   }
   void PolyPolygon(ByteReader& r) {
     const std::uint16_t figures = r.U16();
-    if (figures > r.Remaining() / 2) throw ReadFailure{ReadFault::EndsEarly};
+    if (figures > r.Remaining() / 2) throw ReadFailure{ReadReason::MetaCountPastRecord};
     ShapeRecord s{ShapeKind::PolyPolygon};
     std::size_t total = 0;
     for (std::uint16_t i = 0; i < figures; ++i) {
       s.Counts.push_back(r.U16());
       total += s.Counts.back();
     }
-    if (total > r.Remaining() / 4) throw ReadFailure{ReadFault::EndsEarly};
+    if (total > r.Remaining() / 4) throw ReadFailure{ReadReason::MetaCountPastRecord};
     for (std::size_t i = 0; i < total; ++i) s.Points.push_back(PointXY(r));
     Keep(std::move(s), detail::PointBytes(total));
   }
@@ -342,7 +342,7 @@ class WindowsReader : detail::RecordList {
   void CreatePalette(ByteReader& r) {
     r.Skip(2);  // start
     const std::uint16_t count = r.U16();
-    if (count > r.Remaining() / 4) throw ReadFailure{ReadFault::EndsEarly};
+    if (count > r.Remaining() / 4) throw ReadFailure{ReadReason::MetaCountPastRecord};
     Palette palette;
     for (std::uint16_t i = 0; i < count; ++i) palette.Entries.push_back(r.U32() & 0xFFFFFF);
     budget_.Add(0, std::size_t{count} * 4);
@@ -376,7 +376,7 @@ class WindowsReader : detail::RecordList {
     for (int s = 0; s < scans; ++s) {
       const std::uint16_t edges = r.U16();
       const double top = r.I16(), bottom = r.I16();
-      if (edges % 2 != 0 || edges > r.Remaining() / 2) throw ReadFailure{ReadFault::NotValid};
+      if (edges % 2 != 0 || edges > r.Remaining() / 2) throw ReadFailure{ReadReason::MetaRegionEdges};
       for (int e = 0; e < edges / 2; ++e) {
         const double left = r.I16(), right = r.I16();
         region.Rects.push_back(QRectF(QPointF(left, top), QPointF(right, bottom)));
@@ -415,7 +415,7 @@ class WindowsReader : detail::RecordList {
 
   void TextOut(ByteReader& r) {
     const std::int16_t length = r.I16();
-    if (length < 0) throw ReadFailure{ReadFault::NotValid};
+    if (length < 0) throw ReadFailure{ReadReason::MetaTextLength};
     TextRecord t;
     t.Text = Latin1(r.Take(static_cast<std::size_t>(length)));
     if (length % 2) r.Skip(1);
@@ -426,7 +426,7 @@ class WindowsReader : detail::RecordList {
     TextRecord t;
     t.Origin = PointYX(r);
     const std::int16_t length = r.I16();
-    if (length < 0) throw ReadFailure{ReadFault::NotValid};
+    if (length < 0) throw ReadFailure{ReadReason::MetaTextLength};
     t.Options = r.U16();
     if (t.Options & (ETO_OPAQUE | ETO_CLIPPED)) {
       const double left = r.I16(), top = r.I16(), right = r.I16(), bottom = r.I16();
@@ -525,14 +525,14 @@ class WindowsReader : detail::RecordList {
 }  // namespace
 
 Document ReadWindowsMetafile(std::span<const std::uint8_t> bytes) {
-  if (!HasPlaceableHeader(bytes)) ThrowEditorFailure(ReadFault::NotValid, PictureKind::Metafile);
+  if (!HasPlaceableHeader(bytes)) ThrowEditorFailure(ReadReason::WmfPlaceableHeader, PictureKind::Metafile);
   Document document;
   document.Kind = Format::Windows;
   WindowsReader reader(bytes, document);
   try {
     reader.ReadHeaders();
-  } catch (const ReadFailure&) {
-    ThrowEditorFailure(ReadFault::NotValid, PictureKind::Metafile);
+  } catch (const ReadFailure& failure) {
+    ThrowEditorFailure(ReadFailure{ReadFault::NotValid, failure.Reason}, PictureKind::Metafile);
   }
   reader.ReadRecords();
   return document;

@@ -9,6 +9,7 @@
 
 #include "raster/bitmap.h"
 #include "tests/support/bytes.h"
+#include "tests/support/read_reason.h"
 #include "formats/bmp_codec.h"
 #include "raster/exceptions.h"
 
@@ -248,6 +249,7 @@ struct FailureCase {
   const char* name;
   std::function<Bytes()> make;
   Failure failure;
+  ReadReason reason;  // the check that refuses it
 };
 
 Bytes Spoilt(const std::function<void(BmpBuilder&)>& spoil) {
@@ -259,68 +261,68 @@ Bytes Spoilt(const std::function<void(BmpBuilder&)>& spoil) {
 
 TEST(BmpRead, FailuresGiveTheEditorsMessages) {
   const FailureCase cases[] = {
-      {"signature BA", [] { Bytes f = Spoilt([](BmpBuilder&) {}); f[1] = 'A'; return f; }, Failure::NotValid},
-      {"a single byte that is not B", [] { return Bytes{'X'}; }, Failure::NotValid},
-      {"header size 66", [] { return Spoilt([](BmpBuilder& b) { b.headerSize = 66; }); }, Failure::NotValid},
-      {"two planes", [] { return Spoilt([](BmpBuilder& b) { b.planes = 2; }); }, Failure::NotValid},
-      {"3 bits per pixel", [] { return Spoilt([](BmpBuilder& b) { b.bits = 3; }); }, Failure::NotValid},
-      {"64 bits per pixel", [] { return Spoilt([](BmpBuilder& b) { b.bits = 64; }); }, Failure::NotValid},
-      {"16 bits in a core header", [] { return Spoilt([](BmpBuilder& b) { b.headerSize = 12; b.bits = 16; }); }, Failure::NotValid},
-      {"negative width", [] { return Spoilt([](BmpBuilder& b) { b.width = -2; }); }, Failure::NotValid},
-      {"zero width", [] { return Spoilt([](BmpBuilder& b) { b.width = 0; }); }, Failure::NotValid},
-      {"zero height", [] { return Spoilt([](BmpBuilder& b) { b.height = 0; }); }, Failure::NotValid},
-      {"height INT32_MIN", [] { return Spoilt([](BmpBuilder& b) { b.height = INT32_MIN; }); }, Failure::NotValid},
-      {"JPEG inside", [] { return Spoilt([](BmpBuilder& b) { b.bits = 0; b.compression = 4; }); }, Failure::NotValid},
-      {"PNG inside", [] { return Spoilt([](BmpBuilder& b) { b.compression = 5; }); }, Failure::NotValid},
-      {"unknown compression 11", [] { return Spoilt([](BmpBuilder& b) { b.compression = 11; }); }, Failure::NotValid},
+      {"signature BA", [] { Bytes f = Spoilt([](BmpBuilder&) {}); f[1] = 'A'; return f; }, Failure::NotValid, ReadReason::BmpSignature},
+      {"a single byte that is not B", [] { return Bytes{'X'}; }, Failure::NotValid, ReadReason::BmpSignature},
+      {"header size 66", [] { return Spoilt([](BmpBuilder& b) { b.headerSize = 66; }); }, Failure::NotValid, ReadReason::DibHeaderSize},
+      {"two planes", [] { return Spoilt([](BmpBuilder& b) { b.planes = 2; }); }, Failure::NotValid, ReadReason::DibPlanes},
+      {"3 bits per pixel", [] { return Spoilt([](BmpBuilder& b) { b.bits = 3; }); }, Failure::NotValid, ReadReason::DibDepth},
+      {"64 bits per pixel", [] { return Spoilt([](BmpBuilder& b) { b.bits = 64; }); }, Failure::NotValid, ReadReason::DibDepth},
+      {"16 bits in a core header", [] { return Spoilt([](BmpBuilder& b) { b.headerSize = 12; b.bits = 16; }); }, Failure::NotValid, ReadReason::DibDepth},
+      {"negative width", [] { return Spoilt([](BmpBuilder& b) { b.width = -2; }); }, Failure::NotValid, ReadReason::DibWidth},
+      {"zero width", [] { return Spoilt([](BmpBuilder& b) { b.width = 0; }); }, Failure::NotValid, ReadReason::DibWidth},
+      {"zero height", [] { return Spoilt([](BmpBuilder& b) { b.height = 0; }); }, Failure::NotValid, ReadReason::DibHeightZero},
+      {"height INT32_MIN", [] { return Spoilt([](BmpBuilder& b) { b.height = INT32_MIN; }); }, Failure::NotValid, ReadReason::DibHeightRange},
+      {"JPEG inside", [] { return Spoilt([](BmpBuilder& b) { b.compression = 4; }); }, Failure::NotValid, ReadReason::DibEmbeddedPicture},
+      {"PNG inside", [] { return Spoilt([](BmpBuilder& b) { b.compression = 5; }); }, Failure::NotValid, ReadReason::DibEmbeddedPicture},
+      {"unknown compression 11", [] { return Spoilt([](BmpBuilder& b) { b.compression = 11; }); }, Failure::NotValid, ReadReason::DibCompression},
       {"Huffman in the 64-byte header",
-       [] { return Spoilt([](BmpBuilder& b) { b.headerSize = 64; b.bits = 1; b.compression = 3; }); }, Failure::NotValid},
-      {"8-bit run length on 4 bits", [] { return Spoilt([](BmpBuilder& b) { b.bits = 4; b.compression = 1; }); }, Failure::NotValid},
-      {"run length top-down", [] { return Spoilt([](BmpBuilder& b) { b.bits = 8; b.compression = 1; b.height = -1; }); }, Failure::NotValid},
-      {"masks on 24 bits", [] { return Spoilt([](BmpBuilder& b) { b.compression = 3; b.masks = {0xFF0000, 0xFF00, 0xFF}; }); }, Failure::NotValid},
+       [] { return Spoilt([](BmpBuilder& b) { b.headerSize = 64; b.bits = 1; b.compression = 3; }); }, Failure::NotValid, ReadReason::DibTwoDimensionalCoding},
+      {"8-bit run length on 4 bits", [] { return Spoilt([](BmpBuilder& b) { b.bits = 4; b.compression = 1; }); }, Failure::NotValid, ReadReason::DibRunLengthDepth},
+      {"run length top-down", [] { return Spoilt([](BmpBuilder& b) { b.bits = 8; b.compression = 1; b.height = -1; }); }, Failure::NotValid, ReadReason::DibRunLengthTopDown},
+      {"masks on 24 bits", [] { return Spoilt([](BmpBuilder& b) { b.compression = 3; b.masks = {0xFF0000, 0xFF00, 0xFF}; }); }, Failure::NotValid, ReadReason::DibMasksDepth},
       {"overlapping masks",
-       [] { return Spoilt([](BmpBuilder& b) { b.bits = 16; b.compression = 3; b.masks = {0xF800, 0x0FE0, 0x1F}; }); }, Failure::NotValid},
+       [] { return Spoilt([](BmpBuilder& b) { b.bits = 16; b.compression = 3; b.masks = {0xF800, 0x0FE0, 0x1F}; }); }, Failure::NotValid, ReadReason::DibMasksOverlap},
       {"a mask with a gap",
-       [] { return Spoilt([](BmpBuilder& b) { b.bits = 16; b.compression = 3; b.masks = {0xF801, 0x07E0, 0x1E}; }); }, Failure::NotValid},
+       [] { return Spoilt([](BmpBuilder& b) { b.bits = 16; b.compression = 3; b.masks = {0xF801, 0x07E0, 0x1E}; }); }, Failure::NotValid, ReadReason::DibMaskGap},
       {"a mask beyond 16 bits",
-       [] { return Spoilt([](BmpBuilder& b) { b.bits = 16; b.compression = 3; b.masks = {0xF0000, 0x07E0, 0x1F}; }); }, Failure::NotValid},
-      {"no colour bits at all", [] { return Spoilt([](BmpBuilder& b) { b.bits = 32; b.compression = 3; b.masks = {0, 0, 0}; }); }, Failure::NotValid},
-      {"an absurd colour count", [] { return Spoilt([](BmpBuilder& b) { b.bits = 8; b.coloursUsed = 0xFF000006; }); }, Failure::NotValid},
-      {"rows that start inside the header", [] { return Spoilt([](BmpBuilder& b) { b.pixelOffset = 30; }); }, Failure::NotValid},
+       [] { return Spoilt([](BmpBuilder& b) { b.bits = 16; b.compression = 3; b.masks = {0xF0000, 0x07E0, 0x1F}; }); }, Failure::NotValid, ReadReason::DibMaskOutsidePixel},
+      {"no colour bits at all", [] { return Spoilt([](BmpBuilder& b) { b.bits = 32; b.compression = 3; b.masks = {0, 0, 0}; }); }, Failure::NotValid, ReadReason::DibMaskMissing},
+      {"an absurd colour count", [] { return Spoilt([](BmpBuilder& b) { b.bits = 8; b.coloursUsed = 0xFF000006; }); }, Failure::NotValid, ReadReason::DibColourCount},
+      {"rows that start inside the header", [] { return Spoilt([](BmpBuilder& b) { b.pixelOffset = 30; }); }, Failure::NotValid, ReadReason::DibRowsInsideHeader},
       {"a mask without blue bits",
-       [] { return Spoilt([](BmpBuilder& b) { b.bits = 16; b.compression = 3; b.masks = {0xFF00, 0x00FF, 0}; }); }, Failure::NotValid},
+       [] { return Spoilt([](BmpBuilder& b) { b.bits = 16; b.compression = 3; b.masks = {0xFF00, 0x00FF, 0}; }); }, Failure::NotValid, ReadReason::DibMaskMissing},
       {"a pixel naming an entry past the colour table",
        [] { return Spoilt([](BmpBuilder& b) { b.bits = 8; b.palette = {kRed, kGreen}; b.coloursUsed = 2; b.pixels[1] = 2; }); },
-       Failure::NotValid},
+       Failure::NotValid, ReadReason::DibIndexPastTable},
       {"a density of 30,000,000 pixels per metre",
        [] { Bytes f = Spoilt([](BmpBuilder&) {}); f[38] = 0x80; f[39] = 0xC3; f[40] = 0xC9; f[41] = 0x01; return f; },
-       Failure::NotValid},
+       Failure::NotValid, ReadReason::DibDensity},
       {"a run-length literal past the row's end", [] { return RunLength(8, {0, 5, 1, 1, 1, 1, 1, 0, 0, 1}).Build(); },
-       Failure::NotValid},
+       Failure::NotValid, ReadReason::DibRunLengthOutside},
       {"a run-length delta right past the row's end", [] { return RunLength(8, {2, 1, 0, 2, 3, 0, 0, 1}).Build(); },
-       Failure::NotValid},
+       Failure::NotValid, ReadReason::DibRunLengthOutside},
       {"a run-length delta below the last row", [] { return RunLength(8, {4, 1, 0, 2, 0, 9, 4, 3}).Build(); },
-       Failure::NotValid},
+       Failure::NotValid, ReadReason::DibRunLengthOutside},
       {"a file size field beyond the file and its content",
-       [] { Bytes f = Spoilt([](BmpBuilder&) {}); f[5] = 0x7F; return f; }, Failure::EndsEarly},
+       [] { Bytes f = Spoilt([](BmpBuilder&) {}); f[5] = 0x7F; return f; }, Failure::EndsEarly, ReadReason::BmpFileSizePastEnd},
       {"a pixel block size beyond the file and its content",
-       [] { return Spoilt([](BmpBuilder& b) { b.sizeImage = 2129587950u; }); }, Failure::EndsEarly},
-      {"one byte B", [] { return Bytes{'B'}; }, Failure::EndsEarly},
-      {"file header only", [] { Bytes f = Spoilt([](BmpBuilder&) {}); f.resize(14); return f; }, Failure::EndsEarly},
-      {"header cut short", [] { Bytes f = Spoilt([](BmpBuilder&) {}); f.resize(30); return f; }, Failure::EndsEarly},
+       [] { return Spoilt([](BmpBuilder& b) { b.sizeImage = 2129587950u; }); }, Failure::EndsEarly, ReadReason::BmpPixelBlockPastEnd},
+      {"one byte B", [] { return Bytes{'B'}; }, Failure::EndsEarly, ReadReason::BmpFileHeaderCut},
+      {"file header only", [] { Bytes f = Spoilt([](BmpBuilder&) {}); f.resize(14); return f; }, Failure::EndsEarly, ReadReason::BmpFileHeaderCut},
+      {"header cut short", [] { Bytes f = Spoilt([](BmpBuilder&) {}); f.resize(30); return f; }, Failure::EndsEarly, ReadReason::DibHeaderCut},
       {"masks cut short",
        [] { Bytes f = Spoilt([](BmpBuilder& b) { b.bits = 16; b.compression = 3; b.masks = {0xF800, 0x07E0, 0x1F}; b.pixels.clear(); });
-            f.resize(60); return f; }, Failure::EndsEarly},
+            f.resize(60); return f; }, Failure::EndsEarly, ReadReason::DibMasksCut},
       {"colour table cut short",
        [] { Bytes f = Spoilt([](BmpBuilder& b) { b.bits = 8; b.palette.assign(256, clWhite); b.pixels.clear(); }); f.resize(500); return f; },
-       Failure::EndsEarly},
-      {"rows cut short", [] { Bytes f = Spoilt([](BmpBuilder& b) { b.height = 2; }); f.resize(f.size() - 3); return f; }, Failure::EndsEarly},
-      {"rows start past the end", [] { return Spoilt([](BmpBuilder& b) { b.pixelOffset = 5000; }); }, Failure::EndsEarly},
-      {"a huge picture in a small file", [] { return Spoilt([](BmpBuilder& b) { b.width = 3000000; b.height = 2000000; }); }, Failure::EndsEarly},
+       Failure::EndsEarly, ReadReason::DibColourTableCut},
+      {"rows cut short", [] { Bytes f = Spoilt([](BmpBuilder& b) { b.height = 2; }); f.resize(f.size() - 3); return f; }, Failure::EndsEarly, ReadReason::DibRowsCut},
+      {"rows start past the end", [] { return Spoilt([](BmpBuilder& b) { b.pixelOffset = 5000; }); }, Failure::EndsEarly, ReadReason::BmpRowsPastFileEnd},
+      {"a huge picture in a small file", [] { return Spoilt([](BmpBuilder& b) { b.width = 3000000; b.height = 2000000; }); }, Failure::EndsEarly, ReadReason::DibRowsCut},
       {"a run-length stream longer than the file",
-       [] { return Spoilt([](BmpBuilder& b) { b.bits = 8; b.compression = 1; b.sizeImage = 4000000000u; }); }, Failure::EndsEarly},
+       [] { return Spoilt([](BmpBuilder& b) { b.bits = 8; b.compression = 1; b.sizeImage = 4000000000u; }); }, Failure::EndsEarly, ReadReason::DibRunLengthPastEnd},
       {"a run-length picture beyond the size cap",
-       [] { return Spoilt([](BmpBuilder& b) { b.bits = 8; b.compression = 1; b.width = 65536; b.height = 65536; }); }, Failure::TooLarge},
+       [] { return Spoilt([](BmpBuilder& b) { b.bits = 8; b.compression = 1; b.width = 65536; b.height = 65536; }); }, Failure::TooLarge, ReadReason::DibBeyondSizeCap},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -331,11 +333,14 @@ TEST(BmpRead, FailuresGiveTheEditorsMessages) {
     } catch (const EInvalidGraphic& e) {
       EXPECT_EQ(c.failure, Failure::NotValid);
       EXPECT_EQ(e.Message(), QStringLiteral("Bitmap image is not valid"));
+      ExpectReason(e, c.reason);
     } catch (const EReadError& e) {
       EXPECT_EQ(c.failure, Failure::EndsEarly);
       EXPECT_EQ(e.Message(), QStringLiteral("Stream read error"));
-    } catch (const EOutOfMemory&) {
+      ExpectReason(e, c.reason);
+    } catch (const EOutOfMemory& e) {
       EXPECT_EQ(c.failure, Failure::TooLarge);
+      ExpectReason(e, c.reason);
     }
     // A failed read leaves the bitmap as it was.
     EXPECT_EQ(bitmap.Width(), 3);

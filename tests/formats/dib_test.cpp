@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "formats/dib.h"
@@ -33,14 +34,17 @@ Bytes Info(std::int32_t width, std::int32_t height, int bits, const std::vector<
   return b;
 }
 
-ReadFault FaultOf(const std::function<void()>& read) {
+// The fault and reason a read fails with, as "fault reason".
+std::string FailureOf(const std::function<void()>& read) {
   try {
     read();
   } catch (const ReadFailure& failure) {
-    return failure.Fault;
+    const char* fault = failure.Fault == ReadFault::NotValid ? "NotValid"
+                        : failure.Fault == ReadFault::EndsEarly ? "EndsEarly"
+                                                                 : "TooLarge";
+    return std::string(fault) + " " + ReasonName(failure.Reason);
   }
-  ADD_FAILURE() << "no failure";
-  return ReadFault::NotValid;
+  return "no failure";
 }
 
 TEST(Dib, HeaderAndBitsInSeparateSpans) {
@@ -57,15 +61,15 @@ TEST(Dib, HeaderAndBitsInSeparateSpans) {
   EXPECT_EQ(bitmap.GetPixel(1, 1), kGreen);
 }
 
-TEST(Dib, FailuresAreKinds) {
+TEST(Dib, FailuresAreKindsWithTheirReasons) {
   const Bytes info = Info(2, 2, 24);
   TBitmap bitmap;
-  EXPECT_EQ(FaultOf([&] { ReadDib(info, Bytes(8, 0), bitmap); }), ReadFault::EndsEarly);  // one row only
+  EXPECT_EQ(FailureOf([&] { ReadDib(info, Bytes(8, 0), bitmap); }), "EndsEarly DibRowsCut");  // one row only
   Bytes noPlanes = info;
   noPlanes[12] = 0;
-  EXPECT_EQ(FaultOf([&] { ReadDib(noPlanes, Bytes(16, 0), bitmap); }), ReadFault::NotValid);
-  EXPECT_EQ(FaultOf([&] { ReadDib(Bytes(info.begin(), info.begin() + 20), Bytes(16, 0), bitmap); }),
-            ReadFault::EndsEarly);
+  EXPECT_EQ(FailureOf([&] { ReadDib(noPlanes, Bytes(16, 0), bitmap); }), "NotValid DibPlanes");
+  EXPECT_EQ(FailureOf([&] { ReadDib(Bytes(info.begin(), info.begin() + 20), Bytes(16, 0), bitmap); }),
+            "EndsEarly DibHeaderCut");
   const Bytes huge = Info(1 << 20, 1 << 20, 24);
   // A picture the bits could hold but memory could not is too large.
   const Bytes rle = [] {
@@ -73,8 +77,8 @@ TEST(Dib, FailuresAreKinds) {
     b[16] = 1;  // run-length, 8 bits
     return b;
   }();
-  EXPECT_EQ(FaultOf([&] { ReadDib(huge, Bytes(16, 0), bitmap); }), ReadFault::EndsEarly);
-  EXPECT_EQ(FaultOf([&] { ReadDib(rle, Bytes{0, 1}, bitmap); }), ReadFault::TooLarge);
+  EXPECT_EQ(FailureOf([&] { ReadDib(huge, Bytes(16, 0), bitmap); }), "EndsEarly DibRowsCut");
+  EXPECT_EQ(FailureOf([&] { ReadDib(rle, Bytes{0, 1}, bitmap); }), "TooLarge DibBeyondSizeCap");
   EXPECT_EQ(bitmap.Width(), 0);  // left as it was
 }
 
