@@ -1,10 +1,28 @@
 #include "widgets/accessible_controls.h"
 
 #include <QAccessibleWidget>
+#include <QMenu>
+#include <QPointer>
+#include <QVector>
 
+#include "raster/bitmap.h"
+#include "widgets/color_grid.h"
 #include "widgets/controls.h"
+#include "widgets/image.h"
 
 namespace {
+
+// A press asked for by assistive technology runs once its call has
+// returned, as Qt's own buttons do it: a press that opens a modal dialog
+// would otherwise hold the screen reader's call until the dialog closed.
+template <class Object, class Press>
+void PressLater(Object* object, Press press) {
+  QMetaObject::invokeMethod(
+      object, [guard = QPointer<Object>(object), press] {
+        if (guard) press(guard.data());
+      },
+      Qt::QueuedConnection);
+}
 
 class SpeedButtonAccessible : public QAccessibleWidget {
  public:
@@ -27,7 +45,7 @@ class SpeedButtonAccessible : public QAccessibleWidget {
 
   QStringList actionNames() const override { return {pressAction()}; }
   void doAction(const QString& name) override {
-    if (name == pressAction()) Button()->Click();
+    if (name == pressAction()) PressLater(Button(), [](TSpeedButton* b) { b->Click(); });
   }
   QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
@@ -35,9 +53,213 @@ class SpeedButtonAccessible : public QAccessibleWidget {
   TSpeedButton* Button() const { return static_cast<TSpeedButton*>(widget()); }
 };
 
+// An entry of a menu that runs a command. Qt's own entry triggers its action
+// inside the call; this one triggers it after the call, and is otherwise the
+// plain menu item a screen reader expects.
+class MenuEntryAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+ public:
+  MenuEntryAccessible(QMenu* menu, QAction* action) : menu_(menu), action_(action) {}
+
+  bool isValid() const override { return action_ && menu_; }
+  QObject* object() const override { return action_; }
+  QWindow* window() const override { return nullptr; }
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(menu_.data()); }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* focusChild() const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessible::Role role() const override { return QAccessible::MenuItem; }
+
+  QString text(QAccessible::Text kind) const override {
+    if (!action_) return QString();
+    switch (kind) {
+      case QAccessible::Name: return QString(action_->text()).remove(QLatin1Char('&'));
+      case QAccessible::Description: return action_->whatsThis();
+      case QAccessible::Accelerator: return action_->shortcut().toString(QKeySequence::NativeText);
+      default: return QString();
+    }
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+
+  QRect rect() const override {
+    if (!menu_ || !action_ || !menu_->isVisible()) return QRect();
+    const QRect r = menu_->actionGeometry(action_);
+    return QRect(menu_->mapToGlobal(r.topLeft()), r.size());
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State s;
+    if (!action_ || !menu_) return s;
+    s.disabled = !action_->isEnabled();
+    s.focusable = true;
+    s.invisible = !menu_->isVisible() || !action_->isVisible();
+    s.focused = menu_->activeAction() == action_;
+    return s;
+  }
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+  }
+
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& name) override {
+    if (name != pressAction() || !action_ || !action_->isEnabled()) return;
+    if (menu_) menu_->hide();
+    PressLater(action_.data(), [](QAction* a) { a->trigger(); });
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+ private:
+  QPointer<QMenu> menu_;
+  QPointer<QAction> action_;
+};
+
+// One cell of the palette grid, named by its colour; its two actions do
+// what a left and a right press on it do.
+class PaletteCellAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+ public:
+  static QString ForegroundAction() { return QStringLiteral("Press with the left button"); }
+  static QString BackgroundAction() { return QStringLiteral("Press with the right button"); }
+
+  PaletteCellAccessible(TColorGrid* grid, int cell) : grid_(grid), cell_(cell) {}
+
+  bool isValid() const override { return grid_; }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return grid_ ? grid_->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(grid_.data()); }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* focusChild() const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessible::Role role() const override { return QAccessible::Cell; }
+
+  QString text(QAccessible::Text kind) const override {
+    if (!grid_) return QString();
+    if (kind == QAccessible::Name) return TColorGrid::ColourName(TColorGrid::CellColor(cell_));
+    if (kind == QAccessible::Description) {
+      const bool fg = grid_->ForegroundIndex() == cell_, bg = grid_->BackgroundIndex() == cell_;
+      if (fg && bg) return QStringLiteral("Foreground and background");
+      if (fg) return QStringLiteral("Foreground");
+      if (bg) return QStringLiteral("Background");
+    }
+    return QString();
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+
+  QRect rect() const override {
+    if (!grid_) return QRect();
+    const QRect r = grid_->CellRect(cell_);
+    return QRect(grid_->mapToGlobal(r.topLeft()), r.size());
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State s;
+    s.selectable = true;
+    s.selected = grid_ && (grid_->ForegroundIndex() == cell_ || grid_->BackgroundIndex() == cell_);
+    s.invisible = !grid_ || !grid_->isVisible();
+    return s;
+  }
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+  }
+
+  QStringList actionNames() const override { return {ForegroundAction(), BackgroundAction()}; }
+  QString localizedActionDescription(const QString& name) const override {
+    if (name == ForegroundAction()) return QStringLiteral("Make it the foreground colour");
+    if (name == BackgroundAction()) return QStringLiteral("Make it the background colour");
+    return QString();
+  }
+  void doAction(const QString& name) override {
+    if (!grid_) return;
+    const Qt::MouseButton button = name == ForegroundAction()   ? Qt::LeftButton
+                                   : name == BackgroundAction() ? Qt::RightButton
+                                                                : Qt::NoButton;
+    if (button == Qt::NoButton) return;
+    PressLater(grid_.data(), [cell = cell_, button](TColorGrid* g) { g->PressCell(cell, button); });
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+ private:
+  QPointer<TColorGrid> grid_;
+  int cell_;
+};
+
+// The palette grid as a table of its 16 cells.
+class ColorGridAccessible : public QAccessibleWidget {
+ public:
+  explicit ColorGridAccessible(TColorGrid* grid) : QAccessibleWidget(grid, QAccessible::Table) {}
+  ~ColorGridAccessible() override {
+    for (QAccessible::Id id : cells_) QAccessible::deleteAccessibleInterface(id);
+  }
+
+  int childCount() const override { return TColorGrid::kCells; }
+  QAccessibleInterface* child(int index) const override {
+    if (index < 0 || index >= TColorGrid::kCells) return nullptr;
+    if (cells_.isEmpty()) {
+      for (int cell = 0; cell < TColorGrid::kCells; ++cell) {
+        cells_.push_back(QAccessible::registerAccessibleInterface(new PaletteCellAccessible(Grid(), cell)));
+      }
+    }
+    return QAccessible::accessibleInterface(cells_[index]);
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    for (int i = 0; i < cells_.size(); ++i) {
+      if (QAccessible::accessibleInterface(cells_[i]) == child) return i;
+    }
+    return -1;
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    const QPoint p = Grid()->mapFromGlobal(QPoint(x, y));
+    if (!Grid()->rect().contains(p)) return nullptr;
+    return child(Grid()->CellAt(p.x(), p.y()));
+  }
+
+ private:
+  TColorGrid* Grid() const { return static_cast<TColorGrid*>(widget()); }
+  mutable QVector<QAccessible::Id> cells_;
+};
+
+// An image area; a colour indicator also says which colour it shows.
+class ImageAccessible : public QAccessibleWidget {
+ public:
+  explicit ImageAccessible(TImage* image) : QAccessibleWidget(image) {}
+
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Description && Image()->ShowsColour) {
+      if (const auto* bitmap = dynamic_cast<const TBitmap*>(Image()->Picture().Graphic());
+          bitmap && bitmap->Width() > 0 && bitmap->Height() > 0) {
+        return TColorGrid::ColourName(bitmap->GetPixel(bitmap->Width() / 2, bitmap->Height() / 2));
+      }
+    }
+    return QAccessibleWidget::text(kind);
+  }
+
+ private:
+  TImage* Image() const { return static_cast<TImage*>(widget()); }
+};
+
 QAccessibleInterface* Make(const QString& className, QObject* object) {
   if (className == QLatin1String("TSpeedButton")) {
     if (auto* button = qobject_cast<TSpeedButton*>(object)) return new SpeedButtonAccessible(button);
+  }
+  if (className == QLatin1String("TColorGrid")) {
+    if (auto* grid = qobject_cast<TColorGrid*>(object)) return new ColorGridAccessible(grid);
+  }
+  if (className == QLatin1String("TImage")) {
+    if (auto* image = qobject_cast<TImage*>(object)) return new ImageAccessible(image);
+  }
+  if (className == QLatin1String("QAction")) {
+    // The entries that run a command; an entry that opens a submenu keeps
+    // Qt's own interface.
+    auto* action = qobject_cast<QAction*>(object);
+    if (action && !action->menu() && !action->isSeparator()) {
+      for (QObject* holder : action->associatedObjects()) {
+        if (auto* menu = qobject_cast<QMenu*>(holder)) return new MenuEntryAccessible(menu, action);
+      }
+    }
   }
   return nullptr;
 }

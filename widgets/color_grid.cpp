@@ -17,6 +17,12 @@ constexpr std::array<TColor, TColorGrid::kCells> kPalette = {
     0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF,
 };
 
+// Their names, in the same order.
+constexpr std::array<const char*, TColorGrid::kCells> kPaletteNames = {
+    "Black", "Maroon", "Green", "Olive", "Navy", "Purple", "Teal", "Silver",
+    "Grey",  "Red",    "Lime",  "Yellow", "Blue", "Fuchsia", "Aqua", "White",
+};
+
 bool IsCell(int cell) { return cell >= 0 && cell < TColorGrid::kCells; }
 
 // Black text on light cells, white on dark ones, by perceived brightness.
@@ -75,6 +81,21 @@ QString TColorGrid::LabelOf(int cell) const {
   return QString();
 }
 
+QString TColorGrid::ColourName(TColor colour) {
+  for (std::size_t i = 0; i < kPalette.size(); ++i) {
+    if (kPalette[i] == colour) return QString::fromLatin1(kPaletteNames[i]);
+  }
+  return QStringLiteral("Red %1, green %2, blue %3").arg(RedOf(colour)).arg(GreenOf(colour)).arg(BlueOf(colour));
+}
+
+void TColorGrid::PressCell(int cell, Qt::MouseButton button) {
+  if (!IsCell(cell)) return;
+  TShiftState shift = 0;
+  if (button == Qt::LeftButton) shift |= ssLeft;
+  if (button == Qt::RightButton) shift |= ssRight;
+  PressAt(button, CellRect(cell).center(), shift);
+}
+
 void TColorGrid::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setFont(font());
@@ -96,12 +117,16 @@ void TColorGrid::MarkWith(Qt::MouseButton button, int cell) {
 void TColorGrid::Press(QMouseEvent* event, bool doubleClick) {
   TMouseButton button;
   if (!MouseButtonOf(event->button(), button)) return;
-  const QPoint p = PixelAt(*this, *event);
   // Every button holds the pointer while it is down (Qt's implicit grab), so
   // the moves and the release of a drag come here wherever they happen.
   dragging_ = event->button();
-  MarkWith(dragging_, CellAt(p.x(), p.y()));
-  const TShiftState shift = ShiftStateOf(*event, doubleClick);
+  PressAt(dragging_, PixelAt(*this, *event), ShiftStateOf(*event, doubleClick));
+}
+
+void TColorGrid::PressAt(Qt::MouseButton qtButton, QPoint p, TShiftState shift) {
+  TMouseButton button;
+  if (!MouseButtonOf(qtButton, button)) return;
+  MarkWith(qtButton, CellAt(p.x(), p.y()));
   if (OnMouseDown) TApplication::CallHandler([&] { OnMouseDown(this, button, shift, p.x(), p.y()); });
 }
 

@@ -35,6 +35,13 @@ class TColorGrid : public MouseControl {
   QRect CellRect(int cell) const;
   // "FG", "BG", "FB" for a cell carrying both marks, or empty.
   QString LabelOf(int cell) const;
+  // The name a screen reader says for a colour: the palette's own name for
+  // its 16 colours, otherwise its red, green and blue.
+  static QString ColourName(TColor colour);
+
+  // What a press of the button at the cell's centre does, made without a
+  // pointer: how assistive technology presses a cell.
+  void PressCell(int cell, Qt::MouseButton button);
 
   TMouseEvent OnMouseDown;
 
@@ -49,6 +56,8 @@ class TColorGrid : public MouseControl {
   // A press marks the cell under it; while that button stays down, its mark
   // follows the pointer.
   void Press(QMouseEvent* event, bool doubleClick) override;
+  // Marks the cell at p with the button's mark and reports the press.
+  void PressAt(Qt::MouseButton button, QPoint p, TShiftState shift);
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 

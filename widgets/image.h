@@ -26,6 +26,8 @@ class TImage : public MouseControl {
 
   // Stretch: the picture is drawn scaled to the area's whole size.
   bool Stretch = false;
+  // A colour indicator: assistive technology reads out the colour it shows.
+  bool ShowsColour = false;
 
   // The area's size as the program sees it: any 32-bit value, negative
   // included. The widget itself can only be 0 .. 16777215 wide and high;

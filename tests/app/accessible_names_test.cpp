@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QDialog>
 #include <QHash>
+#include <QTest>
 
 #include "tests/support/window_fixture.h"
 #include "widgets/color_grid.h"
@@ -77,12 +79,16 @@ TEST_F(WindowTest, ToolButtonsAreToggleButtonsAScreenReaderCanPress) {
   EXPECT_EQ(line->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
 
   line->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_FALSE(form->SBLine->Down()) << "the press runs once the call has returned";
+  Settle();
   EXPECT_TRUE(form->SBLine->Down());
   EXPECT_TRUE(line->state().checked);
   pen->actionInterface()->doAction(QAccessibleActionInterface::pressAction());  // one of the group at a time
+  Settle();
   EXPECT_FALSE(line->state().checked);
   EXPECT_TRUE(form->SBPen->Down());
   pen->actionInterface()->doAction(QAccessibleActionInterface::pressAction());  // and all may be up
+  Settle();
   EXPECT_FALSE(form->SBPen->Down());
 
   // The colour button springs back: a plain button, named by its use.
@@ -90,6 +96,85 @@ TEST_F(WindowTest, ToolButtonsAreToggleButtonsAScreenReaderCanPress) {
   EXPECT_EQ(colour->role(), QAccessible::Button);
   EXPECT_FALSE(colour->state().checkable);
   EXPECT_EQ(colour->text(QAccessible::Name), "Colour");
+}
+
+// A press that opens a modal dialog returns to the screen reader first; the
+// dialog opens after it, and the press has done what a click does.
+TEST_F(WindowTest, PressesThroughAccessibilityReturnBeforeTheirDialogOpens) {
+  struct Case {
+    const char* name;
+    QObject* control;
+    QAccessible::Role role;
+    const char* dialogClass;
+  };
+  const Case cases[] = {
+      {"SBColor", form->SBColor, QAccessible::Button, "QColorDialog"},
+      {"MOpen", form->MOpen, QAccessible::MenuItem, "QFileDialog"},
+  };
+  for (const Case& c : cases) {
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(c.control);
+    ASSERT_NE(control, nullptr) << c.name;
+    EXPECT_EQ(control->role(), c.role) << c.name;
+    ASSERT_NE(control->actionInterface(), nullptr) << c.name;
+    QString shown;
+    AnswerNextDialog([&](QWidget* dialog) {
+      shown = QString::fromLatin1(dialog->metaObject()->className());
+      static_cast<QDialog*>(dialog)->reject();
+    });
+    control->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(shown.isEmpty()) << c.name << ": the call waited for the dialog";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 10000)) << c.name << ": no dialog opened";
+    EXPECT_EQ(shown, QString::fromLatin1(c.dialogClass)) << c.name;
+    Settle();
+  }
+  // The menu entry keeps its place and its name.
+  QAccessibleInterface* open = QAccessible::queryAccessibleInterface(form->MOpen);
+  EXPECT_EQ(open->text(QAccessible::Name), QString::fromUtf8("Открыть"));
+  QAccessibleInterface* menu = open->parent();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->object(), form->N1);
+  EXPECT_EQ(menu->indexOfChild(open), 0);
+}
+
+// The grid shows its 16 cells, named by their colours; a cell's two actions
+// do what a left and a right press on it do, and the indicators then say
+// which colours they show.
+TEST_F(WindowTest, PaletteCellsAreNamedByColourAndPressedWithEitherButton) {
+  QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(form->ColorGrid1);
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(grid->childCount(), TColorGrid::kCells);
+  const char* names[] = {"Black", "Maroon", "Green", "Olive", "Navy", "Purple", "Teal", "Silver",
+                         "Grey",  "Red",    "Lime",  "Yellow", "Blue", "Fuchsia", "Aqua", "White"};
+  for (int cell = 0; cell < TColorGrid::kCells; ++cell) {
+    QAccessibleInterface* child = grid->child(cell);
+    ASSERT_NE(child, nullptr) << cell;
+    EXPECT_EQ(child->text(QAccessible::Name), QString::fromLatin1(names[cell])) << cell;
+    EXPECT_EQ(child->role(), QAccessible::Cell) << cell;
+    EXPECT_EQ(child->parent(), grid) << cell;
+    EXPECT_EQ(grid->indexOfChild(child), cell);
+    ASSERT_NE(child->actionInterface(), nullptr) << cell;
+    EXPECT_EQ(child->actionInterface()->actionNames().size(), 2) << cell;
+  }
+  QAccessibleInterface* foreground = QAccessible::queryAccessibleInterface(form->Image2);
+  QAccessibleInterface* background = QAccessible::queryAccessibleInterface(form->Image3);
+  EXPECT_EQ(foreground->text(QAccessible::Description), "Black");
+  EXPECT_EQ(background->text(QAccessible::Description), "White");
+
+  QAccessibleInterface* red = grid->child(9);
+  QAccessibleInterface* blue = grid->child(12);
+  red->actionInterface()->doAction(red->actionInterface()->actionNames()[0]);
+  blue->actionInterface()->doAction(blue->actionInterface()->actionNames()[1]);
+  Settle();
+  EXPECT_EQ(form->ColorGrid1->ForegroundIndex(), 9);
+  EXPECT_EQ(form->ColorGrid1->BackgroundIndex(), 12);
+  EXPECT_EQ(form->Image2->Canvas().Brush.Color, TColorGrid::CellColor(9));
+  EXPECT_EQ(form->Image3->Canvas().Brush.Color, TColorGrid::CellColor(12));
+  EXPECT_EQ(red->text(QAccessible::Description), "Foreground");
+  EXPECT_EQ(blue->text(QAccessible::Description), "Background");
+  EXPECT_EQ(foreground->text(QAccessible::Description), "Red");
+  EXPECT_EQ(background->text(QAccessible::Description), "Blue");
+  // A colour from the colour dialog, outside the palette, by its channels.
+  EXPECT_EQ(TColorGrid::ColourName(0x123456), "Red 86, green 52, blue 18");
 }
 
 }  // namespace
