@@ -60,9 +60,13 @@ class NamedFileFixture : public WindowTest {
       case Content::Bitmap:
         WriteSmallBitmap(QString::fromUtf8(f.name));
         break;
-      case Content::Corpus:
-        ASSERT_TRUE(QFile::copy(kCorpus + QLatin1Char('/') + QString::fromUtf8(f.corpusFile), path));
+      case Content::Corpus: {
+        // The public files sit beside the clone; a clone without them skips.
+        const QString original = kCorpus + QLatin1Char('/') + QString::fromUtf8(f.corpusFile);
+        if (!QFile::exists(original)) GTEST_SKIP() << "no corpus file " << f.corpusFile;
+        ASSERT_TRUE(QFile::copy(original, path));
         break;
+      }
       case Content::Missing:
         break;
       case Content::Folder:
@@ -121,7 +125,7 @@ class NamedFileTest : public NamedFileFixture, public ::testing::WithParamInterf
 TEST_P(NamedFileTest, OpensAsTheOpenCommandDoes) {
   const auto& [f, way] = GetParam();
   Make(f);
-  if (HasFatalFailure()) return;
+  if (HasFatalFailure() || IsSkipped()) return;
   Picture().SetPixel(5, 5, clBlack);
   OpenBy(way, QString::fromUtf8(f.name));
 
