@@ -1,12 +1,15 @@
-// The gesture data the tools keep between pointer events. It is one
-// module-level object shared by every tool, so that a gesture begun with one
-// tool is seen by the next: the frame tools share one rubber frame, one
-// selection and one set of flags, whichever of them left them.
+// The gesture data the tools keep between pointer events.
 #pragma once
 
 #include <cstdint>
 
 #include "raster/types.h"
+
+// One module-level object shared by every tool, so that a gesture begun with
+// one tool is seen by the next: the frame tools share one rubber frame, one
+// selection and one set of flags, whichever of them left them.
+struct InteractionState;
+extern InteractionState Interaction;
 
 struct InteractionState {
   // The point of the last press on the image area, set by the dispatch at
@@ -34,5 +37,3 @@ struct InteractionState {
   // several windows in one run.
   void Reset() { *this = InteractionState{}; }
 };
-
-extern InteractionState Interaction;
