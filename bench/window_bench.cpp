@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <fstream>
-#include <unistd.h>
+#include <string>
 
 #include "bench/bench_pictures.h"
 #include "bench/workers.h"
@@ -69,6 +69,7 @@ class LargePictureFile {
 
 // The yardstick: reading the file once, from the disk cache into a bitmap.
 void BM_LoadPictureFile(benchmark::State& state) {
+  const Workers workers(state, 1);
   const LargePictureFile file(static_cast<std::int32_t>(state.range(0)));
   if (!file.Written()) return state.SkipWithError("cannot write the picture file");
   for (auto _ : state) {
@@ -77,11 +78,16 @@ void BM_LoadPictureFile(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * file.Size());
 }
-BENCHMARK(BM_LoadPictureFile)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Arguments: side, workers.
+BENCHMARK(BM_LoadPictureFile)
+    ->Apply([](benchmark::internal::Benchmark* b) { ForEachWorkerCount(b, {{4000}, {8192}}); })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Open without the dialog: the file is loaded into the picture of the image
 // area, the snapshot is taken and the area is painted for the first time.
 void BM_OpenPicture(benchmark::State& state) {
+  const Workers workers(state, 1);
   const LargePictureFile file(static_cast<std::int32_t>(state.range(0)));
   if (!file.Written()) return state.SkipWithError("cannot write the picture file");
   TImage area;
@@ -96,18 +102,63 @@ void BM_OpenPicture(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * file.Size());
 }
-BENCHMARK(BM_OpenPicture)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Arguments: side, workers.
+BENCHMARK(BM_OpenPicture)
+    ->Apply([](benchmark::internal::Benchmark* b) { ForEachWorkerCount(b, {{4000}, {8192}}); })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-// The memory an opened picture holds: the process's resident size after
-// one Open, less the size before it, in MiB and in copies of the picture's
-// pixel bytes (the picture and its snapshot, which hold the same pixels).
-std::int64_t ResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  std::int64_t size = 0, resident = 0;
-  statm >> size >> resident;
-  return resident * sysconf(_SC_PAGESIZE);
+// The memory Open and Save hold: the process's resident size grown by one
+// Open, at its peak while the file is read and once it is done, less the
+// size before, in MiB and in copies of the picture's pixel bytes (the
+// picture and its snapshot hold the same pixels). The peak is the system's
+// high-water mark, lowered to the resident size just before.
+std::int64_t StatusBytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  const std::string wanted = std::string(field) + ":";
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(wanted, 0) == 0) return std::stoll(line.substr(wanted.size())) * 1024;  // in kB
+  }
+  return -1;
 }
 
+bool ResetPeakResident() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return static_cast<bool>(clear);
+}
+
+// Runs action once and gives the resident growth at its peak and after it.
+struct ResidentGrowth {
+  std::int64_t Peak = 0;
+  std::int64_t After = 0;
+};
+template <class Action>
+ResidentGrowth MeasureResident(benchmark::State& state, Action action) {
+  ResidentGrowth growth;
+  if (!ResetPeakResident()) {
+    state.SkipWithError("the system does not let the peak resident size be reset");
+    return growth;
+  }
+  const std::int64_t before = StatusBytes("VmRSS");
+  action();
+  growth.Peak = StatusBytes("VmHWM") - before;
+  growth.After = StatusBytes("VmRSS") - before;
+  return growth;
+}
+
+// held: whether the picture was there before (Save) or made by the action (Open).
+void ReportResident(benchmark::State& state, const ResidentGrowth& growth, std::int32_t side, bool held) {
+  const double pixelBytes = static_cast<double>(TBitmap::StrideFor(side, 24)) * side;
+  state.counters["picture_MiB"] = pixelBytes / (1 << 20);
+  state.counters["peak_MiB"] = static_cast<double>(growth.Peak) / (1 << 20);
+  state.counters["resident_MiB"] = static_cast<double>(growth.After) / (1 << 20);
+  state.counters["peak_beyond_picture_MiB"] = (static_cast<double>(growth.Peak) - (held ? 0 : pixelBytes)) / (1 << 20);
+  state.counters["picture_copies"] = static_cast<double>(growth.After) / pixelBytes;
+}
+
+// Arguments: side.
 void BM_OpenPictureResident(benchmark::State& state) {
   const auto side = static_cast<std::int32_t>(state.range(0));
   const LargePictureFile file(side);
@@ -115,16 +166,28 @@ void BM_OpenPictureResident(benchmark::State& state) {
   TImage area;
   area.SetBounds(0, 0, 722, 527);
   TBitmap snapshot;
-  std::int64_t grown = 0;
+  ResidentGrowth growth;
   for (auto _ : state) {
-    const std::int64_t before = ResidentBytes();
-    OpenPictureFile(file.Path(), area.Picture(), snapshot);
-    grown = ResidentBytes() - before;
+    growth = MeasureResident(state, [&] { OpenPictureFile(file.Path(), area.Picture(), snapshot); });
   }
-  const double pixelBytes = static_cast<double>(TBitmap::StrideFor(side, 24)) * side;
-  state.counters["resident_MiB"] = static_cast<double>(grown) / (1 << 20);
-  state.counters["picture_copies"] = static_cast<double>(grown) / pixelBytes;
+  ReportResident(state, growth, side, false);
 }
-BENCHMARK(BM_OpenPictureResident)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenPictureResident)->Arg(4000)->Arg(8192)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Save of an opened picture to a new file, as the Save command writes it.
+void BM_SavePictureResident(benchmark::State& state) {
+  const auto side = static_cast<std::int32_t>(state.range(0));
+  const LargePictureFile file(side);
+  if (!file.Written()) return state.SkipWithError("cannot write the picture file");
+  const QTemporaryDir folder;
+  const std::unique_ptr<TGraphic> graphic = LoadGraphicFromFile(file.Path());
+  const auto& bitmap = dynamic_cast<const TBitmap&>(*graphic);
+  ResidentGrowth growth;
+  for (auto _ : state) {
+    growth = MeasureResident(state, [&] { SaveBitmapToFile(bitmap, folder.filePath(QStringLiteral("saved.bmp"))); });
+  }
+  ReportResident(state, growth, side, true);
+}
+BENCHMARK(BM_SavePictureResident)->Arg(4000)->Arg(8192)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

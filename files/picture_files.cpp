@@ -7,7 +7,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <climits>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "files/replace_file.h"
@@ -34,6 +36,13 @@ std::unique_ptr<TGraphic> ReadBitmapFile(std::span<const std::uint8_t> bytes, st
 
 std::unique_ptr<TGraphic> ReadIconFile(std::span<const std::uint8_t> bytes, std::uint64_t fileSize) {
   return ReadIco(bytes, fileSize);
+}
+
+std::unique_ptr<TGraphic> ReadBitmapRest(std::span<const std::uint8_t> start, std::uint64_t needed,
+                                         const FileBytesAt& rest) {
+  auto bitmap = std::make_unique<TBitmap>();
+  ReadBmpFrom(start, needed, rest, *bitmap);
+  return bitmap;
 }
 
 // Both metafile extensions read either kind: the content decides.
@@ -95,14 +104,49 @@ void ReadMore(int fd, QByteArray& bytes, std::uint64_t count) {
   bytes.resize(filled);
 }
 
+// Reads the file's bytes from offset on into pieces, as FileBytesAt does,
+// with as few calls as the system allows; several threads may read at once.
+std::size_t ReadAt(int fd, std::uint64_t offset, std::span<const std::span<std::uint8_t>> pieces) {
+  std::size_t got = 0;
+  std::size_t piece = 0, into = 0;  // the piece and the byte in it to read next
+  std::vector<iovec> vectors;
+  while (piece < pieces.size()) {
+    vectors.clear();
+    std::size_t asked = 0;
+    // At most IOV_MAX pieces and 1 GiB a call: the system refuses more.
+    for (std::size_t p = piece; p < pieces.size() && vectors.size() < IOV_MAX && asked < (std::size_t{1} << 30); ++p) {
+      const std::size_t skip = p == piece ? into : 0;
+      const std::size_t length = std::min(pieces[p].size() - skip, (std::size_t{1} << 30) - asked);
+      vectors.push_back(iovec{pieces[p].data() + skip, length});
+      asked += length;
+    }
+    const ssize_t read = ::preadv(fd, vectors.data(), static_cast<int>(vectors.size()), static_cast<off_t>(offset + got));
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) throw EReadError(message::StreamReadError());
+    if (read == 0) break;
+    got += static_cast<std::size_t>(read);
+    for (std::size_t left = static_cast<std::size_t>(read); left > 0;) {
+      const std::size_t step = std::min(left, pieces[piece].size() - into);
+      left -= step;
+      into += step;
+      if (into == pieces[piece].size()) {
+        ++piece;
+        into = 0;
+      }
+    }
+    while (piece < pieces.size() && pieces[piece].empty()) ++piece;
+  }
+  return got;
+}
+
 }  // namespace
 
 const std::vector<PictureFileFormat>& RegisteredPictureFormats() {
   static const std::vector<PictureFileFormat> formats = {
-      {QStringLiteral("bmp"), QStringLiteral("Bitmaps"), ReadBitmapFile, BmpFileBytesNeeded},
-      {QStringLiteral("ico"), QStringLiteral("Icons"), ReadIconFile, IcoFileBytesNeeded},
-      {QStringLiteral("emf"), QStringLiteral("Enhanced Metafiles"), ReadMetafile, MetafileBytesNeeded},
-      {QStringLiteral("wmf"), QStringLiteral("Metafiles"), ReadMetafile, MetafileBytesNeeded},
+      {QStringLiteral("bmp"), QStringLiteral("Bitmaps"), ReadBitmapFile, BmpFileBytesNeeded, ReadBitmapRest},
+      {QStringLiteral("ico"), QStringLiteral("Icons"), ReadIconFile, IcoFileBytesNeeded, {}},
+      {QStringLiteral("emf"), QStringLiteral("Enhanced Metafiles"), ReadMetafile, MetafileBytesNeeded, {}},
+      {QStringLiteral("wmf"), QStringLiteral("Metafiles"), ReadMetafile, MetafileBytesNeeded, {}},
   };
   return formats;
 }
@@ -143,8 +187,15 @@ PictureFileContent ReadPictureFile(const QString& fileName) {
   // given to a named pipe in between.
   const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) throw cannotOpen(SystemReason(errno));
-  const ReadDescriptor file(fd);
-  if (::fstat(file.Get(), &status) != 0) throw cannotOpen(SystemReason(errno));
+  // Shared with the content's reader, which may read the rest later.
+  std::shared_ptr<const ReadDescriptor> file;
+  try {
+    file = std::make_shared<const ReadDescriptor>(fd);
+  } catch (const std::bad_alloc&) {
+    ::close(fd);
+    throw;
+  }
+  if (::fstat(file->Get(), &status) != 0) throw cannotOpen(SystemReason(errno));
   if (!S_ISREG(status.st_mode)) throw cannotOpen(NotARegularFile(status.st_mode));
 
   // The first bytes, then as many as the reader asks for, until what it has
@@ -154,7 +205,7 @@ PictureFileContent ReadPictureFile(const QString& fileName) {
   content.FileSize = size;
   std::uint64_t wanted = std::min<std::uint64_t>(size, kPictureStartBytes);
   for (;;) {
-    ReadMore(file.Get(), content.Bytes, wanted - static_cast<std::uint64_t>(content.Bytes.size()));
+    ReadMore(file->Get(), content.Bytes, wanted - static_cast<std::uint64_t>(content.Bytes.size()));
     const std::uint64_t have = static_cast<std::uint64_t>(content.Bytes.size());
     // A file that shrank since it was looked at is judged by what it has.
     if (have < wanted) content.FileSize = size = have;
@@ -163,6 +214,14 @@ PictureFileContent ReadPictureFile(const QString& fileName) {
     if (needed > kMaxPictureFileBytes) throw TooLargeToRead();
     if (needed <= have) {
       content.Bytes.truncate(static_cast<qsizetype>(needed));
+      return content;
+    }
+    // The rest is read by the reader, straight into the picture.
+    if (content.Format->ReadRest) {
+      content.Needed = needed;
+      content.Rest = [file](std::uint64_t offset, std::span<const std::span<std::uint8_t>> pieces) {
+        return ReadAt(file->Get(), offset, pieces);
+      };
       return content;
     }
     wanted = needed;

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "formats/bmp_rows.h"
 #include "raster/bitmap.h"
 #include "raster/graphic.h"
 #include "raster/picture.h"
@@ -29,6 +30,12 @@ struct PictureFileFormat {
   // when BytesNeeded names fewer.
   std::function<std::unique_ptr<TGraphic>(std::span<const std::uint8_t> bytes, std::uint64_t fileSize)> Read;
   PictureBytesNeeded BytesNeeded;  // none: the reader needs the whole file
+  // Reads a file of which it needs needed bytes, given the first ones and
+  // taking the rest from the file itself: the same graphic or failure as
+  // Read given the needed bytes. None: Read is given them.
+  std::function<std::unique_ptr<TGraphic>(std::span<const std::uint8_t> start, std::uint64_t needed,
+                                          const FileBytesAt& rest)>
+      ReadRest;
 };
 
 // What is read of a file before its reader decides how much more it needs.
@@ -51,20 +58,27 @@ std::vector<PictureFileType> PictureFileTypes();
 // empty when the name has no dot.
 QString PictureFileExtension(const QString& fileName);
 
-// The part of a picture file that its format's reader needs.
+// The part of a picture file that its format's reader needs: its bytes, or
+// for a reader that takes most of them from the file itself, the first
+// bytes and the open file.
 struct PictureFileContent {
   const PictureFileFormat* Format = nullptr;
   QByteArray Bytes;
   std::uint64_t FileSize = 0;  // the whole file's, which Bytes may be the start of
+  std::uint64_t Needed = 0;    // with Rest: how many bytes the reader needs
+  FileBytesAt Rest;            // the file, when Bytes holds only its first bytes
   std::span<const std::uint8_t> Span() const {
     return std::span(reinterpret_cast<const std::uint8_t*>(Bytes.constData()), static_cast<std::size_t>(Bytes.size()));
   }
-  std::unique_ptr<TGraphic> Read() const { return Format->Read(Span(), FileSize); }
+  std::unique_ptr<TGraphic> Read() const {
+    return Rest ? Format->ReadRest(Span(), Needed, Rest) : Format->Read(Span(), FileSize);
+  }
 };
 
 // Finds the format by the file's extension and reads what its reader needs:
 // the first bytes, then as much as they say, never more than the file holds
-// or the size cap allows. Only regular files are read; anything else (a
+// or the size cap allows; a reader that reads the rest from the file itself
+// gets the first bytes and the file, kept open while the content lasts. Only regular files are read; anything else (a
 // folder, a named pipe, a socket, a device) is refused without waiting on
 // it. Throws EInvalidGraphic "Unknown picture file extension (.%s)",
 // EFOpenError "Cannot open file "%s". %s", EReadError, EOutOfMemory, or the

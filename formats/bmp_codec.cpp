@@ -74,6 +74,8 @@ CheckedDib CheckSizes(const BmpHeader& header, std::uint64_t fileSize) {
 
 }  // namespace
 
+CheckedDib CheckBmpSizes(const BmpHeader& header, std::uint64_t fileSize) { return CheckSizes(header, fileSize); }
+
 BmpHeader ReadBmpHeader(std::span<const std::uint8_t> bytes) {
   try {
     return ReadHeaders(bytes);

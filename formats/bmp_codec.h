@@ -25,6 +25,11 @@ struct BmpHeader : DibHeader {
 // are not looked at.
 BmpHeader ReadBmpHeader(std::span<const std::uint8_t> bytes);
 
+// The headers checked against a file of fileSize bytes before any pixel is
+// read, as ReadBmp checks them: the pixel block, the file size field and the
+// size cap. Throws ReadFailure with the fault's kind.
+CheckedDib CheckBmpSizes(const BmpHeader& header, std::uint64_t fileSize);
+
 // How many bytes from the start of a file of fileSize bytes the reader
 // needs, judged from its first bytes (at least kBmpStartBytes of them, or the
 // whole file): reading just those gives the same picture or failure as

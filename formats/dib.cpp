@@ -373,9 +373,6 @@ CheckedDib CheckDib(const DibHeader& header, std::uint64_t bitsBytes) {
 void ReadDibPixels(const CheckedDib& dib, std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits,
                    TBitmap& bitmap) {
   const DibHeader& header = dib.Header;
-  const int depth = header.BitsPerPixel;
-  PixelLayout layout = depth <= 8 ? PixelLayout::Indexed(depth, ReadColourTable(info, header))
-                                  : PixelLayout::BitFields(depth, header.Masks);
   PixelStore rows;
   try {
     if (header.IsRunLength()) {
@@ -389,6 +386,14 @@ void ReadDibPixels(const CheckedDib& dib, std::span<const std::uint8_t> info, st
   } catch (const std::bad_alloc&) {
     Fail(ReadReason::DibNoMemoryForRows);
   }
+  SetDibPixels(dib, info, std::move(rows), bitmap);
+}
+
+void SetDibPixels(const CheckedDib& dib, std::span<const std::uint8_t> info, PixelStore rows, TBitmap& bitmap) {
+  const DibHeader& header = dib.Header;
+  const int depth = header.BitsPerPixel;
+  PixelLayout layout = depth <= 8 ? PixelLayout::Indexed(depth, ReadColourTable(info, header))
+                                  : PixelLayout::BitFields(depth, header.Masks);
   // An index past the table names no colour: the bitmap is broken.
   if (depth <= 8 && UsesIndexPastTable(rows, header)) Fail(ReadReason::DibIndexPastTable);
   bitmap.Reset(header.Width, header.Height, std::move(layout), std::move(rows));

@@ -95,6 +95,12 @@ CheckedDib CheckDib(const DibHeader& header, std::uint64_t bitsBytes);
 void ReadDibPixels(const CheckedDib& dib, std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits,
                    TBitmap& bitmap);
 
+// The last step of ReadDibPixels, for rows decoded elsewhere (a bitmap
+// file's rows read straight from the file): rows holds the picture top-down
+// in whole padded rows. Fails when a pixel names an entry past the colour
+// table; otherwise bitmap takes the rows and its layout.
+void SetDibPixels(const CheckedDib& dib, std::span<const std::uint8_t> info, PixelStore rows, TBitmap& bitmap);
+
 // The colour table of a bitmap of 16 bits or more per pixel, which colours
 // no pixel; empty when the header declares none.
 std::vector<TColor> ReadSpareColourTable(std::span<const std::uint8_t> info, const DibHeader& header);
