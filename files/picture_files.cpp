@@ -245,6 +245,9 @@ QString BitmapFileName(const QString& chosenName) {
 
 QString SaveBitmapToFile(const TBitmap& bitmap, const QString& chosenName) {
   const QString fileName = BitmapFileName(chosenName);
-  ReplaceFileContents(fileName, WriteBmp(bitmap));
+  // Written in bands: Save holds the picture and one band, not the file.
+  ReplaceFileContents(fileName, [&](const std::function<void(std::span<const std::uint8_t>)>& write) {
+    WriteBmpInBands(bitmap, write);
+  });
   return fileName;
 }

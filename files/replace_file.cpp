@@ -151,15 +151,31 @@ void KeepOwnerAndMode(int fd, const struct stat& old) {
   }
 }
 
-bool WriteAll(int fd, const QByteArray& data) {
-  const char* p = data.constData();
-  qsizetype left = data.size();
+bool WriteAll(int fd, std::span<const std::uint8_t> data) {
+  const std::uint8_t* p = data.data();
+  std::size_t left = data.size();
   while (left > 0) {
-    const ssize_t written = ::write(fd, p, static_cast<std::size_t>(left));
+    const ssize_t written = ::write(fd, p, left);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return false;
     p += written;
-    left -= written;
+    left -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// A piece of the content that could not be written.
+struct WriteStopped {};
+
+// Writes the content's pieces as it makes them; false when one could not
+// be written.
+bool WriteContent(int fd, const FileContent& content) {
+  try {
+    content([fd](std::span<const std::uint8_t> piece) {
+      if (!WriteAll(fd, piece)) throw WriteStopped{};
+    });
+  } catch (const WriteStopped&) {
+    return false;
   }
   return true;
 }
@@ -208,6 +224,15 @@ bool IsTemporaryFileName(const QByteArray& name, pid_t* pid) {
 }
 
 void ReplaceFileContents(const QString& fileName, const QByteArray& data, TemporaryFiles temporaries) {
+  ReplaceFileContents(
+      fileName,
+      [&](const std::function<void(std::span<const std::uint8_t>)>& write) {
+        write(std::span(reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size())));
+      },
+      temporaries);
+}
+
+void ReplaceFileContents(const QString& fileName, const FileContent& content, TemporaryFiles temporaries) {
   auto cannotCreateBecause = [&](const QString& reason) {
     return EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(QFileInfo(fileName).absoluteFilePath(), reason));
   };
@@ -247,7 +272,14 @@ void ReplaceFileContents(const QString& fileName, const QByteArray& data, Tempor
     if (!temporaryName.isEmpty()) ::unlinkat(folder.Get(), temporaryName.constData(), 0);
   };
   if (target.Exists) KeepOwnerAndMode(file.Get(), target.Status);
-  if (!WriteAll(file.Get(), data) || ::fdatasync(file.Get()) != 0) {
+  bool written = false;
+  try {
+    written = WriteContent(file.Get(), content);
+  } catch (...) {
+    removeTemporary();  // the content could not be made
+    throw;
+  }
+  if (!written || ::fdatasync(file.Get()) != 0) {
     removeTemporary();
     throw writeError();
   }

@@ -5,6 +5,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
+#include <functional>
+#include <span>
 #include <sys/types.h>
 
 // Whether the temporary file may be an unnamed one (Linux's O_TMPFILE), which
@@ -25,6 +28,13 @@ enum class TemporaryFiles { UnnamedWhereSupported, NamedOnly };
 // what is not a file) when the file cannot be made or put in place,
 // EWriteError "Stream write error" when writing stops part-way.
 void ReplaceFileContents(const QString& fileName, const QByteArray& data,
+                         TemporaryFiles temporaries = TemporaryFiles::UnnamedWhereSupported);
+
+// Content made piece by piece as it is written, so that a large file need
+// not be held whole: it gives each piece to write in turn. Whatever it
+// throws ends the replacement, leaving the old file as it was.
+using FileContent = std::function<void(const std::function<void(std::span<const std::uint8_t>)>& write)>;
+void ReplaceFileContents(const QString& fileName, const FileContent& content,
                          TemporaryFiles temporaries = TemporaryFiles::UnnamedWhereSupported);
 
 // The system's reason for an errno as the messages show it: no trailing

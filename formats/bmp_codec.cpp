@@ -1,6 +1,7 @@
 #include "formats/bmp_codec.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -147,11 +148,12 @@ void ReadBmp(const QByteArray& bytes, TBitmap& bitmap) {
           bitmap);
 }
 
-QByteArray WriteBmp(const TBitmap& bitmap) {
-  if (bitmap.Empty()) return {};
-  if (const auto& original = bitmap.Traits().UnchangedFile) {
-    return QByteArray(reinterpret_cast<const char*>(original->data()), static_cast<qsizetype>(original->size()));
-  }
+namespace {
+
+// What a written file holds before its rows: the file header, the
+// information header, the masks and the colour table. fileSize gets the
+// size of the whole file.
+QByteArray FileHead(const TBitmap& bitmap, std::size_t& fileSize) {
   const PixelLayout& layout = bitmap.Layout();
   const int bits = layout.BitsPerPixel;
   const std::int32_t width = bitmap.Width(), height = bitmap.Height();
@@ -175,11 +177,10 @@ QByteArray WriteBmp(const TBitmap& bitmap) {
   const std::size_t stride = bitmap.Stride();
   CheckBitmapSize(width, height, bits);  // keeps every size below in 32 bits
   const std::size_t imageBytes = stride * static_cast<std::size_t>(height);
-  const std::size_t fileSize = pixelOffset + imageBytes;
+  fileSize = pixelOffset + imageBytes;
 
-  QByteArray file(static_cast<qsizetype>(fileSize), Qt::Uninitialized);
-  auto* out = reinterpret_cast<std::uint8_t*>(file.data());
-  std::uint8_t* p = out;
+  QByteArray head(static_cast<qsizetype>(pixelOffset), Qt::Uninitialized);
+  std::uint8_t* p = reinterpret_cast<std::uint8_t*>(head.data());
   *p++ = 'B';
   *p++ = 'M';
   PutU32(p, static_cast<std::uint32_t>(fileSize));
@@ -215,11 +216,52 @@ QByteArray WriteBmp(const TBitmap& bitmap) {
     *p++ = static_cast<std::uint8_t>(RedOf(c));
     if (!core) *p++ = 0;
   }
-  // The rows, bottom-up; those of a large picture are copied by the workers.
-  ParallelFor(height, RowGrain(stride), [&](std::int64_t begin, std::int64_t end) {
-    for (auto y = static_cast<std::int32_t>(begin); y < end; ++y) {
-      std::memcpy(out + pixelOffset + static_cast<std::size_t>(height - 1 - y) * stride, bitmap.Row(y), stride);
+  return head;
+}
+
+// The file's rows first .. last - 1, bottom-up from the picture's last row,
+// into out; those of a large picture are copied by the workers.
+void CopyFileRows(const TBitmap& bitmap, std::int64_t first, std::int64_t last, std::uint8_t* out) {
+  const std::size_t stride = bitmap.Stride();
+  const std::int64_t height = bitmap.Height();
+  ParallelFor(last - first, RowGrain(stride), [&](std::int64_t begin, std::int64_t end) {
+    for (std::int64_t i = begin; i < end; ++i) {
+      std::memcpy(out + static_cast<std::size_t>(i) * stride,
+                  bitmap.Row(static_cast<std::int32_t>(height - 1 - (first + i))), stride);
     }
   });
+}
+
+}  // namespace
+
+QByteArray WriteBmp(const TBitmap& bitmap) {
+  if (bitmap.Empty()) return {};
+  if (const auto& original = bitmap.Traits().UnchangedFile) {
+    return QByteArray(reinterpret_cast<const char*>(original->data()), static_cast<qsizetype>(original->size()));
+  }
+  std::size_t fileSize = 0;
+  const QByteArray head = FileHead(bitmap, fileSize);
+  QByteArray file(static_cast<qsizetype>(fileSize), Qt::Uninitialized);
+  auto* out = reinterpret_cast<std::uint8_t*>(file.data());
+  std::memcpy(out, head.constData(), static_cast<std::size_t>(head.size()));
+  CopyFileRows(bitmap, 0, bitmap.Height(), out + head.size());
   return file;
+}
+
+void WriteBmpInBands(const TBitmap& bitmap, const std::function<void(std::span<const std::uint8_t>)>& write,
+                     std::size_t bandBytes) {
+  if (bitmap.Empty()) return;
+  if (const auto& original = bitmap.Traits().UnchangedFile) return write(*original);
+  std::size_t fileSize = 0;
+  const QByteArray head = FileHead(bitmap, fileSize);
+  write(std::span(reinterpret_cast<const std::uint8_t*>(head.constData()), static_cast<std::size_t>(head.size())));
+  const std::size_t stride = bitmap.Stride();
+  const std::int64_t height = bitmap.Height();
+  const auto bandRows = std::min<std::int64_t>(height, static_cast<std::int64_t>(std::max<std::size_t>(1, bandBytes / stride)));
+  std::vector<std::uint8_t> band(static_cast<std::size_t>(bandRows) * stride);
+  for (std::int64_t first = 0; first < height; first += bandRows) {
+    const std::int64_t last = std::min(height, first + bandRows);
+    CopyFileRows(bitmap, first, last, band.data());
+    write(std::span(band).first(static_cast<std::size_t>(last - first) * stride));
+  }
 }

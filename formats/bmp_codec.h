@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "formats/dib.h"
@@ -50,3 +51,10 @@ void ReadBmp(const QByteArray& bytes, TBitmap& bitmap);
 // nothing for an empty bitmap, otherwise the file in the bitmap's own bits
 // per pixel, colour table and masks.
 QByteArray WriteBmp(const TBitmap& bitmap);
+
+// The same file given to write piece by piece: the headers, then bands of
+// rows of at most bandBytes (at least one row), so that no more than one
+// band is held besides the picture.
+constexpr std::size_t kBmpWriteBandBytes = std::size_t{8} << 20;
+void WriteBmpInBands(const TBitmap& bitmap, const std::function<void(std::span<const std::uint8_t>)>& write,
+                     std::size_t bandBytes = kBmpWriteBandBytes);

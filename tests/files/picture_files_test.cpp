@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "files/picture_files.h"
+#include "files/replace_file.h"
 #include "raster/picture.h"
 #include "tests/files/files_fixture.h"
 
@@ -236,6 +237,24 @@ TEST_F(PictureFilesTest, AWriteThatStopsPartWayKeepsTheOldFile) {
       "Stream write error");
   EXPECT_EQ(Read(Path("pic.bmp")), old);
   EXPECT_EQ(Entries(), QStringList{"pic.bmp"});  // no temporary file left behind
+}
+
+// Save makes the file band by band while it writes: a band that cannot be
+// made ends the save as a write that stops does.
+TEST_F(PictureFilesTest, ContentThatFailsWhileWrittenKeepsTheOldFile) {
+  const QByteArray old = SmallBitmapFile();
+  Write("pic.bmp", old);
+  ExpectFailure<EOutOfMemory>(
+      [&] {
+        ReplaceFileContents(Path("pic.bmp"), [](const std::function<void(std::span<const std::uint8_t>)>& write) {
+          const std::uint8_t first[] = {'B', 'M'};
+          write(first);
+          throw EOutOfMemory(QStringLiteral("no band"));
+        });
+      },
+      "no band");
+  EXPECT_EQ(Read(Path("pic.bmp")), old);
+  EXPECT_EQ(Entries(), QStringList{"pic.bmp"});
 }
 
 }  // namespace

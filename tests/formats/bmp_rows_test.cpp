@@ -1,7 +1,8 @@
 // Reading a bitmap file's rows straight from the file in bands gives the
 // picture, or the failure, that reading all its bytes at once gives: for
 // every public bitmap in bands of several sizes down to one row, and for
-// files that end sooner than their headers said.
+// files that end sooner than their headers said. Writing in bands gives
+// the bytes of the whole file.
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
@@ -120,6 +121,41 @@ TEST(BmpRows, AFileEndingSoonerThanItsHeadersSayReadsAsWhatItHolds) {
       for (const std::int64_t rows : kBandRows) {
         EXPECT_EQ(BandedOutcome(f.file, pixels, size, cut, rows), WholeOutcome(cut))
             << f.name << " holding " << held << " of " << size << " bytes, in bands of " << rows;
+      }
+    }
+  }
+}
+
+TEST(BmpRows, WritingInBandsGivesTheWholeFile) {
+  TBitmap indexed(13, 9, PixelLayout::Indexed(1, {clBlack, clWhite}));
+  indexed.SetPixel(3, 4, clBlack);
+  TBitmap core;
+  ReadBmp(PictureFile(7, 5, PixelLayout::Rgb24()), core);
+  core.Traits().CoreHeader = true;
+  TBitmap runLength;  // an unchanged run-length file goes back as it was read
+  QByteArray stream = PictureFile(2, 1, PixelLayout::Indexed(8, {clBlack, clWhite})).first(54 + 8);
+  SetU32(stream, 30, 1);
+  SetU32(stream, 34, 4);
+  stream += QByteArray("\x02\x01\x00\x01", 4);  // two pixels of colour 1, the end
+  ReadBmp(stream, runLength);
+  ASSERT_TRUE(runLength.Traits().UnchangedFile);
+  const struct {
+    const char* name;
+    const TBitmap& bitmap;
+  } pictures[] = {{"1-bit", indexed}, {"core header", core}, {"run-length", runLength}, {"empty", TBitmap()}};
+  for (const auto& p : pictures) {
+    const QByteArray whole = WriteBmp(p.bitmap);
+    // One byte a band still gives whole rows; then a few rows; then all.
+    for (const std::size_t bandBytes : {std::size_t{1}, std::size_t{50}, kBmpWriteBandBytes}) {
+      QByteArray pieces;
+      int count = 0;
+      WriteBmpInBands(p.bitmap, [&](std::span<const std::uint8_t> piece) {
+        pieces.append(reinterpret_cast<const char*>(piece.data()), static_cast<qsizetype>(piece.size()));
+        ++count;
+      }, bandBytes);
+      EXPECT_EQ(pieces, whole) << p.name << " in bands of " << bandBytes << " bytes";
+      if (bandBytes == 1 && !p.bitmap.Traits().UnchangedFile && !p.bitmap.Empty()) {
+        EXPECT_EQ(count, 1 + p.bitmap.Height()) << p.name << ": the headers, then a row a band";
       }
     }
   }
