@@ -83,7 +83,7 @@ void ReadBmpFrom(std::span<const std::uint8_t> start, std::uint64_t needed, cons
     try {
       rows = PixelStore(stride * static_cast<std::size_t>(height));
     } catch (const std::bad_alloc&) {
-      throw ReadFailure{ReadFault::TooLarge};
+      throw ReadFailure{ReadReason::DibNoMemoryForRows};
     }
     auto rowOf = [&](std::int64_t stored) {
       const std::int64_t y = header.TopDown ? stored : height - 1 - stored;
@@ -127,7 +127,7 @@ void ReadBmpFrom(std::span<const std::uint8_t> start, std::uint64_t needed, cons
     SetDibPixels(dib, info, std::move(rows), bitmap);
     bitmap.Traits() = std::move(traits);
   } catch (const ReadFailure& failure) {
-    ThrowEditorFailure(failure.Fault, PictureKind::Bitmap, header.Width, header.Height);
+    ThrowEditorFailure(failure, PictureKind::Bitmap, header.Width, header.Height);
   }
 }
 
