@@ -6,6 +6,7 @@
 #include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
@@ -13,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <QPixmap>
 #include <QShowEvent>
 #include <QTreeView>
@@ -28,12 +31,50 @@ QStringList NameFilters(const QList<FileType>& types) {
   return filters;
 }
 
+// Tells a file's type and icon from its name alone. Qt's own provider reads
+// the start of every file the list shows to judge its type, and does so on
+// the thread that runs the window: a file whose read never returns, such as
+// /proc/kmsg, would stop the window for good. Nothing here opens a file.
+class NameOnlyIconProvider final : public QFileIconProvider {
+ public:
+  NameOnlyIconProvider() { setOptions(DontUseCustomDirectoryIcons); }
+
+  QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+  QIcon icon(const QFileInfo& info) const override {
+    if (info.isRoot()) return icon(Drive);
+    if (info.isDir()) return icon(Folder);
+    const QMimeType mime = ByName(info);
+    QIcon themed = QIcon::fromTheme(mime.iconName());
+    if (themed.isNull()) themed = QIcon::fromTheme(mime.genericIconName());
+    return themed.isNull() ? icon(File) : themed;
+  }
+  QString type(const QFileInfo& info) const override {
+    // Qt names folders, links and the rest without reading them.
+    if (!info.isFile()) return QFileIconProvider::type(info);
+    const QMimeType mime = ByName(info);
+    return mime.comment().isEmpty() ? mime.name() : mime.comment();
+  }
+
+ private:
+  static QMimeType ByName(const QFileInfo& info) {
+    return QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+  }
+};
+
+// One for every dialog, living as long as the program: a dialog's file list
+// uses it until the dialog is gone.
+NameOnlyIconProvider& FileIcons() {
+  static NameOnlyIconProvider provider;
+  return provider;
+}
+
 // Qt's own file dialog, with the behaviour a user of the editor expects.
 class PictureFileDialog final : public QFileDialog {
  public:
   explicit PictureFileDialog(QWidget* owner) : QFileDialog(owner) {
     setOption(QFileDialog::DontUseNativeDialog, true);
     setOption(QFileDialog::DontConfirmOverwrite, true);
+    setIconProvider(&FileIcons());
     // An open dialog also accepts the name of a file that does not exist.
     setFileMode(QFileDialog::AnyFile);
     // Qt brings back the folder, history and view of an earlier run; the

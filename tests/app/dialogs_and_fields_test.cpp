@@ -1,6 +1,7 @@
 // The file dialogs, the edit fields and the keys on the push buttons, as a
 // user meets them in the real window.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QComboBox>
 #include <QDir>
@@ -10,7 +11,14 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTreeView>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include "picture/snapshot.h"
 #include "tests/support/window_fixture.h"
@@ -172,6 +180,95 @@ TEST_F(DialogTest, NoColumnOfTheFileListIsCutOffAtTheFirstSize) {
   for (std::size_t i = 0; i < widths.size(); ++i) {
     EXPECT_GE(widths[i].first, widths[i].second) << "column " << i + 1;
   }
+}
+
+// Ends the program with a message unless it is destroyed within the limit: a
+// window thread that is stuck runs no timer, so no check of the test could
+// say so itself.
+class Watchdog {
+ public:
+  Watchdog(const char* what, std::chrono::seconds limit)
+      : thread_([this, what, limit] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (!ended_.wait_for(lock, limit, [this] { return done_; })) {
+            std::fprintf(stderr, "%s after %lld s\n", what, static_cast<long long>(limit.count()));
+            std::abort();
+          }
+        }) {}
+  ~Watchdog() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    ended_.notify_one();
+    thread_.join();
+  }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// Nothing a folder holds stops the window: the file list judges each file by
+// its name, and the preview reads only regular files. /proc holds files whose
+// read waits for ever (kmsg, for the system's administrator); a failed Save
+// there makes the next Open start in it.
+TEST_F(DialogTest, DialogsOnProcAndOnAFolderWithPipesComeBackAndClose) {
+  if (!QFileInfo(QStringLiteral("/proc/self")).isDir()) GTEST_SKIP() << "no /proc";
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe")).constData(), 0600), 0);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe.bmp")).constData(), 0600), 0);
+  QImage small(3, 2, QImage::Format_RGB32);
+  small.fill(Qt::red);
+  ASSERT_TRUE(small.save(Path("picture.bmp"), "BMP"));
+  const Watchdog watchdog("a file dialog on /proc or on a folder with named pipes did not come back", std::chrono::seconds(60));
+
+  // Shows `shown` in the dialog and waits until its list has read it all.
+  auto showAndRead = [](QFileDialog* dialog, const QString& shown) {
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    ASSERT_NE(model, nullptr);
+    QSignalSpy read(model, &QFileSystemModel::directoryLoaded);
+    if (dialog->directory().absolutePath() != shown) dialog->setDirectory(shown);
+    QTRY_VERIFY_WITH_TIMEOUT(model->rowCount(model->index(shown)) > 0, 30000);
+    Settle();
+    EXPECT_TRUE(dialog->isVisible());
+  };
+  ChooseFileInNextDialog(QStringLiteral("/proc/picture.bmp"));
+  form->MSave->trigger();
+  Settle();
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_TRUE(errors.first().startsWith("Cannot create file \"/proc/picture.bmp\"")) << errors.first().toStdString();
+  errors.clear();
+  for (QAction* command : {form->MOpen, form->MSave}) {
+    WithDialog(command, [&](QFileDialog* dialog) {
+      EXPECT_EQ(dialog->directory().absolutePath(), "/proc");
+      showAndRead(dialog, "/proc");
+      dialog->reject();
+    });
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog is still open";
+  }
+
+  WithDialog(form->MOpen, [&](QFileDialog* dialog) {
+    showAndRead(dialog, folder.path());
+    // Typed as a user does: the list selects the pipe, and the preview
+    // looks at it; Open then refuses it.
+    QTest::keyClicks(NameField(dialog), "pipe.bmp");
+    Settle();
+    TypeAndEnter(dialog, QString());
+  });
+  EXPECT_EQ(errors, QStringList{QStringLiteral("Cannot open file \"%1\". Is a named pipe, not a file.").arg(Path("pipe.bmp"))});
+  errors.clear();
+  WithDialog(form->MOpen, [&](QFileDialog* dialog) {
+    EXPECT_EQ(dialog->directory().absolutePath(), folder.path());
+    showAndRead(dialog, folder.path());
+    TypeAndEnter(dialog, "picture.bmp");
+  });
+  EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+  EXPECT_EQ(Picture().Width(), 3);
+  EXPECT_EQ(Pixel(0, 0), RGB(255, 0, 0));
 }
 
 // The edit fields take texts beyond Qt's default limit of 32767.
