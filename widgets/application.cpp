@@ -7,6 +7,7 @@
 #include <QLayoutItem>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSettings>
 #include <QStyle>
 #include <QTextDocument>
 #include <QTextOption>
@@ -25,10 +26,25 @@ TApplication::ErrorPresenter& Presenter() {
   static TApplication::ErrorPresenter presenter;
   return presenter;
 }
+
+// Qt's file and colour dialogs keep their folder, history, view and custom
+// colours in the user's settings (~/.config/QtProject.conf) and bring them
+// back in the next run. The editor keeps nothing between runs, so every
+// settings file of the process is looked for under a path that cannot
+// exist: nothing is read, and Qt's writes fail without leaving a trace.
+void KeepNoSettings() {
+  const QString nowhere = QStringLiteral("/dev/null/grafedit-keeps-no-settings");
+  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+    for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+      QSettings::setPath(format, scope, nowhere);
+    }
+  }
+}
 }  // namespace
 
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  KeepNoSettings();
   // The desktop matches the window to its installed entry by the entry's
   // name and, on X11, by the window's class, which Qt takes from the
   // application name: all three are the application id. The error box keeps

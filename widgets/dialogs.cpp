@@ -77,10 +77,9 @@ class PictureFileDialog final : public QFileDialog {
     setIconProvider(&FileIcons());
     // An open dialog also accepts the name of a file that does not exist.
     setFileMode(QFileDialog::AnyFile);
-    // Qt brings back the folder, history and view of an earlier run; the
-    // editor keeps nothing between runs and starts where it was started.
+    // The first dialog starts where the editor was started; Qt would take
+    // the folder another dialog of the run showed last.
     setDirectory(QDir::currentPath());
-    setHistory({});
     setViewMode(QFileDialog::Detail);
     nameField_ = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     // Every column of the file list shows its whole text; the name column
@@ -266,11 +265,10 @@ bool TOpenPictureDialog::Execute() {
 TColorDialog::TColorDialog(QWidget* owner) : owner_(owner), customColours_(kCustomColours, clWhite) {}
 
 namespace {
-// Qt keeps custom colours for the whole process, reads them from the user's
-// settings at first use and writes them there when a colour dialog is
-// destroyed. A loan puts this dialog's own list in their place for the time
-// it is open and gives Qt's back before the dialog goes, so nothing of this
-// run is saved and nothing saved is ever shown.
+// Qt keeps custom colours for the whole process, and its dialog adds one at
+// once, also when the user then cancels. A loan puts this dialog's own list
+// in their place for the time it is open and gives Qt's back before the
+// dialog goes, so the dialog takes over only what the user confirmed.
 class CustomColoursLoan {
  public:
   explicit CustomColoursLoan(const QList<TColor>& own) {

@@ -1,0 +1,104 @@
+// What the editor takes from the user's desktop and leaves in it: Qt's
+// dialogs speak the desktop's language, and a session leaves nothing in the
+// user's home. Each case runs this program again in a process of its own,
+// under the environment the case sets, and reads what it reports.
+#include <gtest/gtest.h>
+
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "tests/support/window_fixture.h"
+
+namespace {
+
+// Runs the disabled test `name` of this program with `environment` added;
+// its standard output, or a failure.
+QString RunInOwnProcess(const QString& name, const QProcessEnvironment& environment) {
+  QProcess child;
+  QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
+  all.insert(environment);
+  child.setProcessEnvironment(all);
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_also_run_disabled_tests", "--gtest_filter=" + name});
+  const bool ended = child.waitForFinished(120000);
+  if (!ended) child.kill();
+  const QString output = QString::fromUtf8(child.readAllStandardOutput());
+  EXPECT_TRUE(ended) << "the run did not end";
+  EXPECT_EQ(child.exitCode(), 0) << output.toStdString() << child.readAllStandardError().toStdString();
+  return output;
+}
+
+// Every file and folder under `root`, with its size and time of change, one
+// a line.
+std::string Contents(const QString& root) {
+  const QDir base(root);
+  QStringList contents;
+  QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QFileInfo info(it.next());
+    contents << QStringLiteral("%1 %2 %3")
+                    .arg(base.relativeFilePath(info.filePath()))
+                    .arg(info.size())
+                    .arg(info.lastModified().toMSecsSinceEpoch());
+  }
+  contents.sort();
+  return contents.join(u'\n').toStdString();
+}
+
+// A session with both file dialogs and the colour dialog, a custom colour
+// defined and confirmed, in the folder GRAFEDIT_TEST_FOLDER names.
+TEST_F(WindowTest, DISABLED_SessionWithEveryDialog) {
+  const QString folder = qEnvironmentVariable("GRAFEDIT_TEST_FOLDER");
+  ASSERT_FALSE(folder.isEmpty());
+  ChooseFileInNextDialog(folder + "/saved.bmp");
+  form->MSave->trigger();
+  Settle();
+  ChooseFileInNextDialog(folder + "/saved.bmp");
+  form->MOpen->trigger();
+  Settle();
+  bool defined = false;
+  AnswerNextDialog([&](QWidget* widget) {
+    auto* dialog = qobject_cast<QColorDialog*>(widget);
+    ASSERT_NE(dialog, nullptr);
+    dialog->setCurrentColor(QColor(1, 2, 3));
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+      if (button->text().contains(QLatin1String("Custom"))) {
+        button->click();
+        defined = true;
+      }
+    }
+    dialog->accept();
+  });
+  Click(form->SBColor);
+  EXPECT_TRUE(defined) << "no button adds a custom colour";
+  EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+  EXPECT_TRUE(QFileInfo::exists(folder + "/saved.bmp"));
+}
+
+TEST(Desktop, ASessionLeavesTheHomeAndSettingsFoldersAsTheyWere) {
+  QTemporaryDir home, config, cache, files;
+  ASSERT_TRUE(home.isValid() && config.isValid() && cache.isValid() && files.isValid());
+  // Something of the user's own, which must stay as it is.
+  ASSERT_TRUE(QDir(home.path()).mkpath(".config"));
+  ASSERT_TRUE(QDir(config.path()).mkpath("other-program"));
+  const std::string homeBefore = Contents(home.path()), configBefore = Contents(config.path());
+  QProcessEnvironment environment;
+  environment.insert("HOME", home.path());
+  environment.insert("XDG_CONFIG_HOME", config.path());
+  environment.insert("XDG_CACHE_HOME", cache.path());  // the font cache may be written there
+  environment.insert("GRAFEDIT_TEST_FOLDER", files.path());
+  const QString output = RunInOwnProcess("WindowTest.DISABLED_SessionWithEveryDialog", environment);
+  ASSERT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+  EXPECT_EQ(Contents(home.path()), homeBefore);
+  EXPECT_EQ(Contents(config.path()), configBefore);
+}
+
+}  // namespace
