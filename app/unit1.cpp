@@ -251,13 +251,24 @@ int TForm1::Height() const { return frameGeometry().height(); }
 
 void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  // The outer size includes the frame, which the window system adds only
-  // once the window is shown.
-  if (!outerSizeFixed_) {
-    outerSizeFixed_ = true;
-    const QSize frame = frameGeometry().size() - size();
-    if (!frame.isEmpty()) resize(kOuterWidth - frame.width(), kOuterHeight - frame.height());
-  }
+  FixOuterSize();
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  FixOuterSize();
+}
+
+// The outer size includes the frame, which is known only once the window
+// is shown: at once where Qt draws the frame itself (Wayland), after the
+// window manager has framed the window on X11 (a move of the client area
+// follows), and never without a window manager, where there is none.
+void TForm1::FixOuterSize() {
+  if (outerSizeFixed_ || !isVisible()) return;
+  const QSize frame = frameGeometry().size() - size();
+  if (frame.width() <= 0 && frame.height() <= 0) return;
+  outerSizeFixed_ = true;
+  resize(kOuterWidth - frame.width(), kOuterHeight - frame.height());
 }
 
 ToolControls TForm1::Tools() const {

@@ -83,9 +83,11 @@ class TForm1 : public QMainWindow {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   void BuildLayout();
+  void FixOuterSize();
   bool outerSizeFixed_ = false;
 };
 

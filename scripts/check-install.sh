@@ -103,6 +103,8 @@ packaged=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ "$depends" == *libqt6widgets6* ]] || fail "the package depends on no Qt Widgets: $depends"
 echo "Depends: $depends"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+[[ "$recommends" == *qt6-wayland* ]] || fail "the package does not recommend qt6-wayland: $recommends"
 apt-get install --simulate -qq "$(realpath "$deb")" > /dev/null || fail "the package does not install"
 
 echo "== the packaged programs start"

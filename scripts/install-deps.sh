@@ -11,6 +11,9 @@ packages=(
   # The window tests on a private X server, on Qt's xcb platform; xprop
   # reads the window's properties as a desktop does.
   xvfb xauth x11-utils qt6-qpa-plugins libxcb-cursor0
+  # The same tests under a window manager, and on Qt's wayland platform
+  # under a headless compositor.
+  openbox weston qt6-wayland
 )
 # The Debian package and the checks of what is installed.
 if [[ "${WITH_PACKAGING:-0}" == 1 ]]; then

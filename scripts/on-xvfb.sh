@@ -2,11 +2,17 @@
 # Runs a command on Qt's xcb platform against a private X server (Xvfb) of
 # its own, which ends with it: popups, grabs, focus and window classes exist
 # only on a real window system. Only this command holds the server's cookie.
+# With --window-manager the server also runs a window manager (openbox),
+# which frames, places and activates the windows as a desktop does.
 set -euo pipefail
-[[ $# -ge 1 ]] || { echo "usage: $0 command [argument...]" >&2; exit 2; }
+manager=0
+if [[ ${1:-} == --window-manager ]]; then manager=1; shift; fi
+[[ $# -ge 1 ]] || { echo "usage: $0 [--window-manager] command [argument...]" >&2; exit 2; }
 work=$(mktemp -d)
 server=
+wm=
 cleanup() {
+  if [[ -n $wm ]]; then kill "$wm" 2> /dev/null || true; wait "$wm" 2> /dev/null || true; fi
   if [[ -n $server ]]; then kill "$server" 2> /dev/null || true; wait "$server" 2> /dev/null || true; fi
   rm -rf "$work"
 }
@@ -30,6 +36,28 @@ if ! read -r -t 60 display < "$work/display" || [[ -z $display ]]; then
 fi
 xauth -q -f "$XAUTHORITY" add ":$display" MIT-MAGIC-COOKIE-1 "$cookie"
 export DISPLAY=:$display QT_QPA_PLATFORM=xcb
+if (( manager )) && ! command -v openbox > /dev/null; then
+  echo "on-xvfb: skipped: openbox is not installed (scripts/install-deps.sh installs it)"
+  exit 77
+fi
+if (( manager )); then
+  # Its settings are its own defaults; what it writes stays in the work folder.
+  XDG_CONFIG_HOME=$work/wm-config XDG_CACHE_HOME=$work/wm-cache XDG_DATA_HOME=$work/wm-data \
+    openbox --sm-disable > "$work/wm.log" 2>&1 &
+  wm=$!
+  # A window manager names itself on the root window once it manages the
+  # screen.
+  waited=0
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q 'window id'; do
+    if ! kill -0 "$wm" 2> /dev/null || (( waited >= 1200 )); then
+      echo "on-xvfb: the window manager did not start" >&2
+      cat "$work/wm.log" >&2
+      exit 1
+    fi
+    sleep 0.05
+    waited=$((waited + 1))
+  done
+fi
 status=0
 "$@" || status=$?
 exit $status

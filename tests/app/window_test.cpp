@@ -137,6 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Controls, CaptionFitTest,
 TEST_F(WindowTest, WindowHasItsDesignedPlaceAndOuterSize) {
   EXPECT_EQ(form->Width(), 841);
   EXPECT_EQ(form->Height(), 617);
+  SKIP_ON_WAYLAND("a window has no position on the screen that its client may set or know");
   EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(138, 96));
 }
 
@@ -197,6 +198,7 @@ TEST_F(WindowTest, StartStateIsWhitePictureBlackAndWhiteIndicatorsNoTool) {
 }
 
 TEST_F(WindowTest, FocusStartsOnZoomAndTabWalksTheFieldsAndButtons) {
+  SKIP_ON_WAYLAND("the compositor, not the client, activates a window");
   form->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
   EXPECT_EQ(QApplication::focusWidget(), form->Zoom);

@@ -75,6 +75,7 @@ TEST_F(ScaledScreenTest, RunsAtTheScaleFactorItWasGiven) {
 }
 
 TEST_F(ScaledScreenTest, OnePixelPenLineIsACrispLineOfWholeDevicePixels) {
+  SKIP_ON_WAYLAND("a client cannot read what the screen shows");
   Click(form->SBPen);
   // Odd coordinates: at 1.5 their pixels begin inside a device pixel.
   DeviceDrag(DeviceAt(QPoint(11, 21)), DeviceAt(QPoint(61, 21)));
@@ -103,6 +104,7 @@ TEST_F(ScaledScreenTest, OnePixelPenLineIsACrispLineOfWholeDevicePixels) {
 }
 
 TEST_F(ScaledScreenTest, StretchedAreaShowsWholePicturePixelsToo) {
+  SKIP_ON_WAYLAND("a client cannot read what the screen shows");
   form->Edit3->setText("300");
   Click(form->Button2);  // 2166 x 1581: each picture pixel three area pixels wide
   ASSERT_EQ(form->Image1->Width(), 2166);
@@ -122,6 +124,7 @@ TEST_F(ScaledScreenTest, StretchedAreaShowsWholePicturePixelsToo) {
 }
 
 TEST_F(ScaledScreenTest, PressLandsOnThePicturePixelUnderThePointer) {
+  SKIP_ON_WAYLAND("a client cannot read what the screen shows");
   Click(form->SBPen);
   // Presses at every device pixel across a few picture pixels, each phase of
   // a fractional factor included; each starts a short stroke to the right.

@@ -1,7 +1,10 @@
 // The entry of every test program: a headless application object, then the tests.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
 
 #include "widgets/application.h"
 
@@ -21,5 +24,13 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
   ::testing::InitGoogleTest(&argc, argv);
   TApplication app(argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  // Qt 6.4 can deadlock closing its Wayland connection: its event thread
+  // waits for a read that the closing thread has prepared. Nothing of the
+  // tests is left to tear down.
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    std::fflush(nullptr);
+    std::_Exit(result);
+  }
+  return result;
 }

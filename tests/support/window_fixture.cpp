@@ -6,6 +6,8 @@
 #include "widgets/application.h"
 #include "tools/interaction_state.h"
 
+bool OnWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
 void WindowTest::SetUp() {
   Interaction.Reset();
   TApplication::SetErrorPresenter([this](const QString& text) { errors << text; });

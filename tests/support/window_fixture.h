@@ -24,6 +24,16 @@ class StandInIcon final : public TGraphic {
   void Draw(QImage&, const QRect&, std::int64_t, std::int64_t, bool) const override {}
 };
 
+// Wayland, by its design, tells a client nothing of where its window is on
+// the screen, activates no window at the client's own request and lets no
+// client read the screen: the tests of those are skipped there, and hold on
+// every other window system.
+bool OnWayland();
+#define SKIP_ON_WAYLAND(reason)                                        \
+  do {                                                                 \
+    if (OnWayland()) GTEST_SKIP() << "not on Wayland: " << (reason);   \
+  } while (false)
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override;
