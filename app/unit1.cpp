@@ -217,6 +217,8 @@ void ConnectHandlers(TForm1& form) {
 }  // namespace
 
 TForm1::TForm1() {
+  // The first window made is the application's main window.
+  if (TApplication* application = TApplication::Instance()) application->SetMainForm(this);
   BuildLayout();
   NameControlsForScreenReaders(*this);
   new FileDrops(*this, [this](const QString& fileName) {

@@ -119,13 +119,28 @@ void TApplication::HandleException(const QString& message) {
   QMetaObject::invokeMethod(this, [this, message] { ShowError(message); }, Qt::QueuedConnection);
 }
 
+void TApplication::SetMainForm(QWidget* form) {
+  if (!mainForm_) mainForm_ = form;
+}
+
+QWidget* TApplication::ErrorBoxOwner() const {
+  // The box shows once the failed event is over: a file dialog has just
+  // closed then, and during a drop the file manager has the keyboard, so
+  // the active window is none or another program's. The box goes over a
+  // dialog still open, and otherwise over the main window: transient for
+  // it, centred on it, and the keyboard goes back to it afterwards.
+  if (QWidget* modal = activeModalWidget()) return modal;
+  if (mainForm_) return mainForm_;
+  return activeWindow();
+}
+
 void TApplication::ShowError(const QString& message) {
   const QString text = ErrorBoxText(message);
   if (Presenter()) {
     Presenter()(text);
     return;
   }
-  QMessageBox box(QMessageBox::Critical, Title(), text, QMessageBox::Ok, activeWindow());
+  QMessageBox box(QMessageBox::Critical, Title(), text, QMessageBox::Ok, ErrorBoxOwner());
   ShowWrapped(box, text);
   const KeyboardBack keyboardBack(box.parentWidget());
   box.exec();

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QPointer>
+#include <QWidget>
 #include <QString>
 #include <functional>
 
@@ -27,6 +29,11 @@ class TApplication : public QApplication {
   // Records a failure; the error box shows it once the current event is over.
   void HandleException(const QString& message);
 
+  // The main window: the first window made that is still there. The error
+  // box belongs to it, whatever window holds the keyboard when it shows.
+  void SetMainForm(QWidget* form);
+  QWidget* MainForm() const { return mainForm_; }
+
   // Tests replace the error box with a recorder; an empty function restores it.
   using ErrorPresenter = std::function<void(const QString& boxText)>;
   static void SetErrorPresenter(ErrorPresenter presenter);
@@ -35,7 +42,10 @@ class TApplication : public QApplication {
 
  private:
   void ShowError(const QString& message);
+  QWidget* ErrorBoxOwner() const;
   static void ShowWrapped(QMessageBox& box, const QString& text);
   // How wide the box's text may be on the box's screen.
   static int TextRoomOnScreen(QMessageBox& box, QWidget* label);
+
+  QPointer<QWidget> mainForm_;
 };
