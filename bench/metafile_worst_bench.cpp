@@ -34,6 +34,18 @@ const CostlyFile kFiles[] = {
     // Polygons of 4,000 and of 400 corners zigzagging across the whole frame.
     {"zigzag-polygons", [] { return ZigzagPolygons(1000, 4000); }},
     {"small-zigzag-polygons", [] { return ZigzagPolygons(10000, 400); }},
+    // Gradient triangles over half the frame each.
+    {"gradient-triangles-1000", [] { return GradientTriangles(1000); }},
+    {"gradient-triangles-10000", [] { return GradientTriangles(10000); }},
+    // Pattern brushes far larger than the target, over tiny rectangles:
+    // two-colour, palette indices in run-length bytes, a Windows device pattern.
+    {"monochrome-pattern-4000", [] { return MonochromePatternRectangles(4000, 100); }},
+    {"palette-pattern-rle-8000", [] { return PalettePatternRectangles(8000, 100); }},
+    {"device-pattern-8000", [] { return DevicePatternRectangles(8000, 100); }},
+    // A region of 4,000 pieces selected as the clip 100,000 times.
+    {"region-selects", [] { return RegionSelects(4000, 100000); }},
+    // A pen of 1,000,000 dashes over 1,000 short lines.
+    {"dashes-1000000", [] { return ManyDashLines(1000000, 1000); }},
 };
 
 const metafile::Document& Costly(std::size_t index) {
@@ -68,6 +80,7 @@ void BM_MetafileWorst(benchmark::State& state) {
 BENCHMARK(BM_MetafileWorst)
     ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(std::size(kFiles)) - 1, 1), {722}, {527}})
     ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(std::size(kFiles)) - 1, 1), {1280}, {960}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(std::size(kFiles)) - 1, 1), {156}, {114}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

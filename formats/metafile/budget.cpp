@@ -46,6 +46,9 @@ constexpr double kPictureCost = 10000, kPicturePixelCost = 8, kTurnedPictureFact
 constexpr double kFloodFillPixelCost = 10;
 // Per clip, and per rectangle of its region.
 constexpr double kClipCost = 2000, kClipRectCost = 100;
+// Per pixel of a gradient triangle's box, each mixed from the corners'
+// colours by its distance from them.
+constexpr double kShadePixelCost = 12;
 
 // The length of the segment a-b inside rect (Liang and Barsky's clipping).
 double LengthInside(QPointF a, QPointF b, const QRectF& rect) {
@@ -166,6 +169,8 @@ double PlayBudget::ImageCost(const ImageDraw& draw) const {
 double PlayBudget::ClipCost(const std::optional<QRegion>& clip) const {
   return kClipCost + (clip ? clip->rectCount() * kClipRectCost : 0);
 }
+
+double PlayBudget::ShadeCost(const QRect& box) { return static_cast<double>(box.width()) * box.height() * kShadePixelCost; }
 
 double PlayBudget::FloodFillCost() const { return kCallCost + target_.width() * target_.height() * kFloodFillPixelCost; }
 

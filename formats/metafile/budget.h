@@ -37,6 +37,8 @@ class PlayBudget {
   double ImageCost(const ImageDraw& draw) const;
   double ClipCost(const std::optional<QRegion>& clip) const;
   double FloodFillCost() const;
+  // The player's own work: shading the pixels of box between a triangle's corners.
+  static double ShadeCost(const QRect& box);
 
  private:
   // The area of what of rect lies inside the target.

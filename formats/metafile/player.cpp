@@ -28,6 +28,7 @@ Player::Player(const Document& document, Output& output, int width, int height)
 }
 
 void Player::Run(PlayBudget& budget) {
+  budget_ = &budget;
   for (const Record& record : document_.Records) {
     if (!budget.Pay(PlayBudget::kRecordCost)) return;
     std::visit([this](const auto& r) { Play(r); }, record);

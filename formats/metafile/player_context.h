@@ -109,7 +109,8 @@ class Player {
   // The path's figures as polygons (curves made lines), closed or as they are.
   static QPainterPath ClosedFigures(const QPainterPath& path, bool close);
   void Play(const GradientRecord& r);
-  QBrush TriangleShade(const QPolygonF& t, const std::array<TColor, 3>& colours) const;
+  QRect ShadedBox(const QPolygonF& t) const;
+  QBrush TriangleShade(const QPolygonF& t, const QRect& box, const std::array<TColor, 3>& colours) const;
 
   // Clipping and regions (player_clipping.cpp).
   QRegion Whole() const;
@@ -135,9 +136,13 @@ class Player {
   std::shared_ptr<const QImage> Coloured(const BitmapRecord& r) const;
   void Play(const FloodFillRecord& r);
 
+  // Pays for a piece of the player's own work before it is done; false,
+  // and nothing is to be done, once the budget is spent.
+  bool Charge(double cost) { return budget_->Pay(cost); }
 
   const Document& document_;
   Output& output_;
+  PlayBudget* budget_ = nullptr;  // the play's, from Run on
   int width_, height_;
   // Only the slots in use: a header may name tens of thousands. An element
   // keeps its place while others are added.

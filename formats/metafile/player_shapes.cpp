@@ -31,6 +31,11 @@ double Sweep(double start, double end, bool clockwise) {
   return sweep;
 }
 
+// Twice the signed area of a triangle: 0 when its corners are in a line.
+double Determinant(const QPolygonF& t) {
+  return (t[1].y() - t[2].y()) * (t[0].x() - t[2].x()) + (t[2].x() - t[1].x()) * (t[0].y() - t[2].y());
+}
+
 }  // namespace
 
 void Player::Draw(const char* what, QPainterPath path, bool withPen, bool withBrush) {
@@ -328,7 +333,7 @@ QPainterPath Player::Widened(const QPainterPath& path) const {
 void Player::Play(const GradientRecord& r) {
   if (!valid_ || context_.InPath) return;
   const std::size_t corners = r.Triangles ? 3 : 2;
-  for (std::size_t i = 0; i + corners <= r.Indices.size(); i += corners) {
+  for (std::size_t i = 0; i + corners <= r.Indices.size() && !budget_->Spent(); i += corners) {
     const std::uint32_t a = r.Indices[i], b = r.Indices[i + 1];
     QPainterPath path;
     ShapeStyle style;
@@ -338,7 +343,9 @@ void Player::Play(const GradientRecord& r) {
       if (!Drawable(triangle.boundingRect())) continue;
       path.addPolygon(triangle);
       path.closeSubpath();
-      style.Brush = TriangleShade(triangle, {r.Colours[a], r.Colours[b], r.Colours[c]});
+      const QRect box = ShadedBox(triangle);
+      if (!Charge(PlayBudget::ShadeCost(box))) return;
+      style.Brush = TriangleShade(triangle, box, {r.Colours[a], r.Colours[b], r.Colours[c]});
     } else {
       const QPointF from = toTarget_.map(r.Points[a]), to = toTarget_.map(r.Points[b]);
       path.addRect(QRectF(from, to).normalized());
@@ -351,16 +358,21 @@ void Player::Play(const GradientRecord& r) {
   }
 }
 
-// A brush that holds, for the part of the target the triangle covers,
-// each pixel's mix of the corner colours by its distance from them.
-QBrush Player::TriangleShade(const QPolygonF& t, const std::array<TColor, 3>& colours) const {
+// The pixels of the target a triangle's shading covers; none when it has
+// nothing to shade, or more than a kept picture holds.
+QRect Player::ShadedBox(const QPolygonF& t) const {
   const QRect box = t.boundingRect().toAlignedRect() & QRect(0, 0, width_, height_);
-  const double det = (t[1].y() - t[2].y()) * (t[0].x() - t[2].x()) + (t[2].x() - t[1].x()) * (t[0].y() - t[2].y());
+  if (box.isEmpty() || Determinant(t) == 0 || std::int64_t{box.width()} * box.height() > kMaxPlayedPixels) return {};
+  return box;
+}
+
+// A brush that holds, for the box (ShadedBox) of the target the triangle
+// covers, each pixel's mix of the corner colours by its distance from them;
+// without a box, the mean colour.
+QBrush Player::TriangleShade(const QPolygonF& t, const QRect& box, const std::array<TColor, 3>& colours) const {
+  const double det = Determinant(t);
   auto mean = [&](int (*channel)(TColor)) { return (channel(colours[0]) + channel(colours[1]) + channel(colours[2])) / 3; };
-  // Nothing to shade, or more than a kept picture holds: the mean colour.
-  if (box.isEmpty() || det == 0 || std::int64_t{box.width()} * box.height() > kMaxPlayedPixels) {
-    return QBrush(QColor(mean(RedOf), mean(GreenOf), mean(BlueOf)));
-  }
+  if (box.isEmpty()) return QBrush(QColor(mean(RedOf), mean(GreenOf), mean(BlueOf)));
   QImage shade(box.size(), QImage::Format_RGB32);
   for (int y = 0; y < box.height(); ++y) {
     auto* row = reinterpret_cast<QRgb*>(shade.scanLine(y));

@@ -140,4 +140,30 @@ TEST(MetafileBudget, TheCostliestFilesStopWhereTheBudgetEnds) {
   }
 }
 
+// The player's own work is paid for as it is done, at what it costs: each
+// file plays past a budget that only the output's calls would stay within,
+// stops inside it, and draws what an unbounded play draws first. The
+// budgets are small so that the unbounded plays stay quick.
+TEST(MetafileBudget, ThePlayersOwnWorkIsPaidBeforeItIsDone) {
+  const struct {
+    const char* name;
+    std::function<QByteArray()> make;
+    double budget;
+  } cases[] = {
+      // Each triangle's shading of half the frame costs more than filling it.
+      {"gradient triangles", [] { return GradientTriangles(10); }, 2e7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const metafile::Document document = ReadBytes(c.make());
+    const Played unlimited = PlayInto(document, 722, 527, metafile::kUnlimitedPlay);
+    const Played budgeted = PlayInto(document, 722, 527, c.budget);
+    EXPECT_GT(unlimited.Cost.Units, c.budget);
+    EXPECT_TRUE(budgeted.Cost.Cut);
+    EXPECT_LE(budgeted.Cost.Units, c.budget);
+    EXPECT_LT(budgeted.Calls.size(), unlimited.Calls.size());
+    EXPECT_EQ(FirstDifference(budgeted.Calls, unlimited.Calls), -1);
+  }
+}
+
 }  // namespace

@@ -184,3 +184,209 @@ inline QByteArray ZigzagPolygons(int count, int points) {
   for (int i = 0; i < count; ++i) writer.Record(86, body);  // Polygon16
   return writer.Finish();
 }
+
+// One GradientFill record of count triangles, each over the whole frame,
+// with a red, a green and a blue corner.
+inline QByteArray GradientTriangles(int count) {
+  EnhancedMetafileWriter writer;
+  constexpr std::int32_t w = EnhancedMetafileWriter::kFrameWidth, h = EnhancedMetafileWriter::kFrameHeight;
+  Bytes body;
+  for (int i = 0; i < 4; ++i) append_u32(body, 0);  // bounds
+  append_u32(body, 4);                               // vertices
+  append_u32(body, static_cast<std::uint32_t>(count));
+  append_u32(body, 2);  // triangles
+  const std::int32_t corners[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+  const std::uint16_t colours[4][3] = {{0xFF00, 0, 0}, {0, 0xFF00, 0}, {0, 0, 0xFF00}, {0x8000, 0x8000, 0x8000}};
+  for (int v = 0; v < 4; ++v) {
+    append_u32(body, static_cast<std::uint32_t>(corners[v][0]));
+    append_u32(body, static_cast<std::uint32_t>(corners[v][1]));
+    for (const std::uint16_t c : colours[v]) append_u16(body, c);
+    append_u16(body, 0);
+  }
+  // Each triangle covers half the frame: a different half each time.
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t first = static_cast<std::uint32_t>(i % 4);
+    for (std::uint32_t k = 0; k < 3; ++k) append_u32(body, (first + k) % 4);
+  }
+  writer.Record(118, body);  // GradientFill
+  return writer.Finish();
+}
+
+// A bitmap information header of 40 bytes.
+inline void AppendBitmapInfoHeader(Bytes& body, std::int32_t width, std::int32_t height, std::uint16_t depth,
+                                   std::uint32_t compression, std::uint32_t imageSize, std::uint32_t colours) {
+  for (const std::uint32_t v : {40u, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                                1u | (std::uint32_t{depth} << 16), compression, imageSize, 0u, 0u, colours, 0u}) {
+    append_u32(body, v);
+  }
+}
+
+// Rectangles of 10 x 10 pixels spread over the frame.
+inline void TinyRectangles(EnhancedMetafileWriter& writer, int count) {
+  for (int i = 0; i < count; ++i) {
+    const std::int32_t x = i * 7 % 700, y = i * 13 % 500;
+    writer.Record(43, {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(x + 10),
+                       static_cast<std::uint32_t>(y + 10)});  // Rectangle
+  }
+}
+
+// A pattern brush made by a record of the type and body (its fields from
+// the brush's slot, 2, on), selected, then count rectangles filled with it.
+inline QByteArray PatternOverRectangles(std::uint32_t type, const Bytes& body, int count) {
+  EnhancedMetafileWriter writer;
+  writer.Record(type, body);
+  writer.Record(37, {2});
+  TinyRectangles(writer, count);
+  return writer.Finish();
+}
+
+// A two-colour pattern brush of side x side pixels (stripes), selected,
+// then count tiny rectangles filled with it.
+inline QByteArray MonochromePatternRectangles(std::int32_t side, int count) {
+  const std::uint32_t stride = (static_cast<std::uint32_t>(side) + 31) / 32 * 4;
+  constexpr std::uint32_t kBitmapInfo = 32, kInfoSize = 40 + 8;
+  Bytes body;
+  for (const std::uint32_t v : {2u, 0u, kBitmapInfo, kInfoSize, kBitmapInfo + kInfoSize, stride * side}) {
+    append_u32(body, v);
+  }
+  AppendBitmapInfoHeader(body, side, side, 1, 0, stride * side, 2);
+  append_u32(body, 0x000000);
+  append_u32(body, 0xFFFFFF);
+  for (std::int32_t row = 0; row < side; ++row) {
+    for (std::uint32_t i = 0; i < stride; ++i) body.push_back(row % 2 == 0 ? 0xAA : 0x55);
+  }
+  return PatternOverRectangles(93, body, count);  // CreateMonoBrush
+}
+
+// A pattern brush of side x side palette indices in run-length bytes: a few
+// rows of runs, then the end of the picture, which leaves the rest at
+// index 0. Selected, then count tiny rectangles filled with it.
+inline QByteArray PalettePatternRectangles(std::int32_t side, int count) {
+  constexpr std::uint32_t kBitmapInfo = 32, kInfoSize = 40 + 2 * 4;
+  Bytes runs;
+  for (int row = 0; row < 16; ++row) {
+    for (std::int32_t x = 0; x < side; x += 250) {
+      runs.push_back(static_cast<std::uint8_t>(std::min<std::int32_t>(250, side - x)));
+      runs.push_back(static_cast<std::uint8_t>((row + x / 250) % 4));
+    }
+    runs.push_back(0);
+    runs.push_back(0);  // end of the row
+  }
+  runs.push_back(0);
+  runs.push_back(1);  // end of the picture
+  const auto bits = static_cast<std::uint32_t>(runs.size());
+  Bytes body;
+  for (const std::uint32_t v : {2u, 1u, kBitmapInfo, kInfoSize, kBitmapInfo + kInfoSize, bits}) append_u32(body, v);
+  AppendBitmapInfoHeader(body, side, side, 8, 1, bits, 4);  // run-length 8-bit
+  for (const std::uint16_t index : {0, 1, 2, 3}) append_u16(body, index);
+  body.insert(body.end(), runs.begin(), runs.end());
+  return PatternOverRectangles(94, body, count);  // CreateDIBPatternBrushPt
+}
+
+// An extended pen of a user style of dashes entries, selected, then count
+// short lines.
+inline QByteArray ManyDashLines(std::uint32_t dashes, int count) {
+  EnhancedMetafileWriter writer;
+  Bytes body;
+  for (const std::uint32_t v : {1u, 0u, 0u, 0u, 0u, 0x00010007u, 1u, 0u, 0x000000u, 0u, dashes}) append_u32(body, v);
+  for (std::uint32_t i = 0; i < dashes; ++i) append_u32(body, 1 + i % 3);
+  writer.Record(95, body);  // ExtCreatePen: geometric, user style, one unit wide
+  writer.Record(37, {1});
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t x = static_cast<std::uint32_t>(i % 700), y = static_cast<std::uint32_t>(i * 13 % 500);
+    writer.Record(27, {x, y});        // MoveToEx
+    writer.Record(54, {x + 20, y});  // LineTo
+  }
+  return writer.Finish();
+}
+
+// A Windows metafile of 16-bit records, its bounding box the frame of the
+// enhanced ones above at 1440 units per inch.
+class WindowsMetafileWriter {
+ public:
+  void Record(std::uint16_t function, std::initializer_list<std::uint16_t> words, const Bytes& tail = {}) {
+    append_u32(records_, static_cast<std::uint32_t>(3 + words.size() + (tail.size() + 1) / 2));
+    append_u16(records_, function);
+    for (const std::uint16_t w : words) append_u16(records_, w);
+    records_.insert(records_.end(), tail.begin(), tail.end());
+    if (tail.size() % 2 != 0) records_.push_back(0);
+  }
+  QByteArray Finish() const {
+    Bytes b;
+    append_u32(b, 0x9AC6CDD7);
+    append_u16(b, 0);
+    for (const std::uint16_t v : {0u, 0u, EnhancedMetafileWriter::kFrameWidth * 15, EnhancedMetafileWriter::kFrameHeight * 15}) {
+      append_u16(b, v);
+    }
+    append_u16(b, 1440);
+    append_u32(b, 0);
+    std::uint16_t sum = 0;
+    for (std::size_t i = 0; i < 20; i += 2) sum ^= static_cast<std::uint16_t>(b[i] | (b[i + 1] << 8));
+    append_u16(b, sum);
+    append_u16(b, 1);  // in memory
+    append_u16(b, 9);
+    append_u16(b, 0x300);
+    append_u32(b, static_cast<std::uint32_t>(9 + records_.size() / 2 + 3));
+    append_u16(b, 4);  // objects
+    append_u32(b, 0);
+    append_u16(b, 0);
+    b.insert(b.end(), records_.begin(), records_.end());
+    append_u32(b, 3);
+    append_u16(b, 0);  // end
+    return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
+  }
+
+ private:
+  Bytes records_;
+};
+
+// A device-dependent two-colour pattern of side x side pixels of which the
+// record holds only its first rows, selected, then count tiny rectangles.
+inline QByteArray DevicePatternRectangles(std::int16_t side, int count) {
+  WindowsMetafileWriter writer;
+  const auto stride = static_cast<std::uint16_t>((side + 15) / 16 * 2);
+  Bytes tail;
+  for (const std::uint16_t v : {0u, static_cast<unsigned>(side), static_cast<unsigned>(side), unsigned{stride}}) {
+    append_u16(tail, v);
+  }
+  tail.push_back(1);  // planes
+  tail.push_back(1);  // bits per pixel
+  tail.resize(32, 0);
+  for (int i = 0; i < 2048; ++i) tail.push_back(i % 2 == 0 ? 0xCC : 0x33);
+  writer.Record(0x01F9, {}, tail);  // CreatePatternBrush
+  writer.Record(0x012D, {0});       // SelectObject
+  for (int i = 0; i < count; ++i) {
+    const auto x = static_cast<std::uint16_t>(i * 7 % 700 * 15), y = static_cast<std::uint16_t>(i * 13 % 500 * 15);
+    writer.Record(0x041B, {static_cast<std::uint16_t>(y + 150), static_cast<std::uint16_t>(x + 150), y, x});  // Rectangle
+  }
+  return writer.Finish();
+}
+
+// A region of pieces rectangles of 2 x 1 pixels, eight to a band of rows,
+// no two of which merge, selected as the clip selects times.
+inline QByteArray RegionSelects(int pieces, int selects) {
+  WindowsMetafileWriter writer;
+  constexpr int kAcross = 8;
+  constexpr std::uint16_t kPixel = 15;  // units at 1440 per inch
+  const int bands = (pieces + kAcross - 1) / kAcross;
+  Bytes tail;
+  for (const std::uint16_t v : {0u, 6u, 0u, 0u, 0u}) append_u16(tail, v);  // chain, type, count (2 words), size
+  append_u16(tail, static_cast<std::uint16_t>(bands));                    // scans
+  append_u16(tail, 2 * kAcross + 4);                                       // largest scan
+  for (int i = 0; i < 4; ++i) append_u16(tail, 0);                         // bounds
+  for (int s = 0; s < bands; ++s) {
+    const auto top = static_cast<std::uint16_t>(s * kPixel);
+    append_u16(tail, 2 * kAcross);
+    append_u16(tail, top);
+    append_u16(tail, top + kPixel);
+    for (int k = 0; k < kAcross; ++k) {
+      const auto left = static_cast<std::uint16_t>((k * 4 + s % 2 * 2) * kPixel);
+      append_u16(tail, left);
+      append_u16(tail, left + 2 * kPixel);
+    }
+    append_u16(tail, 2 * kAcross);
+  }
+  writer.Record(0x06FF, {}, tail);  // CreateRegion
+  for (int i = 0; i < selects; ++i) writer.Record(0x012C, {0});  // SelectClipRegion
+  return writer.Finish();
+}
