@@ -49,6 +49,12 @@ constexpr double kClipCost = 2000, kClipRectCost = 100;
 // Per pixel of a gradient triangle's box, each mixed from the corners'
 // colours by its distance from them.
 constexpr double kShadePixelCost = 12;
+// Per union of regions, and per rectangle of them: a union walks both
+// regions' bands.
+constexpr double kUnionCost = 50, kUnionRectCost = 2;
+// Per piece of a region made an outline to fill, and per piece framed,
+// whose inside is cut out of it.
+constexpr double kRegionPieceCost = 100, kFramedPieceCost = 500;
 
 // The length of the segment a-b inside rect (Liang and Barsky's clipping).
 double LengthInside(QPointF a, QPointF b, const QRectF& rect) {
@@ -171,6 +177,12 @@ double PlayBudget::ClipCost(const std::optional<QRegion>& clip) const {
 }
 
 double PlayBudget::ShadeCost(const QRect& box) { return static_cast<double>(box.width()) * box.height() * kShadePixelCost; }
+
+double PlayBudget::RegionUnionCost(int rects) { return kUnionCost + rects * kUnionRectCost; }
+
+double PlayBudget::RegionPathCost(std::size_t pieces, bool framed) {
+  return static_cast<double>(pieces) * (framed ? kFramedPieceCost : kRegionPieceCost);
+}
 
 double PlayBudget::FloodFillCost() const { return kCallCost + target_.width() * target_.height() * kFloodFillPixelCost; }
 

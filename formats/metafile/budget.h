@@ -39,6 +39,10 @@ class PlayBudget {
   double FloodFillCost() const;
   // The player's own work: shading the pixels of box between a triangle's corners.
   static double ShadeCost(const QRect& box);
+  // Uniting a rectangle with a region of rects rectangles, or two regions.
+  static double RegionUnionCost(int rects);
+  // Building the outline of a region's pieces, filled or framed.
+  static double RegionPathCost(std::size_t pieces, bool framed);
 
  private:
   // The area of what of rect lies inside the target.

@@ -40,24 +40,36 @@ QRegion Player::TargetRect(const QRectF& rect, bool logical) const {
 }
 
 // Rectangles in logical or device units as one region; past the cap on its
-// pieces it is kept as its bounding rectangle.
+// pieces it is kept as its bounding rectangle. Each union is paid for
+// first: what the budget does not cover is left out, and nothing is drawn
+// after it.
 QRegion Player::RectsRegion(const std::vector<QRectF>& rects, bool logical) const {
   QRegion region;
   for (const QRectF& rect : rects) {
+    if (!budget_->Pay(PlayBudget::RegionUnionCost(region.rectCount()))) break;
     region = region.united(TargetRect(rect, logical));
     if (region.rectCount() > kMaxClipRects) region = QRegion(region.boundingRect());
   }
   return region;
 }
 
-QRegion Player::LogicalRegion(const std::vector<QRectF>& rects) const {
+// The clip a region object makes, kept for the selects after the first
+// under the same transform.
+QRegion Player::ObjectRegion(std::uint32_t slot, const Region& region) {
   if (!valid_) return QRegion();
-  return RectsRegion(rects, true);
+  const auto kept = regions_.find(slot);
+  if (kept != regions_.end() && kept->second.Transform == toTarget_) return kept->second.Clip;
+  QRegion clip = RectsRegion(region.Rects, true);
+  if (!budget_->Spent()) regions_[slot] = KeptRegion{toTarget_, clip};
+  return clip;
 }
 
 void Player::SetClip(RegionMode mode, const QRegion& region) {
   std::optional<QRegion>& clip = context_.Clip;
   const QRegion current = clip ? *clip : Whole();
+  if (mode != RegionMode::Copy && !Charge(PlayBudget::RegionUnionCost(current.rectCount() + region.rectCount()))) {
+    return;
+  }
   switch (mode) {
     case RegionMode::And: clip = current.intersected(region); break;
     case RegionMode::Or: clip = current.united(region); break;
@@ -86,14 +98,18 @@ void Player::Play(const ClipRecord& r) {
           output_.SetClip(context_.Clip);
           return;
         }
-        return SetClip(RegionMode::Copy, LogicalRegion(region->Rects));
+        const QRegion clip = ObjectRegion(*r.Index, *region);
+        if (!budget_->Spent()) SetClip(RegionMode::Copy, clip);
+        return;
       }
       if (r.Rects.empty() && r.Mode == RegionMode::Copy) {
         context_.Clip.reset();
         output_.SetClip(context_.Clip);
         return;
       }
-      return SetClip(r.Mode, RectsRegion(r.Rects, !r.DeviceUnits));
+      const QRegion region = RectsRegion(r.Rects, !r.DeviceUnits);
+      if (!budget_->Spent()) SetClip(r.Mode, region);
+      return;
     }
     case ClipOp::Offset: {
       if (!context_.Clip || !valid_) return;
@@ -129,6 +145,7 @@ void Player::Play(const RegionRecord& r) {
   } else {
     brush = MakeBrush(context_.SelectedBrush);
   }
+  if (!Charge(PlayBudget::RegionPathCost(rects->size(), r.Op == RegionOp::Frame))) return;
   QPainterPath path;
   for (const QRectF& rect : *rects) {
     QPainterPath piece;

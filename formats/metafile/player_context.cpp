@@ -94,13 +94,19 @@ void Player::Restore(std::int64_t which) {
 
 void Player::Play(const ObjectRecord& r) {
   switch (r.Op) {
-    case ObjectOp::Create: slots_[r.Index] = r.Created; break;
-    case ObjectOp::Delete: slots_[r.Index] = std::monostate{}; break;
+    case ObjectOp::Create:
+      slots_[r.Index] = r.Created;
+      regions_.erase(r.Index);
+      break;
+    case ObjectOp::Delete:
+      slots_[r.Index] = std::monostate{};
+      regions_.erase(r.Index);
+      break;
     case ObjectOp::Select:
       if (r.Index & ENHMETA_STOCK_OBJECT) {
         SelectStock(r.Index & ~ENHMETA_STOCK_OBJECT);
       } else {
-        Select(slots_[r.Index]);
+        Select(r.Index);
       }
       break;
   }
@@ -126,14 +132,18 @@ void Player::SelectStock(std::uint32_t number) {
   }
 }
 
-void Player::Select(const Object& object) {
+void Player::Select(std::uint32_t slot) {
+  const Object& object = slots_[slot];
   Context& c = context_;
   if (const auto* pen = std::get_if<Pen>(&object)) c.SelectedPen = *pen;
   if (const auto* brush = std::get_if<Brush>(&object)) c.SelectedBrush = *brush;
   if (const auto* font = std::get_if<Font>(&object)) c.SelectedFont = *font;
   if (const auto* palette = std::get_if<Palette>(&object)) c.SelectedPalette = *palette;
   // Selecting a region makes it the clip.
-  if (const auto* region = std::get_if<Region>(&object)) SetClip(RegionMode::Copy, LogicalRegion(region->Rects));
+  if (const auto* region = std::get_if<Region>(&object)) {
+    const QRegion clip = ObjectRegion(slot, *region);
+    if (!budget_->Spent()) SetClip(RegionMode::Copy, clip);
+  }
 }
 
 QColor Player::Colour(ColourRef ref) const {

@@ -84,7 +84,7 @@ class Player {
   void Restore(std::int64_t which);
   void Play(const ObjectRecord& r);
   void SelectStock(std::uint32_t number);
-  void Select(const Object& object);
+  void Select(std::uint32_t slot);
   QColor Colour(ColourRef ref) const;
   double LinearScale() const;
   std::optional<QPen> MakePen() const;
@@ -118,7 +118,7 @@ class Player {
   QRegion PathRegion(const QPainterPath& path) const;
   QRegion TargetRect(const QRectF& rect, bool logical) const;
   QRegion RectsRegion(const std::vector<QRectF>& rects, bool logical) const;
-  QRegion LogicalRegion(const std::vector<QRectF>& rects) const;
+  QRegion ObjectRegion(std::uint32_t slot, const Region& region);
   void SetClip(RegionMode mode, const QRegion& region);
   void Play(const ClipRecord& r);
   void Play(const RegionRecord& r);
@@ -147,6 +147,14 @@ class Player {
   // Only the slots in use: a header may name tens of thousands. An element
   // keeps its place while others are added.
   std::unordered_map<std::uint32_t, Object> slots_;
+  // The clip each region object of the table makes, by slot, under the
+  // transform it was made with: made at its first select, kept until its
+  // slot is given another object.
+  struct KeptRegion {
+    QTransform Transform;
+    QRegion Clip;
+  };
+  std::unordered_map<std::uint32_t, KeptRegion> regions_;
   Context context_;
   std::vector<Context> saved_;
   QTransform deviceToTarget_;

@@ -152,6 +152,8 @@ TEST(MetafileBudget, ThePlayersOwnWorkIsPaidBeforeItIsDone) {
   } cases[] = {
       // Each triangle's shading of half the frame costs more than filling it.
       {"gradient triangles", [] { return GradientTriangles(10); }, 2e7},
+      // Uniting 4,000 pieces that do not merge into one clip.
+      {"region of many pieces", [] { return RegionSelects(4000, 1); }, 5e6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -398,6 +398,28 @@ TEST(WindowsMetafile, ObjectsTakeTheLowestFreeSlot) {
   EXPECT_EQ(rectangles[1].Style.Brush->color(), QColor(0, 0, 255));
 }
 
+// A region object's clip is made once and kept for its selects: it still
+// follows the mapping, and a new region in its slot.
+TEST(WindowsMetafile, ARegionsClipFollowsTheMappingAndItsSlot) {
+  Wmf wmf;
+  wmf.Record(metafile::META_CREATEREGION, {20, 20, 10, 10});  // slot 0: (10, 10) to (20, 20), bottom-right first
+  wmf.Record(metafile::META_SELECTCLIPREGION, {0});
+  wmf.Record(metafile::META_SELECTCLIPREGION, {0});
+  wmf.Record(metafile::META_SETWINDOWORG, {0, 5});  // y, x: the picture moves 5 to the left
+  wmf.Record(metafile::META_SELECTCLIPREGION, {0});
+  wmf.Record(metafile::META_DELETEOBJECT, {0});
+  wmf.Record(metafile::META_CREATEREGION, {40, 40, 30, 30});  // slot 0 again
+  wmf.Record(metafile::META_SELECTCLIPREGION, {0});
+  RecordingOutput output;
+  metafile::Play(Read(wmf.Build()), output, 100, 100);
+  const std::vector<RecordedCall> clips = output.Of("Clip");
+  ASSERT_EQ(clips.size(), 4u);
+  EXPECT_EQ(clips[0].Clip, QRegion(10, 10, 10, 10));
+  EXPECT_EQ(clips[1].Clip, QRegion(10, 10, 10, 10));
+  EXPECT_EQ(clips[2].Clip, QRegion(5, 10, 10, 10));
+  EXPECT_EQ(clips[3].Clip, QRegion(25, 30, 10, 10));
+}
+
 // StretchDIB with a packed bitmap, and text with its spacing array.
 TEST(WindowsMetafile, BitmapsAndTextWithSpacing) {
   Bytes dib = BitmapInfo(2);
