@@ -103,6 +103,16 @@ PathLength ControlLength(const QPainterPath& path, const QRectF& rect) {
 
 double PenWidth(const QPen& pen) { return pen.isCosmetic() || pen.widthF() <= 1 ? 1 : pen.widthF(); }
 
+// The dashes the painter lays along a line of the length: one a pen width,
+// or more where the pattern's entries are shorter than that.
+double DashesAlong(const QPen& pen, double length, double width) {
+  const QList<qreal> pattern = pen.dashPattern();
+  double sum = 0;
+  for (const qreal entry : pattern) sum += entry;
+  const double mean = pattern.isEmpty() || !(sum > 0) ? 1 : sum / static_cast<double>(pattern.size());
+  return length / (std::min(mean, 1.0) * width);
+}
+
 }  // namespace
 
 PlayBudget::PlayBudget(int width, int height, double units) : target_(0, 0, width, height), units_(units) {}
@@ -145,7 +155,9 @@ double PlayBudget::ShapeCost(const QPainterPath& path, const ShapeStyle& style) 
     if (width > 1) {
       cost += elements * kWideElementCost + edgeRows(2 * (length.Rows + elements * std::min(width, rowsSpanned)));
     }
-    if (style.Pen->style() != Qt::SolidLine) cost += std::min(length.Whole / width, kMaxDashes) * kDashCost;
+    if (style.Pen->style() != Qt::SolidLine) {
+      cost += std::min(DashesAlong(*style.Pen, length.Whole, width), kMaxDashes) * kDashCost;
+    }
   }
   if (style.Rop2 != R2_COPYPEN) cost *= kRasterOpFactor;
   return cost;

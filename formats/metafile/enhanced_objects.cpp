@@ -87,7 +87,9 @@ void EnhancedReader::CreateExtPen(ByteReader& r) {
   pen.Colour = r.U32();
   r.Skip(4);  // hatch
   const std::size_t entries = Count(r, 4);
-  if ((pen.Style & PS_STYLE_MASK) == PS_USERSTYLE) {
+  // The system makes user styles of at most 16 entries; a longer one,
+  // which it would not create, is drawn as a solid line.
+  if ((pen.Style & PS_STYLE_MASK) == PS_USERSTYLE && entries <= 16) {
     for (std::size_t i = 0; i < entries; ++i) pen.Dashes.push_back(r.U32());
   }
   // A hollow brush makes no line.

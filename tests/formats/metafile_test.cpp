@@ -16,6 +16,7 @@
 #include "tests/formats/metafile_builders.h"
 #include "tests/formats/metafile_recording.h"
 #include "tests/support/bytes.h"
+#include "tests/support/costly_metafiles.h"
 
 namespace {
 
@@ -352,6 +353,27 @@ TEST(EnhancedMetafile, HostileTransformsPensAndFontsAreBounded) {
 }
 
 // A file of more records than a document keeps stops at the limit.
+// The system makes user styles of at most 16 entries: a longer one, which
+// it would not create, draws a solid line.
+TEST(EnhancedMetafile, UserStylesOfMoreThanSixteenEntriesDrawSolid) {
+  const struct {
+    std::uint32_t entries;
+    Qt::PenStyle style;
+    qsizetype pattern;
+  } cases[] = {{16, Qt::CustomDashLine, 16}, {17, Qt::SolidLine, 0}, {1000000, Qt::SolidLine, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entries);
+    const QByteArray bytes = ManyDashLines(c.entries, 1);
+    RecordingOutput output;
+    metafile::Play(Read(Bytes(bytes.begin(), bytes.end())), output, 722, 527);
+    const auto lines = output.Of("LineTo");
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_TRUE(lines[0].Style.Pen);
+    EXPECT_EQ(lines[0].Style.Pen->style(), c.style);
+    EXPECT_EQ(lines[0].Style.Pen->dashPattern().size(), c.pattern);
+  }
+}
+
 TEST(EnhancedMetafile, RecordsPastTheLimitAreDropped) {
   Emf emf;
   for (std::size_t i = 0; i <= metafile::kMaxRecords; ++i) emf.Record(metafile::EMR_SAVEDC, {});
