@@ -51,8 +51,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The run-time dependencies come from the binaries, through dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # On a Wayland desktop Qt runs the editor natively with its wayland
-# platform, which Debian packages apart from Qt's others.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
+# platform, which Debian packages apart from Qt's others; Qt's dialogs speak
+# the desktop's language with Qt's translations.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n")
 # CPack indents the lines and turns the empty one into the paragraph mark.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A single-window paint program: freehand pen, lines, rectangles, ellipses,
 an eraser, flood fill, text and a rectangular selection, with a 16-colour

@@ -105,6 +105,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 recommends=$(dpkg-deb -f "$deb" Recommends)
 [[ "$recommends" == *qt6-wayland* ]] || fail "the package does not recommend qt6-wayland: $recommends"
+[[ "$recommends" == *qt6-translations-l10n* ]] || fail "the package does not recommend qt6-translations-l10n: $recommends"
 apt-get install --simulate -qq "$(realpath "$deb")" > /dev/null || fail "the package does not install"
 
 echo "== the packaged programs start"

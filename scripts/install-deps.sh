@@ -11,6 +11,8 @@ packages=(
   # The window tests on a private X server, on Qt's xcb platform; xprop
   # reads the window's properties as a desktop does.
   xvfb xauth x11-utils qt6-qpa-plugins libxcb-cursor0
+  # Qt's own translations: its dialogs in the desktop's language.
+  qt6-translations-l10n
   # The same tests under a window manager, and on Qt's wayland platform
   # under a headless compositor.
   openbox weston qt6-wayland

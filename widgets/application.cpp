@@ -3,6 +3,8 @@
 #include <QIcon>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QLayout>
 #include <QLayoutItem>
 #include <QMessageBox>
@@ -11,6 +13,7 @@
 #include <QStyle>
 #include <QTextDocument>
 #include <QTextOption>
+#include <QTranslator>
 #include <QTextEdit>
 #include <cmath>
 #include <limits>
@@ -40,11 +43,25 @@ void KeepNoSettings() {
     }
   }
 }
+
+// Qt's own dialogs and buttons (the file and colour dialogs, the error box's
+// button) speak the desktop's language, as the system's own dialogs would.
+// The window's captions are its own texts and stay as they are.
+void SpeakTheDesktopsLanguage(QApplication& application) {
+  auto* translator = new QTranslator(&application);
+  if (translator->load(QLocale(), QStringLiteral("qt"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(translator);
+  } else {
+    delete translator;  // no translation for this language, or none installed
+  }
+}
 }  // namespace
 
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   KeepNoSettings();
+  SpeakTheDesktopsLanguage(*this);
   // The desktop matches the window to its installed entry by the entry's
   // name and, on X11, by the window's class, which Qt takes from the
   // application name: all three are the application id. The error box keeps

@@ -10,19 +10,24 @@
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cstdio>
 
 #include "tests/support/window_fixture.h"
 
 namespace {
 
-// Runs the disabled test `name` of this program with `environment` added;
-// its standard output, or a failure.
+// Runs the disabled test `name` of this program with `environment` added,
+// in the language that `environment` gives; its standard output, or a
+// failure.
 QString RunInOwnProcess(const QString& name, const QProcessEnvironment& environment) {
   QProcess child;
   QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
+  for (const char* language : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) all.remove(language);
   all.insert(environment);
   child.setProcessEnvironment(all);
   child.start(QCoreApplication::applicationFilePath(),
@@ -100,5 +105,45 @@ TEST(Desktop, ASessionLeavesTheHomeAndSettingsFoldersAsTheyWere) {
   EXPECT_EQ(Contents(home.path()), homeBefore);
   EXPECT_EQ(Contents(config.path()), configBefore);
 }
+
+// The texts of the Open dialog's buttons, on a line of their own.
+TEST_F(WindowTest, DISABLED_PrintFileDialogButtons) {
+  QStringList texts;
+  AnswerNextDialog([&](QWidget* widget) {
+    auto* buttons = widget->findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    for (QAbstractButton* button : buttons->buttons()) texts << button->text();
+    static_cast<QDialog*>(widget)->reject();
+  });
+  form->MOpen->trigger();
+  Settle();
+  std::printf("buttons: %s\n", texts.join(u'|').toUtf8().constData());
+}
+
+struct Language {
+  const char* label;
+  const char* locale;
+  const char* buttons;
+};
+
+class LanguageTest : public ::testing::TestWithParam<Language> {};
+
+TEST_P(LanguageTest, FileDialogSpeaksTheDesktopsLanguage) {
+  if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_ru.qm")) {
+    GTEST_SKIP() << "Qt's translations are not installed";
+  }
+  QProcessEnvironment environment;
+  environment.insert("LANG", GetParam().locale);
+  environment.insert("LC_ALL", GetParam().locale);
+  const QString output = RunInOwnProcess("WindowTest.DISABLED_PrintFileDialogButtons", environment);
+  const QRegularExpressionMatch buttons = QRegularExpression("^buttons: (.*)$", QRegularExpression::MultilineOption).match(output);
+  ASSERT_TRUE(buttons.hasMatch()) << output.toStdString();
+  EXPECT_EQ(buttons.captured(1).toStdString(), GetParam().buttons);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LanguageTest,
+                         ::testing::Values(Language{"Russian", "ru_RU.UTF-8", "&Открыть|Отмена"},
+                                           Language{"C", "C", "&Open|Cancel"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
