@@ -31,14 +31,15 @@ test-sanitize: deps
 	scripts/run-tests.sh $(ASAN_BUILD)
 
 # The tests of the work that runs on several threads (the worker bands,
-# rotation, the bitmap codec) under ThreadSanitizer. The window and metafile
-# tests are left out: the threads Qt starts for its own painting and image
-# drawing hand over in ways the sanitizer cannot see, Qt not being built with it.
+# rotation, the bitmap codec) under ThreadSanitizer, less the metafile
+# suites (the window's are in other programs): the threads Qt starts for its
+# own painting and image drawing hand over in ways the sanitizer cannot see,
+# Qt not being built with it.
 TSAN_TESTS := test-raster test-transforms test-formats
 test-thread: deps
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAFEDIT_THREAD_SANITIZER=ON -DGRAFEDIT_BENCH=OFF -DGRAFEDIT_APP=OFF
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS)
-	GTEST_FILTER='-WindowTest.*:*ScaleCommandTest.*:*Metafile*.*' scripts/run-tests.sh $(TSAN_BUILD) '^(raster|transforms|formats)$$'
+	scripts/run-tests.sh $(TSAN_BUILD) '^(raster|transforms|formats)\.' '^formats\..*Metafile'
 
 # The editor and every test built for arm64 and run under qemu, in an arm64
 # Debian root kept in build-arm64/ (made the first time, a few minutes).

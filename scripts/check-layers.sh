@@ -25,6 +25,43 @@ while IFS=: read -r folder uses; do
   done
   unset used
 done <scripts/layers.txt
+# The tests are layered like the code: the tests in tests/<folder>/ may
+# include what <folder> may, and through the helpers of tests/ too (a
+# helper's includes count as the test's own). Tests that need the whole
+# editor (the window, or the commands above the folder) go in
+# tests/<folder>/editor/, which, like tests/app/, may include any folder.
+declare -A helper_includes=()
+# The folders a file includes, following the headers of tests/.
+folders_included() {
+  local file=$1 line target
+  while IFS= read -r line; do
+    target=$(sed -E 's/^#include "([^"]+)".*/\1/' <<<"$line")
+    if [[ $target == tests/* ]]; then
+      if [[ -z "${helper_includes[$target]+set}" ]]; then
+        helper_includes[$target]=""  # a helper that includes itself ends here
+        helper_includes[$target]=$(folders_included "$target" | sort -u | tr '\n' ' ')
+      fi
+      printf '%s\n' ${helper_includes[$target]}
+    else
+      echo "${target%%/*}"
+    fi
+  done < <(grep -E '^#include "[a-z_]+/' "$file" 2>/dev/null || true)
+}
+while IFS=: read -r folder uses; do
+  [[ -z "$folder" || "$folder" == \#* || ! -d "tests/$folder" ]] && continue
+  [[ "$folder" == app ]] && continue
+  allowed=" $folder $uses "
+  for file in "tests/$folder"/*.cpp "tests/$folder"/*.h; do
+    [[ -f "$file" ]] || continue
+    for target in $(folders_included "$file" | sort -u); do
+      if [[ "$allowed" != *" $target "* ]]; then
+        echo "layer violation: $file includes $target/, directly or through a helper of tests/ (tests of $folder may use only $folder and:${uses:- nothing else}; a test of the whole editor goes in tests/$folder/editor/)" >&2
+        status=1
+      fi
+    done
+  done
+done <scripts/layers.txt
+
 # A folder of sources that the list leaves out would go unchecked.
 for dir in */; do
   dir=${dir%/}
@@ -34,5 +71,5 @@ for dir in */; do
     status=1
   fi
 done
-[[ $status -eq 0 ]] && echo "layers: every folder includes exactly what its may-use list allows"
+[[ $status -eq 0 ]] && echo "layers: every folder and its tests include exactly what its may-use list allows"
 exit $status

@@ -1,7 +1,7 @@
 // The flood fill and its button through real Qt events: the colour each
 // mouse button fills with, and one snapshot for Undo per press of the button.
 #include "tests/support/window_fixture.h"
-#include "tests/tools/picture_compare.h"
+#include "tests/tools/editor/picture_compare.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The line tool through real Qt events: the rubber line, the final line and
 // the inverting mode that a lost release leaves behind.
 #include "tests/support/window_fixture.h"
-#include "tests/tools/picture_compare.h"
+#include "tests/tools/editor/picture_compare.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QSet>
 
 #include "tests/support/window_fixture.h"
-#include "tests/tools/picture_compare.h"
+#include "tests/tools/editor/picture_compare.h"
 #include "tools/interaction_state.h"
 #include "tools/text_tool.h"
 

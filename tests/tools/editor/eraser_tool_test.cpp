@@ -1,7 +1,7 @@
 // The eraser through real Qt events: its squares of the background colour
 // and the dotted marker around the pointer.
 #include "tests/support/window_fixture.h"
-#include "tests/tools/picture_compare.h"
+#include "tests/tools/editor/picture_compare.h"
 #include "tools/interaction_state.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // and ellipses, and a shape tool clicked beside a selection.
 #include <gtest/gtest.h>
 
-#include "tests/tools/frame_tools_fixture.h"
+#include "tests/tools/editor/frame_tools_fixture.h"
 
 namespace frame_testing {
 namespace {

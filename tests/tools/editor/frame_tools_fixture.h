@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/support/window_fixture.h"
-#include "tests/tools/picture_compare.h"
+#include "tests/tools/editor/picture_compare.h"
 #include "tools/interaction_state.h"
 
 namespace frame_testing {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "picture/snapshot.h"
-#include "tests/tools/frame_tools_fixture.h"
+#include "tests/tools/editor/frame_tools_fixture.h"
 
 namespace frame_testing {
 namespace {

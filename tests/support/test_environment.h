@@ -1,0 +1,27 @@
+// What every test program sets up before its application object: headless
+// by default, a private settings folder, and no offscreen noise in the log.
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <QtGlobal>
+
+class TestEnvironment {
+ public:
+  TestEnvironment() {
+    qInstallMessageHandler(QuietMessages);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // No dialog state kept between runs.
+    if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) qputenv("XDG_CONFIG_HOME", configHome_.path().toUtf8());
+  }
+
+ private:
+  // The offscreen window system says this of every window it cannot size;
+  // it is noise in a test log.
+  static void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(QLatin1String("does not support propagateSizeHints"))) return;
+    qt_message_output(type, context, message);
+  }
+
+  QTemporaryDir configHome_;
+};
