@@ -17,6 +17,7 @@
 #include "formats/ico_codec.h"
 #include "formats/metafile.h"
 #include "formats/metafile/reader.h"
+#include "formats/read_failure.h"
 #include "raster/exceptions.h"
 #include "raster/messages.h"
 
@@ -50,15 +51,15 @@ std::unique_ptr<TGraphic> ReadMetafile(std::span<const std::uint8_t> bytes, std:
   return TMetafile::Read(bytes);
 }
 
-EOutOfMemory TooLargeToRead() { return EOutOfMemory(message::FileTooLargeToRead()); }
+ReasonedFailure<EOutOfMemory> TooLargeToRead(ReadReason reason) { return {message::FileTooLargeToRead(), reason}; }
 
 // A metafile's kind shows in its first bytes; its records run to the end.
 // A file larger than the cap on what its records may hold once read is
 // refused before it is read.
 std::uint64_t MetafileBytesNeeded(std::span<const std::uint8_t> start, std::uint64_t fileSize) {
   static_assert(kPictureStartBytes >= metafile::kMetafileStartBytes, "the kind shows in the first bytes");
-  if (!metafile::HasMetafileHeader(start)) throw EInvalidGraphic(message::MetafileNotValid());
-  if (fileSize > metafile::kMaxDocumentBytes) throw TooLargeToRead();
+  if (!metafile::HasMetafileHeader(start)) ThrowEditorFailure(ReadReason::MetafileHeader, PictureKind::Metafile);
+  if (fileSize > metafile::kMaxDocumentBytes) throw TooLargeToRead(ReadReason::MetafileBeyondRecordCap);
   return fileSize;
 }
 
@@ -89,7 +90,7 @@ void ReadMore(int fd, QByteArray& bytes, std::uint64_t count) {
   try {
     bytes.resize(had + static_cast<qsizetype>(count));
   } catch (const std::bad_alloc&) {
-    throw TooLargeToRead();
+    throw TooLargeToRead(ReadReason::FileNoMemory);
   }
   qsizetype filled = had;
   while (filled < bytes.size()) {
@@ -97,7 +98,7 @@ void ReadMore(int fd, QByteArray& bytes, std::uint64_t count) {
     const std::size_t piece = static_cast<std::size_t>(std::min<qsizetype>(bytes.size() - filled, qsizetype{1} << 30));
     const ssize_t got = ::read(fd, bytes.data() + filled, piece);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw EReadError(message::StreamReadError());
+    if (got < 0) throw ReasonedFailure<EReadError>(message::StreamReadError(), ReadReason::FileReadFailed);
     if (got == 0) break;
     filled += got;
   }
@@ -122,7 +123,7 @@ std::size_t ReadAt(int fd, std::uint64_t offset, std::span<const std::span<std::
     }
     const ssize_t read = ::preadv(fd, vectors.data(), static_cast<int>(vectors.size()), static_cast<off_t>(offset + got));
     if (read < 0 && errno == EINTR) continue;
-    if (read < 0) throw EReadError(message::StreamReadError());
+    if (read < 0) throw ReasonedFailure<EReadError>(message::StreamReadError(), ReadReason::FileReadFailed);
     if (read == 0) break;
     got += static_cast<std::size_t>(read);
     for (std::size_t left = static_cast<std::size_t>(read); left > 0;) {
@@ -211,7 +212,7 @@ PictureFileContent ReadPictureFile(const QString& fileName) {
     if (have < wanted) content.FileSize = size = have;
     const PictureBytesNeeded& needs = content.Format->BytesNeeded;
     const std::uint64_t needed = std::min(size, needs ? needs(content.Span(), size) : size);
-    if (needed > kMaxPictureFileBytes) throw TooLargeToRead();
+    if (needed > kMaxPictureFileBytes) throw TooLargeToRead(ReadReason::FileBeyondReadCap);
     if (needed <= have) {
       content.Bytes.truncate(static_cast<qsizetype>(needed));
       return content;

@@ -30,7 +30,7 @@ void ReadWhole(std::span<const std::uint8_t> start, std::uint64_t needed, const 
   try {
     bytes.resize(static_cast<std::size_t>(needed));
   } catch (const std::bad_alloc&) {
-    throw EOutOfMemory(message::FileTooLargeToRead());
+    throw ReasonedFailure<EOutOfMemory>(message::FileTooLargeToRead(), ReadReason::FileNoMemory);
   }
   std::memcpy(bytes.data(), start.data(), start.size());
   const std::span<std::uint8_t> more = std::span(bytes).subspan(start.size());

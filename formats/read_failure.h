@@ -77,6 +77,8 @@ enum class ReadFault { NotValid, EndsEarly, TooLarge };
   X(WmfHeaderCut, NotValid, "the file ends inside the metafile header")                                       \
   X(WmfHeaderType, NotValid, "a metafile header of another type or size")                                     \
   X(MetaRecordSize, NotValid, "a record smaller than its type and size")                                      \
+  X(MetaRecordPastEnd, EndsEarly, "a record's size passes the end of the file")                               \
+  X(MetaStringOutsideRecord, EndsEarly, "a text string lies outside its record")                              \
   X(MetaNotFinite, NotValid, "a number that is not finite")                                                   \
   X(MetaCountPastRecord, EndsEarly, "a count of points, entries or characters passes the record's end")       \
   X(MetaFigureCounts, NotValid, "the figures' point counts do not add up to the total or do not fit")         \
@@ -86,7 +88,13 @@ enum class ReadFault { NotValid, EndsEarly, TooLarge };
   X(MetaRegionEdges, NotValid, "a region scan with an odd or too large edge count")                           \
   X(MetaTextLength, NotValid, "a negative text length")                                                       \
   X(MetaGradientVertex, NotValid, "a gradient names a vertex it does not have")                               \
-  X(MetaBeyondBudget, TooLarge, "the records pass the document's budget")
+  X(MetaBeyondBudget, TooLarge, "the records pass the document's budget")                                    \
+  /* Open's reading of a picture file, before and around the readers */                                      \
+  X(MetafileHeader, NotValid, "neither an enhanced metafile header nor a placeable one")                      \
+  X(MetafileBeyondRecordCap, TooLarge, "a metafile larger than its records may hold")                         \
+  X(FileBeyondReadCap, TooLarge, "the reader needs more bytes than any picture file has")                     \
+  X(FileNoMemory, TooLarge, "no memory for the file's bytes")                                                 \
+  X(FileReadFailed, EndsEarly, "the system failed to read the file")
 
 enum class ReadReason : std::uint8_t {
 #define GRAFEDIT_READ_REASON_ENUMERATOR(name, fault, text) name,

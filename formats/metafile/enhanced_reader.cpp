@@ -62,7 +62,7 @@ void EnhancedReader::ReadRecords() {
     const std::uint32_t type = head.U32();
     const std::uint32_t size = head.U32();
     if (size < 8) throw ReadFailure{ReadReason::MetaRecordSize};
-    ByteReader record = file_.Sub(position, size);
+    ByteReader record = file_.Sub(position, size, ReadReason::MetaRecordPastEnd);
     record.Skip(8);
     if (type == EMR_EOF) return std::nullopt;
     Read(type, record);

@@ -53,7 +53,7 @@ TextRecord EnhancedReader::EmrText(ByteReader& r, bool wide) {
   const std::uint32_t offDx = r.U32();
   const std::size_t unit = wide ? 2 : 1;
   if (chars > r.Size() / unit) throw ReadFailure{ReadReason::MetaCountPastRecord};
-  ByteReader string = r.Sub(offString, std::uint64_t{chars} * unit);
+  ByteReader string = r.Sub(offString, std::uint64_t{chars} * unit, ReadReason::MetaStringOutsideRecord);
   budget_.Add(0, std::size_t{chars} * 2 + std::size_t{chars} * 16);
   for (std::uint32_t i = 0; i < chars; ++i) {
     // Eight-bit text is taken as Latin-1, the first page of the system's

@@ -68,7 +68,7 @@ class WindowsReader : detail::RecordList {
       const std::uint16_t function = head.U16();
       if (function == META_EOF) return std::nullopt;
       if (size < 6) throw ReadFailure{ReadReason::MetaRecordSize};
-      ByteReader record = file_.Sub(position, size);
+      ByteReader record = file_.Sub(position, size, ReadReason::MetaRecordPastEnd);
       record.Skip(6);
       Read(function, record);
       return position + static_cast<std::size_t>(size);

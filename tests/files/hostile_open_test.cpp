@@ -13,6 +13,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -23,6 +24,7 @@
 #include "files/picture_files.h"
 #include "raster/picture.h"
 #include "tests/files/files_fixture.h"
+#include "tests/support/read_reason.h"
 
 namespace {
 
@@ -54,9 +56,11 @@ bool ResetPeakMemory() {
   return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
-// What a load ended with: a picture of some size, or a message.
+// What a load ended with: a picture of some size, or a message and the
+// check that refused the file.
 struct LoadResult {
   QString Message;
+  std::string Reason = "none";
   QSize Size;
 };
 
@@ -68,6 +72,7 @@ LoadResult Load(const QString& path) {
     result.Size = QSize(picture.Graphic()->Width(), picture.Graphic()->Height());
   } catch (const Exception& e) {
     result.Message = e.Message();
+    result.Reason = ReasonNameOf(e);
   }
   return result;
 }
@@ -163,24 +168,31 @@ TEST_F(HostileOpenTest, HugeFilesAreJudgedByTheirFirstBytes) {
     QByteArray start;
     qint64 size;
     const char* message;  // empty: the picture opens
+    const char* reason;
     QSize opened;
   } cases[] = {
-      {"zeros.bmp", {}, 3 * kGigabyte, "Bitmap image is not valid", {}},
-      {"photo.bmp", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 2 * kGigabyte, "Bitmap image is not valid", {}},
-      {"huge-rows.bmp", hugeRows, 3 * kGigabyte, "Not enough memory for a picture of 20000 x 20000 pixels", {}},
-      {"huge-stream.bmp", runLength, 3 * kGigabyte, "Not enough memory to read the picture file", {}},
-      {"zeros.ico", {}, 2 * kGigabyte, "Icon image is not valid", {}},
+      {"zeros.bmp", {}, 3 * kGigabyte, "Bitmap image is not valid", "BmpSignature", {}},
+      {"photo.bmp", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 2 * kGigabyte, "Bitmap image is not valid",
+       "BmpSignature", {}},
+      {"huge-rows.bmp", hugeRows, 3 * kGigabyte, "Not enough memory for a picture of 20000 x 20000 pixels",
+       "DibBeyondSizeCap", {}},
+      {"huge-stream.bmp", runLength, 3 * kGigabyte, "Not enough memory to read the picture file", "FileBeyondReadCap", {}},
+      {"zeros.ico", {}, 2 * kGigabyte, "Icon image is not valid", "IconType", {}},
       // Of an icon's image only the header, and what the header says is used.
-      {"huge-entry.ico", IconStart(2 * kGigabyte, DibHeader16By16(32)), 2 * kGigabyte, "", QSize(16, 16)},
-      {"huge-broken-entry.ico", IconStart(2 * kGigabyte, DibHeader16By16(48)), 2 * kGigabyte, "Icon image is not valid", {}},
-      {"huge-png-entry.ico", IconStart(2 * kGigabyte, SmallPng()), 2 * kGigabyte, "", QSize(4, 4)},
-      {"photo.emf", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 2 * kGigabyte, "Metafile is not valid", {}},
-      {"zeros.wmf", {}, 2 * kGigabyte, "Metafile is not valid", {}},
+      {"huge-entry.ico", IconStart(2 * kGigabyte, DibHeader16By16(32)), 2 * kGigabyte, "", "none", QSize(16, 16)},
+      {"huge-broken-entry.ico", IconStart(2 * kGigabyte, DibHeader16By16(48)), 2 * kGigabyte, "Icon image is not valid",
+       "DibDepth", {}},
+      {"huge-png-entry.ico", IconStart(2 * kGigabyte, SmallPng()), 2 * kGigabyte, "", "none", QSize(4, 4)},
+      {"photo.emf", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 2 * kGigabyte, "Metafile is not valid",
+       "MetafileHeader", {}},
+      {"zeros.wmf", {}, 2 * kGigabyte, "Metafile is not valid", "MetafileHeader", {}},
       // Larger than what a metafile's records may hold once read.
-      {"huge.emf", EnhancedMetafileStart(), kMetafileCap + 1, "Not enough memory to read the picture file", {}},
-      {"huge.wmf", PlaceableMetafileStart(), 2 * kGigabyte, "Not enough memory to read the picture file", {}},
+      {"huge.emf", EnhancedMetafileStart(), kMetafileCap + 1, "Not enough memory to read the picture file",
+       "MetafileBeyondRecordCap", {}},
+      {"huge.wmf", PlaceableMetafileStart(), 2 * kGigabyte, "Not enough memory to read the picture file",
+       "MetafileBeyondRecordCap", {}},
       // Whatever follows the rows is never read.
-      {"small-first.bmp", SmallBitmapFile(), 3 * kGigabyte, "", QSize(3, 2)},
+      {"small-first.bmp", SmallBitmapFile(), 3 * kGigabyte, "", "none", QSize(3, 2)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,6 +204,7 @@ TEST_F(HostileOpenTest, HugeFilesAreJudgedByTheirFirstBytes) {
         FinishedWithin<LoadResult>(std::chrono::seconds(60), [path = Path(c.name)] { return Load(path); });
     ASSERT_TRUE(result) << "the load did not end within a minute";
     EXPECT_EQ(result->Message.toStdString(), c.message);
+    EXPECT_EQ(result->Reason, c.reason);
     EXPECT_EQ(result->Size, c.opened);
     if (before >= 0) {
       EXPECT_LT(BytesReadSoFar() - before, 1 << 20) << "read more than the first bytes";

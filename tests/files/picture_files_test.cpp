@@ -2,6 +2,9 @@
 // a temporary folder.
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -10,6 +13,7 @@
 #include "files/replace_file.h"
 #include "raster/picture.h"
 #include "tests/files/files_fixture.h"
+#include "tests/support/read_reason.h"
 
 namespace {
 
@@ -60,9 +64,11 @@ TEST_F(PictureFilesTest, OpenFailuresLeaveThePictureAsItWas) {
   Write("drawing.WMF", SmallBitmapFile());
   ASSERT_TRUE(QDir(folder_.path()).mkdir("folder.bmp"));
 
+  // The reason names the reader's check; a message that says it all has none.
   const struct {
     QString name;
     QString message;
+    const char* reason = "none";
   } cases[] = {
       {"pic.png", "Unknown picture file extension (.png)"},
       {"noext", "Unknown picture file extension (.)"},
@@ -70,18 +76,24 @@ TEST_F(PictureFilesTest, OpenFailuresLeaveThePictureAsItWas) {
       {"missing.png", "Unknown picture file extension (.png)"},  // the extension is checked first
       {"missing.bmp", "Cannot open file \"" + Path("missing.bmp") + "\". No such file or directory"},
       {"folder.bmp", "Cannot open file \"" + Path("folder.bmp") + "\". Is a directory"},
-      {"bad.bmp", "Bitmap image is not valid"},
-      {"cut.bmp", "Stream read error"},
-      {"icon.ico", "Icon image is not valid"},
-      {"drawing.emf", "Metafile is not valid"},
-      {"drawing.WMF", "Metafile is not valid"},
+      {"bad.bmp", "Bitmap image is not valid", "DibHeaderSize"},
+      {"cut.bmp", "Stream read error", "DibRowsCut"},
+      {"icon.ico", "Icon image is not valid", "IconReserved"},
+      {"drawing.emf", "Metafile is not valid", "MetafileHeader"},
+      {"drawing.WMF", "Metafile is not valid", "MetafileHeader"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name.toStdString());
     TPicture picture;
     picture.SetGraphic(std::make_unique<TBitmap>(4, 4));
     const TGraphic* before = picture.Graphic();
-    ExpectFailure<Exception>([&] { LoadPictureFromFile(picture, Path(c.name)); }, c.message);
+    try {
+      LoadPictureFromFile(picture, Path(c.name));
+      ADD_FAILURE() << "no failure";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.message);
+      EXPECT_EQ(ReasonNameOf(e), c.reason);
+    }
     EXPECT_EQ(picture.Graphic(), before);
   }
 }
@@ -122,6 +134,38 @@ TEST_F(PictureFilesTest, MetafileExtensionsOpenEitherKind) {
   Write("cut.emf", cut);
   ExpectFailure<EInvalidGraphic>([&] { LoadPictureFromFile(picture, Path("cut.emf")); },
                                  QStringLiteral("Metafile is not valid"));
+}
+
+// picture-tool info names the check that refused a file, or that ended a
+// metafile's records, beside the editor's message.
+TEST_F(PictureFilesTest, PictureToolInfoNamesTheReason) {
+  QByteArray cutRows = SmallBitmapFile();
+  cutRows.chop(5);
+  Write("cut.bmp", cutRows);
+  QByteArray brokenRecord = SmallEnhancedMetafile();
+  brokenRecord[92] = 4;  // the end record's size: less than its own type and size
+  Write("broken.emf", brokenRecord);
+  Write("fine.emf", SmallEnhancedMetafile());
+  const struct {
+    const char* name;
+    int exitCode;
+    const char* reason;  // empty: no reason given
+    const char* text;
+  } cases[] = {
+      {"cut.bmp", 1, "DibRowsCut", "the bytes end before the last row"},
+      {"broken.emf", 0, "MetaRecordSize", "a record smaller than its type and size"},
+      {"fine.emf", 0, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QProcess tool;
+    tool.start(QStringLiteral(GRAFEDIT_PICTURE_TOOL), {QStringLiteral("info"), Path(c.name)});
+    ASSERT_TRUE(tool.waitForFinished(10000));
+    EXPECT_EQ(tool.exitCode(), c.exitCode);
+    const QJsonObject info = QJsonDocument::fromJson(tool.readAllStandardOutput()).object();
+    EXPECT_EQ(info.value(QStringLiteral("reason")).toString().toStdString(), c.reason);
+    EXPECT_EQ(info.value(QStringLiteral("reasonText")).toString().toStdString(), c.text);
+  }
 }
 
 TEST_F(PictureFilesTest, OpenReplacesThePictureByTheFilesBitmap) {

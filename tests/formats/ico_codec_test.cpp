@@ -11,6 +11,7 @@
 #include "raster/exceptions.h"
 #include "formats/icon.h"
 #include "tests/support/bytes.h"
+#include "tests/support/read_reason.h"
 
 namespace {
 
@@ -98,13 +99,15 @@ QImage Gradient() {
 
 std::unique_ptr<TIcon> Read(const Bytes& file) { return ReadIco(file); }
 
+// The message a read fails with and the check that refused it, as
+// "message: reason".
 std::string FailureOf(const Bytes& file) {
   try {
     Read(file);
   } catch (const EInvalidGraphic& e) {
-    return e.Message().toStdString();
+    return e.Message().toStdString() + ": " + ReasonNameOf(e);
   } catch (const EReadError& e) {
-    return e.Message().toStdString();
+    return e.Message().toStdString() + ": " + ReasonNameOf(e);
   }
   return "opened";
 }
@@ -169,7 +172,7 @@ TEST(IcoReader, ChoosesNearest32By32ThenMostColoursThenFirst) {
 }
 
 TEST(IcoReader, FailuresGiveTheIconMessages) {
-  const std::string notValid = "Icon image is not valid", readError = "Stream read error";
+  const std::string notValid = "Icon image is not valid: ", readError = "Stream read error: ";
   Bytes twoEntriesOneDirectoryEntry = IconFile({{4, 2, 8, FourByTwo()}});
   twoEntriesOneDirectoryEntry[4] = 2;
   twoEntriesOneDirectoryEntry.resize(6 + 16 + 8);
@@ -180,20 +183,26 @@ TEST(IcoReader, FailuresGiveTheIconMessages) {
   Bytes os2{'B', 'A', 40, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   const Bytes png = Png(Gradient());
   const Bytes shortPng(png.begin(), png.begin() + 40);
+  Bytes noSizePng = png;
+  std::fill(noSizePng.begin() + 16, noSizePng.begin() + 24, 0);  // the header chunk's width and height
+  Bytes cutRows = FourByTwo();
+  cutRows.resize(cutRows.size() - 12);  // the mask and half the colour rows
   const struct {
     Bytes file;
     std::string message;
   } cases[] = {
-      {{}, readError},
-      {{0, 0, 1, 0, 1}, readError},
-      {twoEntriesOneDirectoryEntry, readError},
-      {IconFile({}), notValid},
-      {IconFile({{4, 2, 8, FourByTwo()}}, 2), notValid},  // a cursor
-      {os2, notValid},
-      {outside, notValid},
-      {IconFile({{4, 2, 8, brokenDib}}), notValid},
-      {IconFile({{4, 2, 8, Bytes(8, 0x89)}}), notValid},
-      {IconFile({{32, 32, 32, shortPng}}), notValid},
+      {{}, readError + "IconDirectoryCut"},
+      {{0, 0, 1, 0, 1}, readError + "IconDirectoryCut"},
+      {twoEntriesOneDirectoryEntry, readError + "IconDirectoryCut"},
+      {IconFile({}), notValid + "IconNoImages"},
+      {IconFile({{4, 2, 8, FourByTwo()}}, 2), notValid + "IconType"},  // a cursor
+      {os2, notValid + "IconReserved"},
+      {outside, notValid + "IconImageOutsideFile"},
+      {IconFile({{4, 2, 8, brokenDib}}), notValid + "DibDepth"},
+      {IconFile({{4, 2, 8, Bytes(8, 0x89)}}), notValid + "DibHeaderSize"},
+      {IconFile({{4, 2, 8, cutRows}}), notValid + "DibRowsCut"},  // inside its entry: not valid, not short
+      {IconFile({{32, 32, 32, shortPng}}), notValid + "IconPngChunkCut"},
+      {IconFile({{32, 32, 32, noSizePng}}), notValid + "IconPngSize"},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(FailureOf(cases[i].file), cases[i].message) << i;
 }

@@ -9,9 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <string>
 
 #include "formats/ico_codec.h"
 #include "raster/exceptions.h"
+#include "tests/support/read_reason.h"
 
 namespace {
 
@@ -25,15 +27,17 @@ QByteArray Contents(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Reads an icon as Open does: the picture, or the failure's message. Any
-// exception that is not the editor's own escapes and fails the test.
-std::unique_ptr<TIcon> Read(const QString& path, QString& message) {
+// Reads an icon as Open does: the picture, or the failure's message and
+// the check that refused it. Any exception that is not the editor's own
+// escapes and fails the test.
+std::unique_ptr<TIcon> Read(const QString& path, QString& message, std::string* reason = nullptr) {
   const QByteArray bytes = Contents(path);
   try {
     return ReadIco(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                              static_cast<std::size_t>(bytes.size())));
   } catch (const Exception& e) {
     message = e.Message();
+    if (reason) *reason = ReasonNameOf(e);
   }
   return nullptr;
 }
@@ -153,16 +157,20 @@ TEST(IcoCorpus, OtherFilesOpenOrFailWithTheIconMessages) {
   for (const QString& path : Icons(QStringLiteral("bmplibtest-os2"))) {
     SCOPED_TRACE(path.toStdString());
     QString message;
-    EXPECT_EQ(Read(path, message), nullptr);
+    std::string reason;
+    EXPECT_EQ(Read(path, message, &reason), nullptr);
     EXPECT_EQ(message.toStdString(), "Icon image is not valid");
+    EXPECT_EQ(reason, "IconReserved");
   }
   const QString pillow = CorpusDir() + QStringLiteral("/pillow/");
   // Cursors are no icons either.
   for (const char* name : {"deerstalker.cur", "mask_1.cur", "mask_L.cur", "no_cursors.cur"}) {
     SCOPED_TRACE(name);
     QString message;
-    EXPECT_EQ(Read(pillow + QString::fromLatin1(name), message), nullptr);
+    std::string reason;
+    EXPECT_EQ(Read(pillow + QString::fromLatin1(name), message, &reason), nullptr);
     EXPECT_EQ(message.toStdString(), "Icon image is not valid");
+    EXPECT_EQ(reason, "IconType");
   }
   for (const char* name : {"hopper.ico", "hopper_256x256.ico", "hopper_draw.ico", "hopper_mask.ico",
                               "hopper_unexpected.ico", "black_and_white.ico", "pillow.ico", "python.ico"}) {
@@ -170,12 +178,24 @@ TEST(IcoCorpus, OtherFilesOpenOrFailWithTheIconMessages) {
     QString message;
     EXPECT_NE(Read(pillow + QString::fromLatin1(name), message), nullptr) << message.toStdString();
   }
-  for (const char* name : {"decompression_bomb.ico", "ico1both.ico", "ico1device_dependent.ico",
-                              "ico1device_independent.ico"}) {
-    SCOPED_TRACE(name);
+  // A bomb's header claims rows its few bytes do not hold; the others are
+  // Windows 1.0 icons, whose first word is no reserved 0.
+  const struct {
+    const char* name;
+    const char* reason;
+  } broken[] = {
+      {"decompression_bomb.ico", "DibRowsCut"},
+      {"ico1both.ico", "IconReserved"},
+      {"ico1device_dependent.ico", "IconReserved"},
+      {"ico1device_independent.ico", "IconReserved"},
+  };
+  for (const auto& c : broken) {
+    SCOPED_TRACE(c.name);
     QString message;
-    EXPECT_EQ(Read(pillow + QString::fromLatin1(name), message), nullptr);
+    std::string reason;
+    EXPECT_EQ(Read(pillow + QString::fromLatin1(c.name), message, &reason), nullptr);
     EXPECT_EQ(message.toStdString(), "Icon image is not valid");
+    EXPECT_EQ(reason, c.reason);
   }
 }
 

@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QImage>
 #include <set>
+#include <string>
 
 #include "formats/metafile.h"
 #include "raster/exceptions.h"
+#include "tests/support/read_reason.h"
 
 namespace {
 
@@ -23,6 +25,7 @@ QString CorpusDir() { return QStringLiteral(GRAFEDIT_CORPUS_DIR); }
 struct Opened {
   std::unique_ptr<TMetafile> Picture;
   QString Message;
+  std::string Reason;  // the check that refused the file
 };
 
 Opened Open(const QString& path) {
@@ -38,6 +41,7 @@ Opened Open(const QString& path) {
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
   } catch (const EInvalidGraphic& e) {
     opened.Message = e.Message();
+    opened.Reason = ReasonNameOf(e);
   }
   return opened;
 }
@@ -104,6 +108,7 @@ TEST(MetafileCorpus, WindowsMetafilesWithoutThePlaceableHeaderAreNotValid) {
     const Opened opened = Open(path);
     if (!placeable) {
       EXPECT_EQ(opened.Message, QStringLiteral("Metafile is not valid")) << qPrintable(path);
+      EXPECT_EQ(opened.Reason, "WmfPlaceableHeader") << qPrintable(path);
     } else if (opened.Picture) {
       Shown(*opened.Picture, 200, 150);
     }

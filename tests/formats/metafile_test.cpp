@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <cmath>
 #include <initializer_list>
+#include <string>
 
 #include "formats/metafile.h"
 #include "formats/metafile/reader.h"
@@ -17,6 +18,7 @@
 #include "tests/formats/metafile_recording.h"
 #include "tests/support/bytes.h"
 #include "tests/support/costly_metafiles.h"
+#include "tests/support/read_reason.h"
 
 namespace {
 
@@ -38,13 +40,20 @@ Emf Drawing() {
   return emf;
 }
 
-QString ReadFailure(const Bytes& bytes) {
+// The message a read fails with and the check that refused it, as
+// "message: reason".
+std::string ReadFailure(const Bytes& bytes) {
   try {
     TMetafile::Read(bytes);
   } catch (const EInvalidGraphic& e) {
-    return e.Message();
+    return e.Message().toStdString() + ": " + ReasonNameOf(e);
   }
-  return QStringLiteral("read");
+  return "read";
+}
+
+// Why a document's records end early, or "none".
+std::string EndReasonOf(const metafile::Document& document) {
+  return document.EndReason ? ReasonName(*document.EndReason) : "none";
 }
 
 TEST(EnhancedMetafile, DrawsRectanglePolygonTextAndBitmapExactly) {
@@ -188,19 +197,22 @@ TEST(EnhancedMetafile, RecordsThatGoWrongEndTheListThere) {
   struct Case {
     const char* name;
     std::function<void(Emf&)> spoil;
+    const char* reason;
   };
   const std::vector<Case> cases = {
-      {"size past the end", [](Emf& e) { append_u32(e.records, 43); append_u32(e.records, 1000); }},
-      {"size below a record head", [](Emf& e) { append_u32(e.records, 43); append_u32(e.records, 4); }},
-      {"object index past the table", [](Emf& e) { e.Record(metafile::EMR_SELECTOBJECT, {9}); }},
-      {"creating into slot zero", [](Emf& e) { e.Record(metafile::EMR_CREATEBRUSHINDIRECT, {0, 0, 0, 0}); }},
-      {"a count past the record", [](Emf& e) { e.Record(metafile::EMR_POLYGON16, {0, 0, 0, 0, 1000000000, Pair(1, 1)}); }},
-      {"figure counts that do not add up", [](Emf& e) { e.Record(metafile::EMR_POLYPOLYGON16, {0, 0, 0, 0, 1, 3, 2, Pair(1, 1), Pair(2, 2)}); }},
+      {"size past the end", [](Emf& e) { append_u32(e.records, 43); append_u32(e.records, 1000); }, "MetaRecordPastEnd"},
+      {"size below a record head", [](Emf& e) { append_u32(e.records, 43); append_u32(e.records, 4); }, "MetaRecordSize"},
+      {"object index past the table", [](Emf& e) { e.Record(metafile::EMR_SELECTOBJECT, {9}); }, "MetaObjectSlot"},
+      {"creating into slot zero", [](Emf& e) { e.Record(metafile::EMR_CREATEBRUSHINDIRECT, {0, 0, 0, 0}); }, "MetaObjectSlot"},
+      {"a count past the record", [](Emf& e) { e.Record(metafile::EMR_POLYGON16, {0, 0, 0, 0, 1000000000, Pair(1, 1)}); },
+       "MetaCountPastRecord"},
+      {"figure counts that do not add up", [](Emf& e) { e.Record(metafile::EMR_POLYPOLYGON16, {0, 0, 0, 0, 1, 3, 2, Pair(1, 1), Pair(2, 2)}); },
+       "MetaFigureCounts"},
       {"a text string outside its record", [](Emf& e) {
          Bytes text = ExtTextOutW(0, 0, u"ab", {});
          text[48] = 0xF0;  // the string's offset
          e.Raw(text);
-       }},
+       }, "MetaStringOutsideRecord"},
   };
   for (const Case& c : cases) {
     Emf emf;
@@ -209,6 +221,7 @@ TEST(EnhancedMetafile, RecordsThatGoWrongEndTheListThere) {
     Bytes bytes = emf.Build();
     const metafile::Document document = Read(bytes);
     EXPECT_TRUE(document.EndsEarly) << c.name;
+    EXPECT_EQ(EndReasonOf(document), c.reason) << c.name;
     RecordingOutput output;
     metafile::Play(document, output, 40, 30);
     EXPECT_EQ(output.Of("Rectangle").size(), 1u) << c.name;
@@ -380,6 +393,7 @@ TEST(EnhancedMetafile, RecordsPastTheLimitAreDropped) {
   const metafile::Document document = Read(emf.Build());
   EXPECT_EQ(document.Records.size(), metafile::kMaxRecords);
   EXPECT_TRUE(document.EndsEarly);
+  EXPECT_EQ(EndReasonOf(document), "MetaBeyondBudget");
 }
 
 TEST(WindowsMetafile, DrawsItsBoundingBoxIntoTheArea) {
@@ -412,6 +426,7 @@ TEST(WindowsMetafile, ObjectsTakeTheLowestFreeSlot) {
   wmf.Record(metafile::META_RECTANGLE, {20, 20, 0, 0});
   const metafile::Document document = Read(wmf.Build());
   EXPECT_TRUE(document.EndsEarly);
+  EXPECT_EQ(EndReasonOf(document), "MetaObjectTableFull");
   RecordingOutput output;
   metafile::Play(document, output, 100, 100);
   const auto rectangles = output.Of("Rectangle");
@@ -503,23 +518,24 @@ TEST(Metafile, HeaderRuleDecidesWhatIsNotValid) {
   struct Case {
     const char* name;
     Bytes bytes;
-    bool valid;
+    const char* reason;  // nothing: the file reads
   };
+  // What is not an enhanced metafile is judged as a Windows one: its
+  // placeable header is the check that refuses the enhanced lookalikes.
   const std::vector<Case> cases = {
-      {"nothing", {}, false},
-      {"a placeable header with a wrong checksum", spoilt.Build(), false},
-      {"an enhanced header in a file of 100 bytes", shortEmf, false},
-      {"an enhanced header without its signature", noSignature, false},
-      {"a text", Bytes{'h', 'e', 'l', 'l', 'o'}, false},
-      {"a placeable header alone", placeableOnly, false},
-      {"a metafile header cut one byte short", cutHeader, false},
-      {"a metafile header of another type", otherHeader, false},
-      {"an enhanced metafile", Emf().Build(), true},
-      {"a Windows metafile", Wmf().Build(), true},
+      {"nothing", {}, "WmfPlaceableHeader"},
+      {"a placeable header with a wrong checksum", spoilt.Build(), "WmfPlaceableHeader"},
+      {"an enhanced header in a file of 100 bytes", shortEmf, "WmfPlaceableHeader"},
+      {"an enhanced header without its signature", noSignature, "WmfPlaceableHeader"},
+      {"a text", Bytes{'h', 'e', 'l', 'l', 'o'}, "WmfPlaceableHeader"},
+      {"a placeable header alone", placeableOnly, "WmfHeaderCut"},
+      {"a metafile header cut one byte short", cutHeader, "WmfHeaderCut"},
+      {"a metafile header of another type", otherHeader, "WmfHeaderType"},
+      {"an enhanced metafile", Emf().Build(), nullptr},
+      {"a Windows metafile", Wmf().Build(), nullptr},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ReadFailure(c.bytes), c.valid ? QStringLiteral("read") : QStringLiteral("Metafile is not valid"))
-        << c.name;
+    EXPECT_EQ(ReadFailure(c.bytes), c.reason ? std::string("Metafile is not valid: ") + c.reason : "read") << c.name;
   }
 }
 
