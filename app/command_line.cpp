@@ -6,6 +6,7 @@
 #include <QMetaObject>
 
 #include "app/unit1.h"
+#include "raster/messages.h"
 #include "widgets/application.h"
 
 namespace {
@@ -52,8 +53,8 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
   }
   if (!understood) return Refused(parser.errorText());
   const QStringList names = parser.positionalArguments();
-  if (names.size() > 1) return Refused(QStringLiteral("Only one file can be opened at a time."));
-  if (!names.isEmpty() && names.first().isEmpty()) return Refused(QStringLiteral("The file name is empty."));
+  if (names.size() > 1) return Refused(message::OnlyOneFile());
+  if (!names.isEmpty() && names.first().isEmpty()) return Refused(message::EmptyFileName());
   // The open dialog gives a full path, and the messages name the file so.
   if (!names.isEmpty()) result.FileName = QFileInfo(names.first()).absoluteFilePath();
   return result;

@@ -173,10 +173,9 @@ PictureFileContent ReadPictureFile(const QString& fileName) {
   const QString extension = PictureFileExtension(fileName);
   PictureFileContent content;
   content.Format = FindFormat(extension);
-  if (!content.Format) throw EInvalidGraphic(QStringLiteral("Unknown picture file extension (.%1)").arg(extension));
+  if (!content.Format) throw EInvalidGraphic(message::UnknownExtension(extension));
   auto cannotOpen = [&](const QString& reason) {
-    return EFOpenError(
-        QStringLiteral("Cannot open file \"%1\". %2").arg(QFileInfo(fileName).absoluteFilePath(), reason));
+    return EFOpenError(message::CannotOpenFile(QFileInfo(fileName).absoluteFilePath(), reason));
   };
   const QByteArray path = QFile::encodeName(fileName);
   struct stat status {};

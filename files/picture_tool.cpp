@@ -16,6 +16,7 @@
 #include "formats/bmp_codec.h"
 #include "formats/metafile.h"
 #include "raster/exceptions.h"
+#include "raster/messages.h"
 #include "formats/icon.h"
 #include "formats/read_failure.h"
 #include "raster/picture.h"
@@ -156,7 +157,7 @@ int main(int argc, char** argv) {
     if (command == QStringLiteral("show") && argc == 6) {
       int width = 0, height = 0;
       if (!ParseSize(argv[3], width) || !ParseSize(argv[4], height)) {
-        std::fputs("picture-tool: WIDTH and HEIGHT must be positive whole numbers\n", stderr);
+        std::fprintf(stderr, "picture-tool: %s\n", qPrintable(message::SizeNotPositive()));
         return 1;
       }
       if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "raster/exceptions.h"
+#include "raster/messages.h"
 
 namespace {
 
@@ -184,10 +185,10 @@ bool WriteContent(int fd, const FileContent& content) {
 
 QString NotARegularFile(mode_t mode) {
   if (S_ISDIR(mode)) return SystemReason(EISDIR);
-  if (S_ISFIFO(mode)) return QStringLiteral("Is a named pipe, not a file");
-  if (S_ISSOCK(mode)) return QStringLiteral("Is a socket, not a file");
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("Is a device, not a file");
-  return QStringLiteral("Is not a regular file");
+  if (S_ISFIFO(mode)) return message::IsNamedPipe();
+  if (S_ISSOCK(mode)) return message::IsSocket();
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return message::IsDevice();
+  return message::IsNotRegularFile();
 }
 
 QString SystemReason(int error) {
@@ -234,10 +235,10 @@ void ReplaceFileContents(const QString& fileName, const QByteArray& data, Tempor
 
 void ReplaceFileContents(const QString& fileName, const FileContent& content, TemporaryFiles temporaries) {
   auto cannotCreateBecause = [&](const QString& reason) {
-    return EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(QFileInfo(fileName).absoluteFilePath(), reason));
+    return EFCreateError(message::CannotCreateFile(QFileInfo(fileName).absoluteFilePath(), reason));
   };
   auto cannotCreate = [&](int error) { return cannotCreateBecause(SystemReason(error)); };
-  auto writeError = [] { return EWriteError(QStringLiteral("Stream write error")); };
+  auto writeError = [] { return EWriteError(message::StreamWriteError()); };
 
   Target target;
   int folderFd = -1;

@@ -1,13 +1,14 @@
 #include "picture/snapshot.h"
 
 #include "raster/exceptions.h"
+#include "raster/messages.h"
 
 std::unique_ptr<TBitmap> UndoBitmap;
 
 void TakeSnapshot(TBitmap& snapshot, const TPicture& picture) {
   const TBitmap* bitmap = picture.BitmapOrNull();
   if (!bitmap) {
-    throw EConvertError(QStringLiteral("Cannot assign a %1 to a %2").arg(QStringLiteral("TPicture"), QStringLiteral("TBitmap")));
+    throw EConvertError(message::CannotAssign(QStringLiteral("TPicture"), QStringLiteral("TBitmap")));
   }
   snapshot.Assign(*bitmap);
 }

@@ -353,7 +353,7 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
   } else if (format == TPixelFormat::pf32bit) {
     target = PixelLayout::Device();
   } else {
-    throw EInvalidOperation(QStringLiteral("Unsupported pixel format"));
+    throw EInvalidOperation(message::UnsupportedPixelFormat());
   }
   if (layout_ == target) return;
   CheckBitmapSize(width_, height_, target.BitsPerPixel);
@@ -381,13 +381,13 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
 }
 
 std::uint8_t* TBitmap::ScanLine(std::int32_t row) {
-  if (row < 0 || row >= height_) throw EInvalidOperation(QStringLiteral("Scan line index out of range"));
+  if (row < 0 || row >= height_) throw EInvalidOperation(message::ScanLineOutOfRange());
   traits_.UnchangedFile.reset();
   return Row(row);
 }
 
 const std::uint8_t* TBitmap::ScanLine(std::int32_t row) const {
-  if (row < 0 || row >= height_) throw EInvalidOperation(QStringLiteral("Scan line index out of range"));
+  if (row < 0 || row >= height_) throw EInvalidOperation(message::ScanLineOutOfRange());
   return Row(row);
 }
 

@@ -21,6 +21,45 @@ inline QString NegativePictureSize() { return QStringLiteral("A picture cannot h
 // A file too large to hold in memory while it is read.
 inline QString FileTooLargeToRead() { return QStringLiteral("Not enough memory to read the picture file"); }
 
+// A bitmap asked for what its state does not allow.
+inline QString UnsupportedPixelFormat() { return QStringLiteral("Unsupported pixel format"); }
+inline QString ScanLineOutOfRange() { return QStringLiteral("Scan line index out of range"); }
+// Drawing on an image area whose picture is no bitmap.
+inline QString ImageWithoutBitmap() { return QStringLiteral("Can only modify an image if it contains a bitmap"); }
+// A graphic assigned to a class that cannot hold it.
+inline QString CannotAssign(const QString& source, const QString& target) {
+  return QStringLiteral("Cannot assign a %1 to a %2").arg(source, target);
+}
+// A rotation by an angle that is no number.
+inline QString AngleNotFinite() { return QStringLiteral("The rotation angle is not a finite number"); }
+
+// Open and Save: the file's name and extension, and why the system refused it.
+inline QString UnknownExtension(const QString& extension) {
+  return QStringLiteral("Unknown picture file extension (.%1)").arg(extension);
+}
+inline QString CannotOpenFile(const QString& path, const QString& reason) {
+  return QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason);
+}
+inline QString CannotCreateFile(const QString& path, const QString& reason) {
+  return QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason);
+}
+inline QString StreamWriteError() { return QStringLiteral("Stream write error"); }
+// What a name stands for when it is no regular file.
+inline QString IsNamedPipe() { return QStringLiteral("Is a named pipe, not a file"); }
+inline QString IsSocket() { return QStringLiteral("Is a socket, not a file"); }
+inline QString IsDevice() { return QStringLiteral("Is a device, not a file"); }
+inline QString IsNotRegularFile() { return QStringLiteral("Is not a regular file"); }
+
+// What escaped a handler without a message of its own.
+inline QString OutOfMemory() { return QStringLiteral("Out of memory"); }
+inline QString UnknownFailure() { return QStringLiteral("Unknown failure"); }
+
+// The command line: more than one name, or an empty one.
+inline QString OnlyOneFile() { return QStringLiteral("Only one file can be opened at a time."); }
+inline QString EmptyFileName() { return QStringLiteral("The file name is empty."); }
+// picture-tool's show command given a size that is no positive whole number.
+inline QString SizeNotPositive() { return QStringLiteral("WIDTH and HEIGHT must be positive whole numbers"); }
+
 // A number field's text that is no number.
 inline QString NotAnInteger(const QString& text) { return QStringLiteral("'%1' is not a valid integer value").arg(text); }
 

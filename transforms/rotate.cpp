@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "raster/exceptions.h"
+#include "raster/messages.h"
 #include "transforms/whole_pixel_turns.h"
 
 namespace {
@@ -32,7 +33,7 @@ Way ChooseWay(double angle) {
 void RotateBitmap(TBitmap& bitmap, TColor marginColour, double angle) {
   // An infinite or undefined angle would turn every corner into nothing and
   // empty the picture; no typed angle gives one.
-  if (!std::isfinite(angle)) throw EInvalidOperation(QStringLiteral("The rotation angle is not a finite number"));
+  if (!std::isfinite(angle)) throw EInvalidOperation(message::AngleNotFinite());
   bitmap.SetPixelFormat(TPixelFormat::pf24bit);
   switch (ChooseWay(angle)) {
     case Way::None: break;

@@ -21,6 +21,7 @@
 #include <exception>
 
 #include "raster/exceptions.h"
+#include "raster/messages.h"
 #include "widgets/dialogs.h"
 #include "widgets/accessible_controls.h"
 
@@ -94,11 +95,11 @@ QString MessageOf(std::exception_ptr failure) {
   } catch (const Exception& e) {
     return e.Message();
   } catch (const std::bad_alloc&) {
-    return QStringLiteral("Out of memory");
+    return message::OutOfMemory();
   } catch (const std::exception& e) {
     return QString::fromUtf8(e.what());
   } catch (...) {
-    return QStringLiteral("Unknown failure");
+    return message::UnknownFailure();
   }
 }
 

@@ -9,6 +9,7 @@
 #include "widgets/device_pixels.h"
 #include "raster/bitmap.h"
 #include "raster/exceptions.h"
+#include "raster/messages.h"
 
 namespace {
 constexpr std::int32_t kLargestWidget = 16777215;  // Qt's limit for a widget's size
@@ -34,7 +35,7 @@ TCanvas& TImage::Canvas() {
     picture_.SetGraphic(std::move(bitmap));
   }
   TBitmap* bitmap = picture_.BitmapOrNull();
-  if (!bitmap) throw EInvalidOperation(QStringLiteral("Can only modify an image if it contains a bitmap"));
+  if (!bitmap) throw EInvalidOperation(message::ImageWithoutBitmap());
   return bitmap->Canvas();
 }
 
