@@ -18,6 +18,57 @@ CommandLine Refused(const QString& reason) {
   result.Error = kProgram + QStringLiteral(": ") + reason + QStringLiteral(" Try 'grafedit --help'.\n");
   return result;
 }
+
+// An option's name as written: without its one or two dashes and without
+// a value after "=".
+QString OptionName(const QString& argument) {
+  const QString name = argument.mid(argument.startsWith(QStringLiteral("--")) ? 2 : 1);
+  return name.left(name.indexOf(u'='));
+}
+
+bool IsOption(const QString& argument) { return argument.size() > 1 && argument.startsWith(u'-'); }
+
+// The options that Qt's application object takes from the command line
+// itself (those of QGuiApplication, QApplication and the X11 platform), with
+// one dash or two: these take a value, as the next argument or after "=" ...
+const QStringList kQtValueOptions{"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+                                  "geometry", "qwindowicon", "qwindowtitle", "session", "style", "stylesheet",
+                                  "display"};
+// ... and these stand alone (the debugger's settings only after "=").
+const QStringList kQtFlags{"reverse", "widgetcount", "qmljsdebugger", "nograb", "dograb", "sync"};
+
+// The arguments that are the editor's: Qt's own options, with their values,
+// are left out, up to the "--" that ends the options.
+QStringList WithoutQtOptions(const QStringList& arguments) {
+  QStringList own{arguments.value(0)};
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    if (argument == QStringLiteral("--")) {
+      own << arguments.mid(i);
+      break;
+    }
+    if (IsOption(argument)) {
+      const QString name = OptionName(argument);
+      if (kQtFlags.contains(name)) continue;
+      if (kQtValueOptions.contains(name)) {
+        if (!argument.contains(u'=')) ++i;  // the value
+        continue;
+      }
+    }
+    own << argument;
+  }
+  return own;
+}
+
+// The first option that is not the editor's, as typed (without a value
+// after "="), before any "--".
+QString UnknownOptionAsTyped(const QStringList& own, const QStringList& known) {
+  for (const QString& argument : own.mid(1)) {
+    if (argument == QStringLiteral("--")) break;
+    if (IsOption(argument) && !known.contains(OptionName(argument))) return argument.left(argument.indexOf(u'='));
+  }
+  return {};
+}
 }  // namespace
 
 CommandLine ReadCommandLine(const QStringList& arguments) {
@@ -36,7 +87,8 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
   parser.addOption(version);
   parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The picture to open."), QStringLiteral("[FILE]"));
   // Asked for, help and the version come first, whatever else is wrong.
-  const bool understood = parser.parse(arguments);
+  const QStringList own = WithoutQtOptions(arguments);
+  const bool understood = parser.parse(own);
   CommandLine result;
   if (parser.isSet(help)) {
     // The usage line names the program as it is installed, not the path it
@@ -51,7 +103,11 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
     result.Output = kProgram + QStringLiteral(" " GRAFEDIT_VERSION "\n");
     return result;
   }
-  if (!understood) return Refused(parser.errorText());
+  if (!understood) {
+    // Qt's parser names an unknown option without its dashes.
+    const QString unknown = UnknownOptionAsTyped(own, help.names() + version.names());
+    return Refused(unknown.isEmpty() ? parser.errorText() : QStringLiteral("Unknown option '%1'.").arg(unknown));
+  }
   const QStringList names = parser.positionalArguments();
   if (names.size() > 1) return Refused(message::OnlyOneFile());
   if (!names.isEmpty() && names.first().isEmpty()) return Refused(message::EmptyFileName());

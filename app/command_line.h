@@ -19,11 +19,12 @@ struct CommandLine {
   bool Ends() const { return ExitStatus >= 0; }
 };
 
-// Reads the arguments left once Qt has taken its own options (-platform,
-// -style, ...); the first one is the program. Names after "--" are files
-// even when they begin with "-". --help and --version are answered also
-// when the rest is wrong, and need no application object, so that they can
-// be read from the raw command line before the window system is reached.
+// Reads the program's command line as it was given, the program first,
+// before the application object exists: Qt's own options (-platform,
+// -style, ...) are left to it, and whatever else is wrong ends the program
+// before the window system is reached, which may be missing. Names after
+// "--" are files even when they begin with "-". --help and --version are
+// answered also when the rest is wrong.
 CommandLine ReadCommandLine(const QStringList& arguments);
 
 // The command line as the program was given it, Qt's options included.

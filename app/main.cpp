@@ -14,11 +14,11 @@ int Answer(const CommandLine& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // --help and --version are answered without reaching the window system.
-  if (const CommandLine asked = ReadCommandLine(RawArguments(argc, argv)); asked.ExitStatus == 0) return Answer(asked);
+  // --help, --version and a command line the editor cannot use are
+  // answered before Qt starts, without reaching the window system.
+  const CommandLine command = ReadCommandLine(RawArguments(argc, argv));
+  if (command.Ends()) return Answer(command);
   TApplication Application(argc, argv);  // takes Qt's own options from the command line
-  const CommandLine command = ReadCommandLine(QCoreApplication::arguments());
-  if (command.Ends()) return Answer(command);  // before any window is made
   TForm1 window;  // runs FormCreate once every component is made
   Form1 = &window;
   window.show();

@@ -331,6 +331,7 @@ void TForm1::UndoClick(QObject*) { UndoPicture(Image1->Picture(), *UndoBitmap); 
 
 void TForm1::MOpenClick(QObject*) { OpenPicture(*OpenPictureDialog1, Image1->Picture(), *UndoBitmap); }
 void TForm1::OpenFile(const QString& fileName) {
+  OpenPictureDialog1->StartInFolderOf(fileName);  // also when the file then fails to open
   const WaitCursor busy;
   OpenPictureFile(fileName, Image1->Picture(), *UndoBitmap);
 }

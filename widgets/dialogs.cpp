@@ -241,6 +241,12 @@ void TOpenPictureDialog::UsePatterns(QFileDialog& dialog, const QString& label) 
   }
 }
 
+void TOpenPictureDialog::StartInFolderOf(const QString& fileName) {
+  const QString folder = QFileInfo(fileName).absolutePath();
+  PictureFolder* shared = SharedFolder(owner_);
+  if (shared && QFileInfo(folder).isDir()) shared->path = folder;
+}
+
 bool TOpenPictureDialog::Execute() {
   auto* dialog = static_cast<PictureFileDialog*>(Dialog());
   dialog->setAcceptMode(save_ ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

@@ -52,6 +52,9 @@ class TOpenPictureDialog {
   std::function<QImage(const QString& fileName, QSize box)> Preview;
   // Shows the dialog; true when the user confirmed a file name.
   bool Execute();
+  // The next dialog, of either kind, starts in the folder of a file named
+  // elsewhere (on the command line, dropped), as after one chosen in it.
+  void StartInFolderOf(const QString& fileName);
   // The dialog object, made at the first use.
   QFileDialog* Dialog();
 

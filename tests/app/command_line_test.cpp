@@ -43,9 +43,17 @@ INSTANTIATE_TEST_SUITE_P(
         Arguments{"a_dash_alone_is_a_name", {"-"}, -1, "-", {}},
         Arguments{"two_files", {"one.bmp", "two.bmp"}, 2, {},
                   "grafedit: Only one file can be opened at a time." + kTry},
-        Arguments{"an_unknown_option", {"--frobnicate", "one.bmp"}, 2, {}, "grafedit: Unknown option 'frobnicate'." + kTry},
-        Arguments{"an_unknown_short_option", {"-x"}, 2, {}, "grafedit: Unknown option 'x'." + kTry},
-        Arguments{"a_dash_name_before_the_end_of_options", {"-picture.bmp"}, 2, {}, "grafedit: Unknown option 'picture.bmp'." + kTry},
+        Arguments{"an_unknown_option", {"--frobnicate", "one.bmp"}, 2, {}, "grafedit: Unknown option '--frobnicate'." + kTry},
+        Arguments{"an_unknown_option_with_a_value", {"--frobnicate=3"}, 2, {}, "grafedit: Unknown option '--frobnicate'." + kTry},
+        Arguments{"an_unknown_short_option", {"-x"}, 2, {}, "grafedit: Unknown option '-x'." + kTry},
+        Arguments{"a_dash_name_before_the_end_of_options", {"-picture.bmp"}, 2, {}, "grafedit: Unknown option '-picture.bmp'." + kTry},
+        // Qt's own options, with their values, are left to Qt.
+        Arguments{"qt_options", {"-style", "fusion", "-reverse", "one.bmp", "--platform", "xcb"}, -1, "one.bmp", {}},
+        Arguments{"qt_options_with_equals", {"-style=fusion", "--qmljsdebugger=port:1", "one.bmp"}, -1, "one.bmp", {}},
+        Arguments{"a_qt_option_takes_the_name_after_it", {"-stylesheet", "one.bmp"}, -1, {}, {}},
+        Arguments{"a_qt_option_and_two_files", {"-display", ":0", "one.bmp", "two.bmp"}, 2, {},
+                  "grafedit: Only one file can be opened at a time." + kTry},
+        Arguments{"a_qt_option_name_after_the_end_of_options", {"--", "-style"}, -1, "-style", {}},
         Arguments{"an_empty_name", {""}, 2, {}, "grafedit: The file name is empty." + kTry},
         Arguments{"help", {"--help", "one.bmp", "two.bmp"}, 0, {}, {}},
         Arguments{"help_before_a_wrong_option", {"--frobnicate", "-h"}, 0, {}, {}},
@@ -62,45 +70,43 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
 
 #ifdef GRAFEDIT_EDITOR
 // The editor itself: the answer, the one line and the status come before
-// any window (the process ends at once, without its event loop); help and
-// the version need no window system at all.
+// Qt starts (the process ends at once, without its event loop), the same
+// with a display and with none to reach, where Qt would abort.
 struct EditorRun {
   QStringList arguments;
   int exitStatus;
   const char* outputStart;
   const char* error;
-  bool windowSystem;  // false: run with no display to reach
 };
 
-TEST(CommandLine, TheEditorAnswersAndEndsBeforeAnyWindow) {
+TEST(CommandLine, TheEditorAnswersAndEndsBeforeQtStarts) {
   const EditorRun runs[] = {
-      {{"a.bmp", "b.bmp"}, 2, "", "grafedit: Only one file can be opened at a time. Try 'grafedit --help'.\n", true},
-      {{"--frobnicate"}, 2, "", "grafedit: Unknown option 'frobnicate'. Try 'grafedit --help'.\n", true},
-      {{"-style", "fusion", "a.bmp", "--frobnicate"}, 2, "", "grafedit: Unknown option 'frobnicate'. Try 'grafedit --help'.\n", true},
-      {{"--help"}, 0, "Usage: grafedit [options] [FILE]\n", "", false},
-      {{"-style", "fusion", "--version"}, 0, "grafedit " GRAFEDIT_VERSION "\n", "", false},
+      {{"a.bmp", "b.bmp"}, 2, "", "grafedit: Only one file can be opened at a time. Try 'grafedit --help'.\n"},
+      {{"--bogus"}, 2, "", "grafedit: Unknown option '--bogus'. Try 'grafedit --help'.\n"},
+      {{"-style", "fusion", "a.bmp", "--frobnicate"}, 2, "", "grafedit: Unknown option '--frobnicate'. Try 'grafedit --help'.\n"},
+      {{"-platform", "xcb", "-x", "a.bmp"}, 2, "", "grafedit: Unknown option '-x'. Try 'grafedit --help'.\n"},
+      {{""}, 2, "", "grafedit: The file name is empty. Try 'grafedit --help'.\n"},
+      {{"--help"}, 0, "Usage: grafedit [options] [FILE]\n", ""},
+      {{"-style", "fusion", "--version"}, 0, "grafedit " GRAFEDIT_VERSION "\n", ""},
   };
-  for (const EditorRun& run : runs) {
-    QProcess editor;
+  for (const bool display : {true, false}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (run.windowSystem) {
+    if (display) {
       environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     } else {
-      environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-      environment.remove(QStringLiteral("DISPLAY"));
-      environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+      for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) environment.remove(QString::fromLatin1(name));
     }
-    editor.setProcessEnvironment(environment);
-    editor.start(QStringLiteral(GRAFEDIT_EDITOR), run.arguments);
-    ASSERT_TRUE(editor.waitForFinished(60000)) << run.arguments.join(' ').toStdString();
-    const std::string label = run.arguments.join(' ').toStdString();
-    EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit) << label;
-    EXPECT_EQ(editor.exitCode(), run.exitStatus) << label;
-    EXPECT_TRUE(editor.readAllStandardOutput().startsWith(run.outputStart)) << label;
-    // Qt may say on standard error that it made a runtime folder; the answer is the last line.
-    const QByteArray error = editor.readAllStandardError();
-    EXPECT_TRUE(error.endsWith(run.error)) << label << ": " << error.toStdString();
-    EXPECT_LE(error.count('\n'), 1 + error.count("QStandardPaths")) << label;
+    for (const EditorRun& run : runs) {
+      const std::string label = (display ? "with a display: " : "with no display: ") + run.arguments.join(' ').toStdString();
+      QProcess editor;
+      editor.setProcessEnvironment(environment);
+      editor.start(QStringLiteral(GRAFEDIT_EDITOR), run.arguments);
+      ASSERT_TRUE(editor.waitForFinished(60000)) << label;
+      EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit) << label;
+      EXPECT_EQ(editor.exitCode(), run.exitStatus) << label;
+      EXPECT_TRUE(editor.readAllStandardOutput().startsWith(run.outputStart)) << label;
+      EXPECT_EQ(editor.readAllStandardError().toStdString(), run.error) << label;
+    }
   }
 }
 #endif

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -175,6 +176,31 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param).label) +
              (std::get<1>(info.param) == Way::CommandLine ? "_on_the_command_line" : "_dropped");
     });
+
+// The next Open starts in the folder of the file named or dropped, as after
+// a file chosen in its dialog.
+class NextOpenTest : public NamedFileFixture, public ::testing::WithParamInterface<Way> {};
+
+TEST_P(NextOpenTest, StartsInTheFolderOfTheFileOpened) {
+  ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("inner")));
+  WriteSmallBitmap(QStringLiteral("inner/small.bmp"));
+  OpenBy(GetParam(), QStringLiteral("inner/small.bmp"));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+  ASSERT_TRUE(QDir::setCurrent(startFolder));  // where a dialog starts without a folder of its own
+  QString startedIn;
+  AnswerNextDialog([&startedIn](QWidget* dialog) {
+    auto* files = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_NE(files, nullptr);
+    startedIn = files->directory().absolutePath();
+    files->reject();
+  });
+  form->MOpen->trigger();
+  Settle();
+  EXPECT_EQ(startedIn, Path(QStringLiteral("inner")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, NextOpenTest, ::testing::Values(Way::CommandLine, Way::Drop),
+                         [](const auto& info) { return info.param == Way::CommandLine ? "CommandLine" : "Drop"; });
 
 // A drop of what is not one local file is refused at once and changes
 // nothing, even if it is let fall.
