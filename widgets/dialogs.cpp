@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QMimeDatabase>
 #include <QMimeType>
 #include <QPixmap>
@@ -49,13 +50,23 @@ class NameOnlyIconProvider final : public QFileIconProvider {
     return themed.isNull() ? icon(File) : themed;
   }
   QString type(const QFileInfo& info) const override {
-    // Qt names folders, links and the rest without reading them.
+    if (info.isDir() && !info.isRoot()) return FolderType(info);
+    // Qt names links and the rest without reading them.
     if (!info.isFile()) return QFileIconProvider::type(info);
     const QMimeType mime = ByName(info);
     return mime.comment().isEmpty() ? mime.name() : mime.comment();
   }
 
  private:
+  // Qt's catalogues of some languages lack its word for a folder; the MIME
+  // database has one in the desktop's language.
+  QString FolderType(const QFileInfo& info) const {
+    const QString word = QFileIconProvider::type(info);
+    const QLocale::Language language = QLocale().language();
+    if (word != QLatin1String("Folder") || language == QLocale::C || language == QLocale::English) return word;
+    const QString comment = QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory")).comment();
+    return comment.isEmpty() ? word : comment;
+  }
   static QMimeType ByName(const QFileInfo& info) {
     return QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
   }

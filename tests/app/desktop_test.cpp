@@ -4,6 +4,7 @@
 // under the environment the case sets, and reads what it reports.
 #include <gtest/gtest.h>
 
+#include <QAbstractFileIconProvider>
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -106,24 +107,30 @@ TEST(Desktop, ASessionLeavesTheHomeAndSettingsFoldersAsTheyWere) {
   EXPECT_EQ(Contents(config.path()), configBefore);
 }
 
-// The texts of the Open dialog's buttons, on a line of their own.
-TEST_F(WindowTest, DISABLED_PrintFileDialogButtons) {
+// The texts of the Open dialog's buttons, and the type its list gives a
+// folder, on lines of their own.
+TEST_F(WindowTest, DISABLED_PrintFileDialogTexts) {
   QStringList texts;
+  QString folderType;
   AnswerNextDialog([&](QWidget* widget) {
-    auto* buttons = widget->findChild<QDialogButtonBox*>();
+    auto* dialog = qobject_cast<QFileDialog*>(widget);
+    ASSERT_NE(dialog, nullptr);
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
     ASSERT_NE(buttons, nullptr);
     for (QAbstractButton* button : buttons->buttons()) texts << button->text();
-    static_cast<QDialog*>(widget)->reject();
+    folderType = dialog->iconProvider()->type(QFileInfo(QDir::tempPath()));
+    dialog->reject();
   });
   form->MOpen->trigger();
   Settle();
-  std::printf("buttons: %s\n", texts.join(u'|').toUtf8().constData());
+  std::printf("buttons: %s\nfolder: %s\n", texts.join(u'|').toUtf8().constData(), folderType.toUtf8().constData());
 }
 
 struct Language {
   const char* label;
   const char* locale;
   const char* buttons;
+  const char* folder;  // the type the file list shows for a folder
 };
 
 class LanguageTest : public ::testing::TestWithParam<Language> {};
@@ -135,15 +142,20 @@ TEST_P(LanguageTest, FileDialogSpeaksTheDesktopsLanguage) {
   QProcessEnvironment environment;
   environment.insert("LANG", GetParam().locale);
   environment.insert("LC_ALL", GetParam().locale);
-  const QString output = RunInOwnProcess("WindowTest.DISABLED_PrintFileDialogButtons", environment);
-  const QRegularExpressionMatch buttons = QRegularExpression("^buttons: (.*)$", QRegularExpression::MultilineOption).match(output);
-  ASSERT_TRUE(buttons.hasMatch()) << output.toStdString();
-  EXPECT_EQ(buttons.captured(1).toStdString(), GetParam().buttons);
+  const QString output = RunInOwnProcess("WindowTest.DISABLED_PrintFileDialogTexts", environment);
+  auto line = [&output](const char* name) {
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^%1: (.*)$").arg(name), QRegularExpression::MultilineOption).match(output);
+    EXPECT_TRUE(match.hasMatch()) << output.toStdString();
+    return match.captured(1).toStdString();
+  };
+  EXPECT_EQ(line("buttons"), GetParam().buttons);
+  EXPECT_EQ(line("folder"), GetParam().folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LanguageTest,
-                         ::testing::Values(Language{"Russian", "ru_RU.UTF-8", "&Открыть|Отмена"},
-                                           Language{"C", "C", "&Open|Cancel"}),
+                         ::testing::Values(Language{"Russian", "ru_RU.UTF-8", "&Открыть|Отмена", "Папка"},
+                                           Language{"C", "C", "&Open|Cancel", "Folder"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
