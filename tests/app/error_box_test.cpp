@@ -1,7 +1,8 @@
 // The error box belongs to the main window whatever failed and whichever
-// window held the keyboard: Qt knows the window as the box's parent, and on
-// X11 the window system has the box transient for the main window, inside
-// its frame. The real box is shown and answered.
+// window held the keyboard: Qt knows the window as the box's parent and
+// transient parent (all a Wayland client can see), and on X11 the server has
+// the box transient for the main window, inside its frame. The real box is
+// shown and answered.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -115,8 +116,11 @@ TEST_P(ErrorBoxTest, BelongsToTheMainWindow) {
   if (QGuiApplication::platformName() == "xcb") {
     EXPECT_EQ(transientOnX11, form->winId());
   }
-  EXPECT_TRUE(frame.contains(box)) << "the box at " << box.x() << "," << box.y() << " " << box.width() << "x"
-                                   << box.height() << " lies outside the window";
+  // A Wayland client does not know where its windows are.
+  if (QGuiApplication::platformName() != "wayland") {
+    EXPECT_TRUE(frame.contains(box)) << "the box at " << box.x() << "," << box.y() << " " << box.width() << "x"
+                                     << box.height() << " lies outside the window";
+  }
   EXPECT_TRUE(QTest::qWaitForWindowActive(form.get())) << "the keyboard did not go back to the window";
 }
 
