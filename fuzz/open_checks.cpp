@@ -2,11 +2,13 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <typeinfo>
 
 #include "files/picture_files.h"
 #include "fuzz/bmp_checks.h"
 #include "formats/ico_codec.h"
+#include "formats/read_failure.h"
 #include "raster/exceptions.h"
 #include "formats/icon.h"
 
@@ -38,7 +40,8 @@ const PictureFileFormat& FormatOf(const QString& extension) {
   std::abort();
 }
 
-// A read's outcome: the picture, or the failure's type and message.
+// A read's outcome: the picture, or the failure's type, message and the
+// check that refused the bytes.
 struct Outcome {
   std::unique_ptr<TGraphic> Graphic;
   std::string Failure;
@@ -50,7 +53,8 @@ Outcome OutcomeOf(Action&& action) {
   try {
     outcome.Graphic = action();
   } catch (const Exception& e) {
-    outcome.Failure = std::string(typeid(e).name()) + ": " + e.what();
+    const std::optional<ReadReason> reason = ReasonOf(e);
+    outcome.Failure = std::string(typeid(e).name()) + ": " + e.what() + " (" + (reason ? ReasonName(*reason) : "no reason") + ")";
   }
   return outcome;
 }
