@@ -106,7 +106,7 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
   if (!understood) {
     // Qt's parser names an unknown option without its dashes.
     const QString unknown = UnknownOptionAsTyped(own, help.names() + version.names());
-    return Refused(unknown.isEmpty() ? parser.errorText() : QStringLiteral("Unknown option '%1'.").arg(unknown));
+    return Refused(unknown.isEmpty() ? parser.errorText() : message::UnknownOption(unknown));
   }
   const QStringList names = parser.positionalArguments();
   if (names.size() > 1) return Refused(message::OnlyOneFile());

@@ -54,7 +54,9 @@ inline QString IsNotRegularFile() { return QStringLiteral("Is not a regular file
 inline QString OutOfMemory() { return QStringLiteral("Out of memory"); }
 inline QString UnknownFailure() { return QStringLiteral("Unknown failure"); }
 
-// The command line: more than one name, or an empty one.
+// The command line: an option the editor does not know, more than one
+// name, or an empty one.
+inline QString UnknownOption(const QString& option) { return QStringLiteral("Unknown option '%1'.").arg(option); }
 inline QString OnlyOneFile() { return QStringLiteral("Only one file can be opened at a time."); }
 inline QString EmptyFileName() { return QStringLiteral("The file name is empty."); }
 // picture-tool's show command given a size that is no positive whole number.
