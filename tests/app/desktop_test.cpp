@@ -28,7 +28,9 @@ namespace {
 QString RunInOwnProcess(const QString& name, const QProcessEnvironment& environment) {
   QProcess child;
   QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
-  for (const char* language : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) all.remove(language);
+  for (const char* language : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG", "GRAFEDIT_TEST_LOCALE"}) {
+    all.remove(language);
+  }
   all.insert(environment);
   child.setProcessEnvironment(all);
   child.start(QCoreApplication::applicationFilePath(),
@@ -141,7 +143,7 @@ TEST_P(LanguageTest, FileDialogSpeaksTheDesktopsLanguage) {
   }
   QProcessEnvironment environment;
   environment.insert("LANG", GetParam().locale);
-  environment.insert("LC_ALL", GetParam().locale);
+  environment.insert("GRAFEDIT_TEST_LOCALE", GetParam().locale);  // LC_ALL in the test program
   const QString output = RunInOwnProcess("WindowTest.DISABLED_PrintFileDialogTexts", environment);
   auto line = [&output](const char* name) {
     const QRegularExpressionMatch match =

@@ -1,5 +1,6 @@
 // What every test program sets up before its application object: headless
-// by default, a private settings folder, and no offscreen noise in the log.
+// by default, a private settings folder, the C locale, and no offscreen
+// noise in the log.
 #pragma once
 
 #include <QString>
@@ -13,6 +14,13 @@ class TestEnvironment {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // No dialog state kept between runs.
     if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) qputenv("XDG_CONFIG_HOME", configHome_.path().toUtf8());
+    // Qt's dialogs and the system's messages speak the desktop's language;
+    // the tests read their English texts whatever the desktop's language.
+    // A test of another language runs a process of its own in the locale
+    // that GRAFEDIT_TEST_LOCALE names.
+    qputenv("LC_ALL", qEnvironmentVariableIsEmpty("GRAFEDIT_TEST_LOCALE") ? QByteArray("C")
+                                                                          : qgetenv("GRAFEDIT_TEST_LOCALE"));
+    qunsetenv("LANGUAGE");
   }
 
  private:
