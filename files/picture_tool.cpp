@@ -20,6 +20,7 @@
 #include "formats/icon.h"
 #include "formats/read_failure.h"
 #include "raster/picture.h"
+#include "raster/quiet_messages.h"
 
 namespace {
 
@@ -144,6 +145,7 @@ int Show(const QString& in, int width, int height, const QString& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  SilenceQtMessages();  // what Qt and the decoders say; the tool's own answers follow
   if (argc < 2) {
     std::fputs(kUsage, stderr);
     return 1;

@@ -10,6 +10,7 @@
 
 #include "formats/byte_reader.h"
 #include "formats/dib.h"
+#include "formats/standard_error_held.h"
 #include "raster/bitmap.h"
 #include "raster/exceptions.h"
 #include "raster/qt_colour.h"
@@ -190,6 +191,7 @@ std::uint64_t PngBytesUsed(std::span<const std::uint8_t> data, std::uint64_t res
 // PNG images go to Qt's PNG reader, after their chunks and size are checked.
 QImage DecodePng(std::span<const std::uint8_t> data) {
   if (!PngChunksInside(data)) NotValid(ReadReason::IconPngChunkCut);
+  const StandardErrorHeld quiet;  // what libpng says of a broken image
   QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
   QBuffer header(&bytes);
   header.open(QIODevice::ReadOnly);

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "fuzz/quiet_messages.h"
+#include "raster/quiet_messages.h"
 #include "fuzz/reader_checks.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

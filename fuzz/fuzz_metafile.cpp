@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "fuzz/quiet_messages.h"
+#include "raster/quiet_messages.h"
 #include "fuzz/reader_checks.h"
 
 // The font library keeps what it loads for each new family until the

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "fuzz/open_checks.h"
-#include "fuzz/quiet_messages.h"
+#include "raster/quiet_messages.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   SilenceQtMessages();

@@ -10,6 +10,7 @@
 
 #include "formats/dib.h"
 #include "formats/metafile/record_list.h"
+#include "formats/standard_error_held.h"
 #include "raster/exceptions.h"
 
 namespace metafile::detail {
@@ -46,6 +47,7 @@ std::shared_ptr<const QImage> ReadCompressedPicture(std::span<const std::uint8_t
   if (sizeImage != 0 && sizeImage < stream.size()) stream = stream.first(sizeImage);
   QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(stream.data()),
                                              static_cast<qsizetype>(stream.size()));
+  const StandardErrorHeld quiet;  // what libpng says of a broken picture
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, format);

@@ -13,6 +13,7 @@
 #include "files/replace_file.h"
 #include "raster/picture.h"
 #include "tests/files/files_fixture.h"
+#include "tests/support/spoilt_png.h"
 #include "tests/support/read_reason.h"
 
 namespace {
@@ -165,6 +166,34 @@ TEST_F(PictureFilesTest, PictureToolInfoNamesTheReason) {
     const QJsonObject info = QJsonDocument::fromJson(tool.readAllStandardOutput()).object();
     EXPECT_EQ(info.value(QStringLiteral("reason")).toString().toStdString(), c.reason);
     EXPECT_EQ(info.value(QStringLiteral("reasonText")).toString().toStdString(), c.text);
+  }
+}
+
+// picture-tool prints its answers and its own failures, and nothing that Qt
+// or a decoder beneath it says: not libpng's complaint of a broken chunk,
+// not Qt's of a missing runtime folder.
+TEST_F(PictureFilesTest, PictureToolPrintsNothingOfQtsOrTheDecodersOwn) {
+  Write("spoilt.ico", SpoiltPngIcon());
+  Write("small.bmp", SmallBitmapFile());
+  const struct {
+    QStringList arguments;
+    int exitCode;
+    const char* error;
+  } cases[] = {
+      {{"info", Path("spoilt.ico")}, 1, ""},
+      {{"show", Path("spoilt.ico"), "8", "8", Path("out.bmp")}, 1, "Icon image is not valid.\n"},
+      {{"show", Path("small.bmp"), "8", "8", Path("out.bmp")}, 0, ""},
+  };
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    QProcess tool;
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral(GRAFEDIT_PICTURE_TOOL), c.arguments);
+    ASSERT_TRUE(tool.waitForFinished(10000));
+    EXPECT_EQ(tool.exitCode(), c.exitCode);
+    EXPECT_EQ(tool.readAllStandardError().toStdString(), c.error);
   }
 }
 
