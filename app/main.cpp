@@ -1,5 +1,7 @@
 // The program's entry: the application object, the main window, the event loop.
+#include <QGuiApplication>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/command_line.h"
 #include "app/unit1.h"
@@ -21,11 +23,21 @@ int main(int argc, char** argv) {
   const CommandLine command = ReadCommandLine(RawArguments(argc, argv));
   if (command.Ends()) return Answer(command);
   TApplication Application(argc, argv);  // takes Qt's own options from the command line
-  TForm1 window;  // runs FormCreate once every component is made
-  Form1 = &window;
-  window.show();
-  if (!command.FileName.isEmpty()) OpenOnceShown(window, command.FileName);
-  const int result = Application.exec();
-  Form1 = nullptr;
-  return result;  // the window goes now, which runs FormDestroy
+  int result = 0;
+  {
+    TForm1 window;  // runs FormCreate once every component is made
+    Form1 = &window;
+    window.show();
+    if (!command.FileName.isEmpty()) OpenOnceShown(window, command.FileName);
+    result = Application.exec();
+    Form1 = nullptr;
+  }  // the window goes now, which runs FormDestroy
+  // Qt 6.4 can deadlock closing its Wayland connection (its event thread
+  // waits for a read the closing thread has prepared), which would leave
+  // the program running without a window; nothing is left to tear down.
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    std::fflush(nullptr);
+    std::_Exit(result);
+  }
+  return result;
 }
