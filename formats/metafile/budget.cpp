@@ -55,6 +55,8 @@ constexpr double kUnionCost = 50, kUnionRectCost = 2;
 // Per piece of a region made an outline to fill, and per piece framed,
 // whose inside is cut out of it.
 constexpr double kRegionPieceCost = 100, kFramedPieceCost = 500;
+// Per pixel of a picture made colours: copied, converted and looked up.
+constexpr double kColouringPixelCost = 6;
 
 // The length of the segment a-b inside rect (Liang and Barsky's clipping).
 double LengthInside(QPointF a, QPointF b, const QRectF& rect) {
@@ -195,6 +197,8 @@ double PlayBudget::RegionUnionCost(int rects) { return kUnionCost + rects * kUni
 double PlayBudget::RegionPathCost(std::size_t pieces, bool framed) {
   return static_cast<double>(pieces) * (framed ? kFramedPieceCost : kRegionPieceCost);
 }
+
+double PlayBudget::ColouringCost(std::int64_t pixels) { return static_cast<double>(pixels) * kColouringPixelCost; }
 
 double PlayBudget::FloodFillCost() const { return kCallCost + target_.width() * target_.height() * kFloodFillPixelCost; }
 

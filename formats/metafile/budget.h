@@ -43,6 +43,9 @@ class PlayBudget {
   static double RegionUnionCost(int rects);
   // Building the outline of a region's pieces, filled or framed.
   static double RegionPathCost(std::size_t pieces, bool framed);
+  // Making colours of a picture's pixels: a pattern's part, a two-colour
+  // or palette picture.
+  static double ColouringCost(std::int64_t pixels);
 
  private:
   // The area of what of rect lies inside the target.

@@ -106,12 +106,12 @@ class EnhancedReader : detail::RecordList {
   // Pictures (enhanced_bitmaps.cpp).
   std::shared_ptr<const QImage> Bitmap(const ByteReader& r, std::uint32_t offBmi, std::uint32_t cbBmi,
                                        std::uint32_t offBits, std::uint32_t cbBits, bool alpha,
-                                       bool paletteIndices = false) {
+                                       bool paletteIndices = false, detail::Kept kept = detail::Kept::Colours) {
     if (cbBmi == 0) return nullptr;
     // Offsets count from the record's start; a bitmap outside it is a broken record.
     const ByteReader info = r.Sub(offBmi, cbBmi);
     const ByteReader bits = r.Sub(offBits, cbBits);
-    return detail::ReadRecordBitmap(info.Bytes(), bits.Bytes(), alpha, budget_, paletteIndices);
+    return detail::ReadRecordBitmap(info.Bytes(), bits.Bytes(), alpha, budget_, paletteIndices, kept);
   }
 
   enum class BlitKind { Bit, Stretch, Mask };

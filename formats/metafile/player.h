@@ -28,5 +28,7 @@ constexpr double kMaxPenWidth = 1 << 14;
 constexpr int kMaxFontPixels = 2048;
 constexpr std::size_t kMaxSavedStates = 1024;
 constexpr int kMaxClipRects = 4096;
+// The pixels of the pattern brushes a play keeps made, 64 MB.
+constexpr std::int64_t kKeptPatternPixels = std::int64_t{1} << 24;
 
 }  // namespace metafile

@@ -33,6 +33,10 @@ void Player::Play(const BitmapRecord& r) {
     }
     draw.Transform = toDest * toTarget_;
     if (!Finite(draw.Transform)) return;
+    if ((r.Monochrome || r.PaletteIndices) &&
+        !Charge(PlayBudget::ColouringCost(std::int64_t{r.Image->width()} * r.Image->height()))) {
+      return;
+    }
     draw.Image = Coloured(r);
     draw.Source = source;
     if (r.ConstantAlpha) draw.Opacity = *r.ConstantAlpha / 255.0;

@@ -88,6 +88,7 @@ void Player::Restore(std::int64_t which) {
   const bool clipChanged = saved_[static_cast<std::size_t>(index)].Clip != context_.Clip;
   context_ = saved_[static_cast<std::size_t>(index)];
   saved_.resize(static_cast<std::size_t>(index));
+  ++paletteChanges_;
   UpdateTransform();
   if (clipChanged) output_.SetClip(context_.Clip);
 }
@@ -125,7 +126,10 @@ void Player::SelectStock(std::uint32_t number) {
     case WHITE_PEN: c.SelectedPen = Pen{0, 0, clWhite, {}}; break;
     case BLACK_PEN: case DC_PEN: c.SelectedPen = Pen{0, 0, clBlack, {}}; break;
     case NULL_PEN: c.SelectedPen = Pen{PS_NULL, 0, 0, {}}; break;
-    case DEFAULT_PALETTE: c.SelectedPalette.reset(); break;
+    case DEFAULT_PALETTE:
+      c.SelectedPalette.reset();
+      ++paletteChanges_;
+      break;
     default:
       if (number >= 10 && number <= 17) c.SelectedFont.reset();
       break;
@@ -138,7 +142,10 @@ void Player::Select(std::uint32_t slot) {
   if (const auto* pen = std::get_if<Pen>(&object)) c.SelectedPen = *pen;
   if (const auto* brush = std::get_if<Brush>(&object)) c.SelectedBrush = *brush;
   if (const auto* font = std::get_if<Font>(&object)) c.SelectedFont = *font;
-  if (const auto* palette = std::get_if<Palette>(&object)) c.SelectedPalette = *palette;
+  if (const auto* palette = std::get_if<Palette>(&object)) {
+    c.SelectedPalette = *palette;
+    ++paletteChanges_;
+  }
   // Selecting a region makes it the clip.
   if (const auto* region = std::get_if<Region>(&object)) {
     const QRegion clip = ObjectRegion(slot, *region);
@@ -206,10 +213,49 @@ std::optional<QBrush> Player::MakeBrush(const Brush& b) const {
     case BS_HATCHED: return HatchBrush(b);
     default:
       if (!b.Pattern) return QBrush(Colour(b.Colour));
-      if (b.Monochrome) return QBrush(Monochrome(*b.Pattern));
-      if (b.PaletteIndices) return QBrush(PaletteColours(*b.Pattern));
-      return QBrush(*b.Pattern);
+      return PatternBrush(b);
   }
+}
+
+// The pattern's tiles start at the target's corner, so only its part
+// inside the target ever shows: that part is made colours, once for the
+// colours of the moment, and paid for first.
+QBrush Player::PatternBrush(const Brush& b) const {
+  const QImage& pattern = *b.Pattern;
+  KeptPattern made;
+  if (b.Monochrome) {
+    made.Fore = Colour(context_.TextColour).rgb();
+    made.Back = Colour(context_.BackgroundColour).rgb();
+  }
+  if (b.PaletteIndices) made.Palette = paletteChanges_;
+  const auto kept = patterns_.find(&pattern);
+  if (kept != patterns_.end() && kept->second.Fore == made.Fore && kept->second.Back == made.Back &&
+      kept->second.Palette == made.Palette) {
+    return kept->second.Brush;
+  }
+  const QRect shown = pattern.rect() & QRect(0, 0, width_, height_);
+  made.Pixels = std::int64_t{shown.width()} * shown.height();
+  if (made.Pixels == 0 || !budget_->Pay(PlayBudget::ColouringCost(made.Pixels))) return QBrush(Colour(b.Colour));
+  QImage part = shown == pattern.rect() ? pattern : pattern.copy(shown);
+  if (b.Monochrome) {
+    part = Monochrome(part);
+  } else if (b.PaletteIndices) {
+    part = PaletteColours(part);
+  } else if (part.format() == QImage::Format_Indexed8) {
+    part = part.convertToFormat(QImage::Format_RGB32);
+  }
+  made.Brush = QBrush(part);
+  if (kept != patterns_.end()) {
+    keptPatternPixels_ -= kept->second.Pixels;
+    patterns_.erase(kept);
+  }
+  if (keptPatternPixels_ + made.Pixels > kKeptPatternPixels) {
+    patterns_.clear();
+    keptPatternPixels_ = 0;
+  }
+  keptPatternPixels_ += made.Pixels;
+  patterns_[&pattern] = made;
+  return made.Brush;
 }
 
 // The hatch patterns by style, HS_HORIZONTAL to HS_DIAGCROSS; past them

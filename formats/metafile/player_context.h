@@ -90,6 +90,7 @@ class Player {
   std::optional<QPen> MakePen() const;
   std::optional<QBrush> MakeBrush(const Brush& b) const;
   QBrush HatchBrush(const Brush& b) const;
+  QBrush PatternBrush(const Brush& b) const;
   QImage Monochrome(const QImage& pattern) const;
   QImage PaletteColours(const QImage& indices) const;
   ShapeStyle Style(bool withPen, bool withBrush) const;
@@ -155,6 +156,19 @@ class Player {
     QRegion Clip;
   };
   std::unordered_map<std::uint32_t, KeptRegion> regions_;
+  // The brush each pattern picture makes, by picture: the part of it the
+  // target shows, in the colours it was made in (the text and background
+  // colours, or the palette as it stood after that many changes). Made at
+  // its first use, kept while those colours last, up to kKeptPatternPixels.
+  struct KeptPattern {
+    QRgb Fore = 0, Back = 0;
+    std::uint64_t Palette = 0;
+    QBrush Brush;
+    std::int64_t Pixels = 0;
+  };
+  mutable std::unordered_map<const QImage*, KeptPattern> patterns_;
+  mutable std::int64_t keptPatternPixels_ = 0;
+  std::uint64_t paletteChanges_ = 0;
   Context context_;
   std::vector<Context> saved_;
   QTransform deviceToTarget_;

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "formats/dib.h"
@@ -67,10 +68,34 @@ std::shared_ptr<const QImage> ReadCompressedPicture(std::span<const std::uint8_t
       decoded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32));
 }
 
+// The bitmap's indices as an 8-bit picture, with a colour table made by
+// the same conversion that gives the picture its colours otherwise.
+std::shared_ptr<const QImage> IndexedPicture(const TBitmap& bitmap) {
+  const int values = 1 << bitmap.BitsPerPixel();
+  TBitmap every(values, 1, bitmap.Layout());
+  for (int v = 0; v < values; ++v) every.SetRawPixel(v, 0, static_cast<std::uint32_t>(v));
+  QImage colours(values, 1, QImage::Format_RGB32);
+  every.Draw(colours, colours.rect(), values, 1, false);
+  QList<QRgb> table(values);
+  for (int v = 0; v < values; ++v) table[v] = colours.pixel(v, 0);
+  auto image = std::make_shared<QImage>(bitmap.Width(), bitmap.Height(), QImage::Format_Indexed8);
+  if (image->isNull()) return nullptr;
+  image->setColorTable(table);
+  for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
+    std::uint8_t* row = image->scanLine(y);
+    if (bitmap.BitsPerPixel() == 8) {
+      std::memcpy(row, bitmap.Row(y), static_cast<std::size_t>(bitmap.Width()));
+    } else {
+      for (std::int32_t x = 0; x < bitmap.Width(); ++x) row[x] = static_cast<std::uint8_t>(bitmap.RawPixel(x, y));
+    }
+  }
+  return image;
+}
+
 }  // namespace
 
 std::shared_ptr<const QImage> ReadRecordBitmap(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits,
-                                               bool alpha, Budget& budget, bool paletteIndices) {
+                                               bool alpha, Budget& budget, bool paletteIndices, Kept kept) {
   try {
     if (const auto format = CompressedFormat(info)) return ReadCompressedPicture(info, bits, *format, budget);
     const std::optional<MendedDib> mended = MendColourTable(info, bits, paletteIndices);
@@ -88,6 +113,7 @@ std::shared_ptr<const QImage> ReadRecordBitmap(std::span<const std::uint8_t> inf
       ReadDib(info, bits, bitmap);
     }
     if (bitmap.Empty()) return nullptr;
+    if (kept == Kept::PatternIndices && bitmap.BitsPerPixel() <= 8) return IndexedPicture(bitmap);
     const bool withAlpha = alpha && bitmap.BitsPerPixel() == 32;
     auto image = std::make_shared<QImage>(bitmap.Width(), bitmap.Height(),
                                           withAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);

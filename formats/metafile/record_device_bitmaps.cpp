@@ -30,11 +30,28 @@ QRgb SystemPaletteColour(std::uint32_t value) {
   return qRgb(0, 0, 0);
 }
 
+// The value of a pixel of 8 bits or fewer, and the colour it names.
+std::uint32_t DeviceIndex(const std::uint8_t* row, std::int32_t x, int bitsPerPixel) {
+  switch (bitsPerPixel) {
+    case 1: return (row[x / 8] >> (7 - x % 8)) & 1;
+    case 4: return (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF;
+    default: return row[x];
+  }
+}
+
+QRgb DeviceIndexColour(std::uint32_t index, int bitsPerPixel) {
+  switch (bitsPerPixel) {
+    case 1: return index ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+    case 4: return Rgb(kDisplayColours[index & 0xF]);
+    default: return SystemPaletteColour(index);
+  }
+}
+
 QRgb DevicePixel(const std::uint8_t* row, std::int32_t x, int bitsPerPixel) {
   switch (bitsPerPixel) {
-    case 1: return (row[x / 8] >> (7 - x % 8)) & 1 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
-    case 4: return Rgb(kDisplayColours[(row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF]);
-    case 8: return SystemPaletteColour(row[x]);
+    case 1:
+    case 4:
+    case 8: return DeviceIndexColour(DeviceIndex(row, x, bitsPerPixel), bitsPerPixel);
     case 16: {
       const std::uint32_t v = row[2 * x] | (row[2 * x + 1] << 8);
       auto five = [](std::uint32_t c) { return static_cast<int>((c << 3) | (c >> 2)); };
@@ -60,7 +77,7 @@ bool StartsWithInformationHeader(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 DevicePicture ReadDeviceBitmap(std::span<const std::uint8_t> header, std::span<const std::uint8_t> bits,
-                               Budget& budget) {
+                               Budget& budget, Kept kept) {
   ByteReader r(header);
   r.Skip(2);  // type
   const std::int16_t width = r.I16(), height = r.I16(), widthBytes = r.I16();
@@ -74,11 +91,25 @@ DevicePicture ReadDeviceBitmap(std::span<const std::uint8_t> header, std::span<c
   // some writers cut them, are left black.
   if (std::int64_t{widthBytes} * 8 < std::int64_t{width} * bitsPerPixel || bits.empty()) return {};
   budget.Add(0, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 8);
+  const auto stride = static_cast<std::size_t>(widthBytes);
+  const std::int32_t rows = static_cast<std::int32_t>(std::min<std::size_t>(height, bits.size() / stride));
+  if (kept == Kept::PatternIndices && bitsPerPixel <= 8) {
+    auto image = std::make_shared<QImage>(width, height, QImage::Format_Indexed8);
+    if (image->isNull()) return {};
+    QList<QRgb> table(1 << bitsPerPixel);
+    for (qsizetype v = 0; v < table.size(); ++v) table[v] = DeviceIndexColour(static_cast<std::uint32_t>(v), bitsPerPixel);
+    image->setColorTable(table);
+    image->fill(0);  // black at every depth
+    for (std::int32_t y = 0; y < rows; ++y) {
+      const std::uint8_t* row = bits.data() + static_cast<std::size_t>(y) * stride;
+      std::uint8_t* out = image->scanLine(y);
+      for (std::int32_t x = 0; x < width; ++x) out[x] = static_cast<std::uint8_t>(DeviceIndex(row, x, bitsPerPixel));
+    }
+    return {std::move(image), bitsPerPixel == 1};
+  }
   auto image = std::make_shared<QImage>(width, height, QImage::Format_RGB32);
   if (image->isNull()) return {};
   image->fill(Qt::black);
-  const auto stride = static_cast<std::size_t>(widthBytes);
-  const std::int32_t rows = static_cast<std::int32_t>(std::min<std::size_t>(height, bits.size() / stride));
   for (std::int32_t y = 0; y < rows; ++y) {
     const std::uint8_t* row = bits.data() + static_cast<std::size_t>(y) * stride;
     auto* out = reinterpret_cast<QRgb*>(image->scanLine(y));
@@ -88,11 +119,11 @@ DevicePicture ReadDeviceBitmap(std::span<const std::uint8_t> header, std::span<c
 }
 
 DevicePicture ReadPatternBitmap(std::span<const std::uint8_t> bytes, Budget& budget) {
-  if (StartsWithInformationHeader(bytes)) return {ReadRecordBitmap(bytes, {}, false, budget), false};
+  if (StartsWithInformationHeader(bytes)) return {ReadRecordBitmap(bytes, {}, false, budget, false, Kept::PatternIndices), false};
   // The old header: type, width, height, row bytes, planes, bits per pixel.
   constexpr std::size_t kHeader = 10;
   if (bytes.size() < kHeader) return {};
-  return ReadDeviceBitmap(bytes.first(kHeader), bytes.subspan(kHeader), budget);
+  return ReadDeviceBitmap(bytes.first(kHeader), bytes.subspan(kHeader), budget, Kept::PatternIndices);
 }
 
 std::optional<MendedDib> MendColourTable(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits,

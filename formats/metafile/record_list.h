@@ -49,8 +49,13 @@ class Budget {
 // With paletteIndices the colour table holds 16-bit indices into the
 // logical palette, kept as PaletteIndexColour colours; an index past the
 // table, or past a table cut short, shows black.
+// A pattern brush's picture of 8 bits or fewer a pixel is kept as its
+// indices and colour table (QImage::Format_Indexed8), a quarter of its
+// colours' memory: the player makes colours only of the part it shows.
+enum class Kept { Colours, PatternIndices };
 std::shared_ptr<const QImage> ReadRecordBitmap(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits,
-                                               bool alpha, Budget& budget, bool paletteIndices = false);
+                                               bool alpha, Budget& budget, bool paletteIndices = false,
+                                               Kept kept = Kept::Colours);
 
 // A colour table the bitmap reader can take: indices made colours, a table
 // shorter than the pixels' values filled with black to its full length,
@@ -72,7 +77,7 @@ struct DevicePicture {
 // header: type, width, height, row bytes, planes and bits per pixel (10
 // bytes); bits: the rows, the top one first. Null when it cannot be read.
 DevicePicture ReadDeviceBitmap(std::span<const std::uint8_t> header, std::span<const std::uint8_t> bits,
-                               Budget& budget);
+                               Budget& budget, Kept kept = Kept::Colours);
 // The picture of a pattern brush of the pattern style: a device-independent
 // bitmap as the record should hold, or the device-dependent one that some
 // writers store there.

@@ -35,8 +35,9 @@ struct Brush {
   std::uint32_t Style = 0;  // solid, null, hatched, pattern
   ColourRef Colour = 0;
   std::uint32_t Hatch = 0;
-  // A pattern brush's picture; a monochrome one takes the text and
-  // background colours when it is used.
+  // A pattern brush's picture (of 8 bits or fewer a pixel, as its indices
+  // and colour table); a monochrome one takes the text and background
+  // colours when it is used.
   std::shared_ptr<const QImage> Pattern{};
   bool Monochrome = false;
   // The pattern's colours are indices into the selected logical palette

@@ -392,7 +392,7 @@ class WindowsReader : detail::RecordList {
     if (style == BS_PATTERN) {
       picture = detail::ReadPatternBitmap(r.Rest(), budget_);
     } else {
-      picture.Image = detail::ReadRecordBitmap(r.Rest(), {}, false, budget_, paletteIndices);
+      picture.Image = detail::ReadRecordBitmap(r.Rest(), {}, false, budget_, paletteIndices, detail::Kept::PatternIndices);
     }
     Brush brush = detail::PatternBrush(std::move(picture.Image), picture.Monochrome);
     brush.PaletteIndices = paletteIndices && brush.Pattern;
@@ -404,7 +404,9 @@ class WindowsReader : detail::RecordList {
     constexpr std::size_t kHeader = 10, kRows = 32;
     const auto rest = r.Rest();
     detail::DevicePicture picture;
-    if (rest.size() > kRows) picture = detail::ReadDeviceBitmap(rest.first(kHeader), rest.subspan(kRows), budget_);
+    if (rest.size() > kRows) {
+      picture = detail::ReadDeviceBitmap(rest.first(kHeader), rest.subspan(kRows), budget_, detail::Kept::PatternIndices);
+    }
     Create(detail::PatternBrush(std::move(picture.Image), picture.Monochrome));
   }
 

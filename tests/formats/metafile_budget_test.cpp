@@ -154,6 +154,8 @@ TEST(MetafileBudget, ThePlayersOwnWorkIsPaidBeforeItIsDone) {
       {"gradient triangles", [] { return GradientTriangles(10); }, 2e7},
       // Uniting 4,000 pieces that do not merge into one clip.
       {"region of many pieces", [] { return RegionSelects(4000, 1); }, 5e6},
+      // Making colours of the part of a pattern the area shows.
+      {"pattern larger than the area", [] { return MonochromePatternRectangles(1000, 3); }, 1e6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -254,6 +254,78 @@ TEST(MetafileColourTables, PaletteIndicesNameTheSelectedPalette) {
   EXPECT_EQ(At(byDefault, 17, 2), 0xC0C0C0u);
 }
 
+// A pattern brush record (CreateMonoBrush or CreateDIBPatternBrushPt) of
+// a picture of width x height pixels, its rows from the top, of the bits
+// per pixel, colour table and pixel values given.
+Bytes PatternBrushRecord(std::uint32_t type, std::uint32_t slot, std::uint32_t usage, int width, int height, int bits,
+                         const Bytes& table, int (*value)(int x, int y)) {
+  const int stride = (width * bits + 31) / 32 * 4;
+  Bytes info;
+  for (const std::uint32_t v : {40u, Word(width), Word(-height), 1u | (Word(bits) << 16), 0u, Word(stride * height),
+                                0u, 0u, 0u, 0u}) {
+    append_u32(info, v);
+  }
+  info.insert(info.end(), table.begin(), table.end());
+  info.resize((info.size() + 3) / 4 * 4, 0);
+  Bytes pixels(static_cast<std::size_t>(stride * height), 0);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int at = y * stride * 8 + x * bits;
+      pixels[static_cast<std::size_t>(at / 8)] |= static_cast<std::uint8_t>(value(x, y) << (8 - bits - at % 8));
+    }
+  }
+  constexpr std::uint32_t kFields = 32;  // type, size and the six fields, to the picture
+  Bytes record;
+  for (const std::uint32_t v : {type, Word(static_cast<int>(kFields + info.size() + pixels.size())), slot, usage,
+                                kFields, Word(static_cast<int>(info.size())),
+                                Word(static_cast<int>(kFields + info.size())), Word(static_cast<int>(pixels.size()))}) {
+    append_u32(record, v);
+  }
+  return Joined(Joined(record, info), pixels);
+}
+
+// Patterns larger than the area: what the area shows of them is their
+// top-left corner, in the text and background colours, or the palette, in
+// force when each shape is drawn.
+TEST(MetafilePatternBrushes, ShowTheirCornerInTheColoursOfEachShape) {
+  constexpr int kWidth = 40, kHeight = 30;  // the area; the patterns are 64 x 48
+  auto stripes = [](int x, int y) { return (x / 3 + y) % 2; };
+  auto thirds = [](int x, int y) { return (x / 4 + y) % 3; };
+  Bytes indices;
+  for (const std::uint16_t index : {0, 1, 2}) append_u16(indices, index);
+  Emf emf;
+  emf.Record(EMR_SELECTOBJECT, {ENHMETA_STOCK_OBJECT | NULL_PEN});
+  emf.Record(EMR_SETTEXTCOLOR, {kRed});
+  emf.Record(EMR_SETBKCOLOR, {kGreen});
+  emf.Raw(PatternBrushRecord(EMR_CREATEMONOBRUSH, 1, DIB_RGB_COLORS, 64, 48, 1, {0, 0, 0, 0, 255, 255, 255, 0}, stripes));
+  emf.Record(EMR_SELECTOBJECT, {1});
+  emf.Record(EMR_RECTANGLE, {0, 0, 21, 16});  // top left
+  emf.Record(EMR_SETTEXTCOLOR, {kBlue});
+  emf.Record(EMR_RECTANGLE, {20, 0, 41, 16});  // top right
+  emf.Record(EMR_CREATEPALETTE, {2, Pair(0x300, 3), kRed, kGreen, kBlue});
+  emf.Record(EMR_SELECTPALETTE, {2});
+  emf.Raw(PatternBrushRecord(EMR_CREATEDIBPATTERNBRUSHPT, 3, DIB_PAL_COLORS, 64, 48, 8, indices, thirds));
+  emf.Record(EMR_SELECTOBJECT, {3});
+  emf.Record(EMR_RECTANGLE, {0, 15, 21, 31});  // bottom left
+  emf.Record(EMR_CREATEPALETTE, {2, Pair(0x300, 3), kBlue, kRed, kGreen});
+  emf.Record(EMR_SELECTPALETTE, {2});
+  emf.Record(EMR_RECTANGLE, {20, 15, 41, 31});  // bottom right
+  const QImage image = Shown(TMetafile(::Read(emf.Build())), kWidth, kHeight);
+  const QRgb red = 0xFF0000, green = 0x00FF00, blue = 0x0000FF;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      QRgb expected;
+      if (y < 15) {
+        expected = stripes(x, y) ? green : x < 20 ? red : blue;
+      } else {
+        const QRgb first[] = {red, green, blue}, second[] = {blue, red, green};
+        expected = (x < 20 ? first : second)[thirds(x, y)];
+      }
+      ASSERT_EQ(At(image, x, y), expected) << x << ", " << y;
+    }
+  }
+}
+
 // PlgBlt of a 2 x 1 picture (blue, green) onto a parallelogram turned
 // over left to right: the corners go where the record says.
 TEST(MetafilePlgBlt, DrawsTheSourceOntoTheParallelogram) {
