@@ -1,11 +1,16 @@
 // The costliest metafiles that can be built, played into an image area of
-// the start size and of a large window's: each must play within the play
-// budget, about a second on one core, however many records it holds.
+// the start size, of a small preview and of a large window: each must play
+// within the play budget, about a second on one core, however many records
+// it holds.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
 #include <QPainter>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <string>
 
 #include "formats/metafile/painter_output.h"
 #include "formats/metafile/player.h"
@@ -19,44 +24,79 @@ struct CostlyFile {
   std::function<QByteArray()> Make;
 };
 
-const CostlyFile kFiles[] = {
-    // As many ellipses as the record cap allows, each with a pen as wide as the cap on pens.
-    {"wide-pen-ellipses", [] { return WidePenEllipses(2000000, 16384); }},
-    {"ellipses-pen-200", [] { return WidePenEllipses(2000000, 200); }},
-    // Text records of 64 letters of 2048 pixels, each placed by a spacing array.
-    {"large-texts", [] { return LargeTexts(500000, 64, 2048); }},
-    {"texts", [] { return LargeTexts(1000000, 16, 40); }},
-    // 24-bit pictures of 2048 x 2048 pixels stretched over the frame, as
-    // many as the cap on what the records hold once read allows; and of 2 x
-    // 2 pixels, 200,000 of them.
-    {"stretched-bitmaps", [] { return StretchedBitmaps(30, 2048, 2048); }},
-    {"stretched-small-bitmaps", [] { return StretchedBitmaps(200000, 2, 2); }},
-    // Polygons of 4,000 and of 400 corners zigzagging across the whole frame.
-    {"zigzag-polygons", [] { return ZigzagPolygons(1000, 4000); }},
-    {"small-zigzag-polygons", [] { return ZigzagPolygons(10000, 400); }},
-    // Gradient triangles over half the frame each.
-    {"gradient-triangles-1000", [] { return GradientTriangles(1000); }},
-    {"gradient-triangles-10000", [] { return GradientTriangles(10000); }},
-    // Pattern brushes far larger than the target, over tiny rectangles:
-    // two-colour, palette indices in run-length bytes, a Windows device pattern.
-    {"monochrome-pattern-4000", [] { return MonochromePatternRectangles(4000, 100); }},
-    {"palette-pattern-rle-8000", [] { return PalettePatternRectangles(8000, 100); }},
-    {"device-pattern-8000", [] { return DevicePatternRectangles(8000, 100); }},
-    // A region of 4,000 pieces selected as the clip 100,000 times.
-    {"region-selects", [] { return RegionSelects(4000, 100000); }},
-    // A pen of 1,000,000 dashes over 1,000 short lines.
-    {"dashes-1000000", [] { return ManyDashLines(1000000, 1000); }},
-};
+// What the output draws: the pixels, pens, letters and pictures.
+std::vector<CostlyFile> DrawingFiles() {
+  return {
+      // As many ellipses as the record cap allows, each with a pen as wide as the cap on pens.
+      {"wide-pen-ellipses", [] { return WidePenEllipses(2000000, 16384); }},
+      {"ellipses-pen-200", [] { return WidePenEllipses(2000000, 200); }},
+      // Text records of 64 letters of 2048 pixels, each placed by a spacing array.
+      {"large-texts", [] { return LargeTexts(500000, 64, 2048); }},
+      {"texts", [] { return LargeTexts(1000000, 16, 40); }},
+      // 24-bit pictures of 2048 x 2048 pixels stretched over the frame, as
+      // many as the cap on what the records hold once read allows; and of 2 x
+      // 2 pixels, 200,000 of them.
+      {"stretched-bitmaps", [] { return StretchedBitmaps(30, 2048, 2048); }},
+      {"stretched-small-bitmaps", [] { return StretchedBitmaps(200000, 2, 2); }},
+      // Polygons of 4,000 and of 400 corners zigzagging across the whole frame.
+      {"zigzag-polygons", [] { return ZigzagPolygons(1000, 4000); }},
+      {"small-zigzag-polygons", [] { return ZigzagPolygons(10000, 400); }},
+  };
+}
+
+// The player's own work on paths: saved states, building, widening, clipping.
+std::vector<CostlyFile> PathFiles() { return {}; }
+
+// The player's own work on brushes and pens: shading, patterns, regions, dashes.
+std::vector<CostlyFile> BrushFiles() {
+  return {
+      // Gradient triangles over half the frame each.
+      {"gradient-triangles-1000", [] { return GradientTriangles(1000); }},
+      {"gradient-triangles-10000", [] { return GradientTriangles(10000); }},
+      // Pattern brushes far larger than the target, over tiny rectangles:
+      // two-colour, palette indices in run-length bytes, a Windows device pattern.
+      {"monochrome-pattern-4000", [] { return MonochromePatternRectangles(4000, 100); }},
+      {"palette-pattern-rle-8000", [] { return PalettePatternRectangles(8000, 100); }},
+      {"device-pattern-8000", [] { return DevicePatternRectangles(8000, 100); }},
+      // A region of 4,000 pieces selected as the clip 100,000 times.
+      {"region-selects", [] { return RegionSelects(4000, 100000); }},
+      // A pen of 1,000,000 dashes over 1,000 short lines.
+      {"dashes-1000000", [] { return ManyDashLines(1000000, 1000); }},
+  };
+}
+
+const std::vector<CostlyFile>& Files() {
+  static const std::vector<CostlyFile> files = [] {
+    std::vector<CostlyFile> all;
+    for (auto group : {DrawingFiles, PathFiles, BrushFiles}) {
+      for (CostlyFile& file : group()) all.push_back(std::move(file));
+    }
+    return all;
+  }();
+  return files;
+}
 
 const metafile::Document& Costly(std::size_t index) {
-  static std::vector<std::unique_ptr<metafile::Document>> documents(std::size(kFiles));
+  static std::vector<std::unique_ptr<metafile::Document>> documents(Files().size());
   if (!documents[index]) {
-    const QByteArray bytes = kFiles[index].Make();
+    const QByteArray bytes = Files()[index].Make();
     documents[index] = std::make_unique<metafile::Document>(metafile::ReadMetafile(
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()))));
   }
   return *documents[index];
 }
+
+// The process's resident memory and its peak, in megabytes; the peak is
+// set back to what is resident now.
+double ResidentMegabytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) return std::strtod(line.c_str() + std::strlen(field), nullptr) / 1024;
+  }
+  return 0;
+}
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // One play of the file into an area of the given size, as a first show or
 // a new size does: one core, the painter's own.
@@ -64,8 +104,10 @@ void BM_MetafileWorst(benchmark::State& state) {
   const auto index = static_cast<std::size_t>(state.range(0));
   const int width = static_cast<int>(state.range(1)), height = static_cast<int>(state.range(2));
   const metafile::Document& document = Costly(index);
-  state.SetLabel(kFiles[index].Name);
+  state.SetLabel(Files()[index].Name);
   QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+  const double before = ResidentMegabytes("VmRSS:");
+  ResetPeakMemory();
   for (auto _ : state) {
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -74,13 +116,16 @@ void BM_MetafileWorst(benchmark::State& state) {
     painter.end();
     benchmark::DoNotOptimize(image.constBits());
   }
+  // What the play took beyond the document and the image.
+  state.counters["play_MB"] = ResidentMegabytes("VmHWM:") - before;
   state.counters["records"] = static_cast<double>(document.Records.size());
   state.counters["workers"] = 1;
 }
+// Each file at the image area's start size, a small preview's and a large window's.
 BENCHMARK(BM_MetafileWorst)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(std::size(kFiles)) - 1, 1), {722}, {527}})
-    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(std::size(kFiles)) - 1, 1), {1280}, {960}})
-    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(std::size(kFiles)) - 1, 1), {156}, {114}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(Files().size()) - 1, 1), {722}, {527}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(Files().size()) - 1, 1), {156}, {114}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(Files().size()) - 1, 1), {1280}, {960}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
