@@ -7,10 +7,19 @@ JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 1
 
-.PHONY: deps build run test test-sanitize test-thread test-arm64 bench fuzz package check-install clean
+.PHONY: deps hooks format build run test test-sanitize test-thread test-arm64 bench fuzz package check-install clean
 
 deps:
 	@scripts/install-deps.sh
+
+# The commit-msg hook that checks each new commit's message (once per clone).
+hooks:
+	@scripts/install-hooks.sh
+
+# Formats the project's C++ sources in place with Debian's clang-format.
+format:
+	@WITH_FORMAT=1 scripts/install-deps.sh
+	scripts/check-format.sh --fix
 
 $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -24,6 +24,9 @@ fi
 if [[ "${WITH_ICONS:-0}" == 1 ]]; then
   packages+=(librsvg2-bin)
 fi
+if [[ "${WITH_FORMAT:-0}" == 1 ]]; then
+  packages+=(clang-format git)
+fi
 if [[ "${WITH_FUZZ:-0}" == 1 ]]; then
   packages+=(clang libclang-rt-dev)
 fi
