@@ -33,7 +33,7 @@ waited=0
 until [[ -S $XDG_RUNTIME_DIR/$socket ]]; do
   if ! kill -0 "$compositor" 2> /dev/null; then
     compositor=
-    echo "on-weston: skipped: weston did not start: $(grep -v '^$' "$work/weston.log" "$work/weston.out" 2> /dev/null | tail -n 1)"
+    echo "on-weston: skipped: weston did not start: $(cat "$work/weston.log" "$work/weston.out" 2> /dev/null | grep -v '^$' | tail -n 1)"
     exit $skip
   fi
   if (( waited >= 1200 )); then
