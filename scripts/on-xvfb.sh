@@ -36,6 +36,11 @@ if ! read -r -t 60 display < "$work/display" || [[ -z $display ]]; then
 fi
 xauth -q -f "$XAUTHORITY" add ":$display" MIT-MAGIC-COOKIE-1 "$cookie"
 export DISPLAY=:$display QT_QPA_PLATFORM=xcb
+# A private X server is no desktop session. Without a session bus, libdbus
+# would start one for the server (dbus-launch's autolaunch, where dbus-x11
+# is installed) and note it in ~/.dbus; the tests run with none, as on the
+# offscreen platform, unless the caller gives one.
+export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-disabled:}
 if (( manager )) && ! command -v openbox > /dev/null; then
   echo "on-xvfb: skipped: openbox is not installed (scripts/install-deps.sh installs it)"
   exit 77
