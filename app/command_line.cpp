@@ -2,7 +2,6 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
-#include <QFileInfo>
 #include <QMetaObject>
 
 #include "app/unit1.h"
@@ -112,17 +111,17 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
   if (names.size() > 1) return Refused(message::OnlyOneFile());
   if (!names.isEmpty() && names.first().isEmpty()) return Refused(message::EmptyFileName());
   // The open dialog gives a full path, and the messages name the file so.
-  if (!names.isEmpty()) result.FileName = QFileInfo(names.first()).absoluteFilePath();
+  if (!names.isEmpty()) result.FileName = FilePath::FromLosslessText(names.first()).Absolute();
   return result;
 }
 
 QStringList RawArguments(int argc, char** argv) {
   QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  for (int i = 0; i < argc; ++i) arguments << FilePath(argv[i]).LosslessText();
   return arguments;
 }
 
-void OpenOnceShown(TForm1& window, const QString& fileName) {
+void OpenOnceShown(TForm1& window, const FilePath& fileName) {
   QMetaObject::invokeMethod(
       &window, [&window, fileName] { TApplication::CallHandler([&window, fileName] { window.OpenFile(fileName); }); },
       Qt::QueuedConnection);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "files/file_path.h"
+
 class TForm1;
 
 struct CommandLine {
@@ -14,7 +16,7 @@ struct CommandLine {
   QString Output;  // for standard output
   QString Error;   // one line for standard error
   // The picture to open, as a full path; empty when none was named.
-  QString FileName;
+  FilePath FileName;
 
   bool Ends() const { return ExitStatus >= 0; }
 };
@@ -27,9 +29,11 @@ struct CommandLine {
 // answered also when the rest is wrong.
 CommandLine ReadCommandLine(const QStringList& arguments);
 
-// The command line as the program was given it, Qt's options included.
+// The command line as the program was given it, Qt's options included. A
+// file name's bytes that are not UTF-8 are kept in the text losslessly
+// (FilePath::LosslessText).
 QStringList RawArguments(int argc, char** argv);
 
 // Opens the named file once the event loop runs, as Open does once its
 // dialog has given a name: failures go to the error box.
-void OpenOnceShown(TForm1& window, const QString& fileName);
+void OpenOnceShown(TForm1& window, const FilePath& fileName);

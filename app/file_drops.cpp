@@ -7,14 +7,14 @@
 #include <QUrl>
 #include <QWidget>
 
-QString DroppedFile(const QMimeData* data) {
-  if (!data || !data->hasUrls()) return QString();
+FilePath DroppedFile(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return FilePath();
   const QList<QUrl> urls = data->urls();
-  if (urls.size() != 1 || !urls.first().isLocalFile()) return QString();
-  return urls.first().toLocalFile();
+  if (urls.size() != 1) return FilePath();
+  return FilePath::FromLocalFileUrl(urls.first()).value_or(FilePath());
 }
 
-FileDrops::FileDrops(QWidget& window, std::function<void(const QString&)> open)
+FileDrops::FileDrops(QWidget& window, std::function<void(const FilePath&)> open)
     : QObject(&window), open_(std::move(open)) {
   window.setAcceptDrops(true);
   window.installEventFilter(this);
@@ -31,11 +31,11 @@ bool FileDrops::eventFilter(QObject* watched, QEvent* event) {
   auto* drop = static_cast<QDropEvent*>(event);
   // Dragged text without any address stays with the control under it.
   if (!drop->mimeData()->hasUrls()) return false;
-  const QString fileName = DroppedFile(drop->mimeData());
+  const FilePath fileName = DroppedFile(drop->mimeData());
   // Only a copy is taken: a move would have the file manager delete the file.
   // While a dialog or the error box is open the window takes no input, and
   // no drop either: the handler that opened it has not ended yet.
-  if (fileName.isEmpty() || !(drop->possibleActions() & Qt::CopyAction) || QApplication::activeModalWidget()) {
+  if (fileName.IsEmpty() || !(drop->possibleActions() & Qt::CopyAction) || QApplication::activeModalWidget()) {
     drop->ignore();
     return true;
   }

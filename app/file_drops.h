@@ -7,11 +7,14 @@
 #include <QString>
 #include <functional>
 
+#include "files/file_path.h"
+
 class QMimeData;
 class QWidget;
 
-// The one local file a drag carries, or an empty string.
-QString DroppedFile(const QMimeData* data);
+// The one local file a drag carries, as the bytes its address names (which
+// need not be UTF-8), or an empty path.
+FilePath DroppedFile(const QMimeData* data);
 
 class FileDrops : public QObject {
   Q_OBJECT
@@ -19,11 +22,11 @@ class FileDrops : public QObject {
  public:
   // Takes drops on the window and on every control of it that takes drops
   // of its own (the edit fields take dragged text, and keep doing so).
-  FileDrops(QWidget& window, std::function<void(const QString& fileName)> open);
+  FileDrops(QWidget& window, std::function<void(const FilePath& fileName)> open);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  std::function<void(const QString&)> open_;
+  std::function<void(const FilePath&)> open_;
 };

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     TForm1 window;  // runs FormCreate once every component is made
     Form1 = &window;
     window.show();
-    if (!command.FileName.isEmpty()) OpenOnceShown(window, command.FileName);
+    if (!command.FileName.IsEmpty()) OpenOnceShown(window, command.FileName);
     result = Application.exec();
     Form1 = nullptr;
   }  // the window goes now, which runs FormDestroy

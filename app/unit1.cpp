@@ -1,5 +1,6 @@
 #include "app/unit1.h"
 
+#include <QFile>
 #include <QRect>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -221,7 +222,7 @@ TForm1::TForm1() {
   if (TApplication* application = TApplication::Instance()) application->SetMainForm(this);
   BuildLayout();
   NameControlsForScreenReaders(*this);
-  new FileDrops(*this, [this](const QString& fileName) {
+  new FileDrops(*this, [this](const FilePath& fileName) {
     TApplication::CallHandler([this, fileName] { OpenFile(fileName); });
   });
   FormCreate(this);  // after every component has been made
@@ -330,8 +331,10 @@ void TForm1::SBBrushClick(QObject*) {
 void TForm1::UndoClick(QObject*) { UndoPicture(Image1->Picture(), *UndoBitmap); }
 
 void TForm1::MOpenClick(QObject*) { OpenPicture(*OpenPictureDialog1, Image1->Picture(), *UndoBitmap); }
-void TForm1::OpenFile(const QString& fileName) {
-  OpenPictureDialog1->StartInFolderOf(fileName);  // also when the file then fails to open
+void TForm1::OpenFile(const FilePath& fileName) {
+  // Also when the file then fails to open. The dialogs take text: a folder
+  // whose name is not UTF-8 is one they cannot start in.
+  OpenPictureDialog1->StartInFolderOf(QFile::decodeName(fileName.Bytes()));
   const WaitCursor busy;
   OpenPictureFile(fileName, Image1->Picture(), *UndoBitmap);
 }

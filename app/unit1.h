@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "files/file_path.h"
 #include "widgets/controls.h"
 #include "widgets/dialogs.h"
 #include "widgets/image.h"
@@ -79,7 +80,7 @@ class TForm1 : public QMainWindow {
 
   // Opens a file named elsewhere than in the open dialog (on the command
   // line, or dropped on the window) as Open does with the name it chose.
-  void OpenFile(const QString& fileName);
+  void OpenFile(const FilePath& fileName);
 
  protected:
   void showEvent(QShowEvent* event) override;

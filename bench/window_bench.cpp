@@ -73,7 +73,7 @@ void BM_LoadPictureFile(benchmark::State& state) {
   const LargePictureFile file(static_cast<std::int32_t>(state.range(0)));
   if (!file.Written()) return state.SkipWithError("cannot write the picture file");
   for (auto _ : state) {
-    const std::unique_ptr<TGraphic> graphic = LoadGraphicFromFile(file.Path());
+    const std::unique_ptr<TGraphic> graphic = LoadGraphicFromFile(FilePath::FromText(file.Path()));
     benchmark::DoNotOptimize(graphic.get());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * file.Size());
@@ -96,7 +96,7 @@ void BM_OpenPicture(benchmark::State& state) {
   TBitmap snapshot;
   QImage screen(722, 527, QImage::Format_RGB32);
   for (auto _ : state) {
-    OpenPictureFile(file.Path(), area.Picture(), snapshot);
+    OpenPictureFile(FilePath::FromText(file.Path()), area.Picture(), snapshot);
     area.render(&screen);
     benchmark::DoNotOptimize(screen.constBits());
   }
@@ -168,7 +168,7 @@ void BM_OpenPictureResident(benchmark::State& state) {
   TBitmap snapshot;
   ResidentGrowth growth;
   for (auto _ : state) {
-    growth = MeasureResident(state, [&] { OpenPictureFile(file.Path(), area.Picture(), snapshot); });
+    growth = MeasureResident(state, [&] { OpenPictureFile(FilePath::FromText(file.Path()), area.Picture(), snapshot); });
   }
   ReportResident(state, growth, side, false);
 }
@@ -180,11 +180,11 @@ void BM_SavePictureResident(benchmark::State& state) {
   const LargePictureFile file(side);
   if (!file.Written()) return state.SkipWithError("cannot write the picture file");
   const QTemporaryDir folder;
-  const std::unique_ptr<TGraphic> graphic = LoadGraphicFromFile(file.Path());
+  const std::unique_ptr<TGraphic> graphic = LoadGraphicFromFile(FilePath::FromText(file.Path()));
   const auto& bitmap = dynamic_cast<const TBitmap&>(*graphic);
   ResidentGrowth growth;
   for (auto _ : state) {
-    growth = MeasureResident(state, [&] { SaveBitmapToFile(bitmap, folder.filePath(QStringLiteral("saved.bmp"))); });
+    growth = MeasureResident(state, [&] { SaveBitmapToFile(bitmap, FilePath::FromText(folder.filePath(QStringLiteral("saved.bmp")))); });
   }
   ReportResident(state, growth, side, true);
 }

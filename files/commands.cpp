@@ -1,11 +1,12 @@
 #include "files/commands.h"
 
-#include <QDateTime>
-#include <QFileInfo>
 #include <memory>
+#include <sys/stat.h>
 
 #include "files/picture_files.h"
 #include "picture/snapshot.h"
+#include "raster/exceptions.h"
+#include "raster/messages.h"
 #include "widgets/wait_cursor.h"
 
 QList<FileType> PictureDialogFileTypes() {
@@ -21,13 +22,20 @@ namespace {
 // opening that same file, unchanged since, takes it instead of reading the
 // file a second time.
 struct PreviewedFile {
-  QString Path;
-  qint64 Size = -1;
-  QDateTime Modified;
+  FilePath Path;
+  struct stat Status {};
   std::unique_ptr<TGraphic> Graphic;
 
-  bool Is(const QFileInfo& info) const {
-    return Graphic && info.absoluteFilePath() == Path && info.size() == Size && info.lastModified() == Modified;
+  // The same file, of the same size and time to the millisecond (as file
+  // managers and Qt set times).
+  bool Is(const FilePath& path, const struct stat& status) const {
+    return Graphic && path.Absolute() == Path && status.st_dev == Status.st_dev && status.st_ino == Status.st_ino &&
+           status.st_size == Status.st_size && status.st_mtim.tv_sec == Status.st_mtim.tv_sec &&
+           status.st_mtim.tv_nsec / 1000000 == Status.st_mtim.tv_nsec / 1000000;
+  }
+  bool Is(const FilePath& path) const {
+    struct stat status {};
+    return ::stat(path.Native(), &status) == 0 && Is(path, status);
   }
 };
 
@@ -42,19 +50,22 @@ void ForgetPreviewed() { LastPreviewed() = PreviewedFile(); }
 QImage PicturePreview(const QString& fileName, QSize box) {
   // Large files would make moving through the list slow; they get none.
   constexpr qint64 kLargestPreviewedFile = 64 << 20;
-  const QFileInfo info(fileName);
-  if (!info.isFile() || info.size() > kLargestPreviewedFile || box.isEmpty()) return QImage();
+  const ShownPathMatch match = FindShownPath(fileName);
+  struct stat status {};
+  if (match.Ambiguous || ::stat(match.Path.Native(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      status.st_size > kLargestPreviewedFile || box.isEmpty()) {
+    return QImage();
+  }
   PreviewedFile& previewed = LastPreviewed();
-  if (!previewed.Is(info)) {
+  if (!previewed.Is(match.Path, status)) {
     ForgetPreviewed();  // one picture at a time is held
     try {
-      previewed.Graphic = LoadGraphicFromFile(fileName);
+      previewed.Graphic = LoadGraphicFromFile(match.Path);
     } catch (const std::exception&) {
       return QImage();  // not a picture: no preview, and no message while browsing
     }
-    previewed.Path = info.absoluteFilePath();
-    previewed.Size = info.size();
-    previewed.Modified = info.lastModified();
+    previewed.Path = match.Path.Absolute();
+    previewed.Status = status;
   }
   const TGraphic* graphic = previewed.Graphic.get();
   if (!graphic || graphic->Width() <= 0 || graphic->Height() <= 0) return QImage();
@@ -78,15 +89,19 @@ void OpenPicture(TOpenPictureDialog& dialog, TPicture& picture, TBitmap& snapsho
   ForgetPreviewed();
   if (!confirmed) return;
   const WaitCursor busy;
-  if (previewed.Is(QFileInfo(dialog.FileName))) {
+  const ShownPathMatch chosen = FindShownPath(dialog.FileName);
+  if (chosen.Ambiguous) {
+    throw EFOpenError(message::CannotOpenFile(chosen.Path.Absolute().Shown(), AmbiguousNameReason()));
+  }
+  if (previewed.Is(chosen.Path)) {
     picture.SetGraphic(std::move(previewed.Graphic));
     TakeSnapshot(snapshot, picture);
     return;
   }
-  OpenPictureFile(dialog.FileName, picture, snapshot);
+  OpenPictureFile(chosen.Path, picture, snapshot);
 }
 
-void OpenPictureFile(const QString& fileName, TPicture& picture, TBitmap& snapshot) {
+void OpenPictureFile(const FilePath& fileName, TPicture& picture, TBitmap& snapshot) {
   LoadPictureFromFile(picture, fileName);
   TakeSnapshot(snapshot, picture);
 }
@@ -97,7 +112,12 @@ void SavePicture(TSavePictureDialog& dialog, const TPicture& picture, TBitmap& s
   if (!confirmed) return;
   const WaitCursor busy;
   TakeSnapshot(snapshot, picture);
-  SaveBitmapToFile(snapshot, dialog.FileName);
+  // The file picked in the list is found first; ".bmp" is added to its bytes.
+  const ShownPathMatch chosen = FindShownPath(dialog.FileName);
+  if (chosen.Ambiguous) {
+    throw EFCreateError(message::CannotCreateFile(chosen.Path.Absolute().Shown(), AmbiguousNameReason()));
+  }
+  SaveBitmapToFile(snapshot, chosen.Path);
 }
 
 void UndoPicture(TPicture& picture, const TBitmap& snapshot) { RestoreSnapshot(picture, snapshot); }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSize>
 
+#include "files/file_path.h"
 #include "raster/bitmap.h"
 #include "widgets/dialogs.h"
 #include "raster/picture.h"
@@ -20,7 +21,7 @@ QImage PicturePreview(const QString& fileName, QSize box);
 // (which fails for an icon or a metafile, after it is shown).
 void OpenPicture(TOpenPictureDialog& dialog, TPicture& picture, TBitmap& snapshot);
 // What Open does once a name is chosen: load, then take the snapshot.
-void OpenPictureFile(const QString& fileName, TPicture& picture, TBitmap& snapshot);
+void OpenPictureFile(const FilePath& fileName, TPicture& picture, TBitmap& snapshot);
 
 // Save: a snapshot is taken once a name is confirmed, then written.
 void SavePicture(TSavePictureDialog& dialog, const TPicture& picture, TBitmap& snapshot);

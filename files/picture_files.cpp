@@ -1,7 +1,5 @@
 #include "files/picture_files.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -163,29 +161,29 @@ std::vector<PictureFileType> PictureFileTypes() {
   return types;
 }
 
-QString PictureFileExtension(const QString& fileName) {
-  const QString name = QFileInfo(fileName).fileName();
-  const qsizetype dot = name.lastIndexOf(u'.');
-  return dot < 0 ? QString() : name.mid(dot + 1);
+QString PictureFileExtension(const FilePath& fileName) {
+  const QByteArray name = fileName.Name();
+  const qsizetype dot = name.lastIndexOf('.');
+  return dot < 0 ? QString() : FilePath(name.mid(dot + 1)).Shown();
 }
 
-PictureFileContent ReadPictureFile(const QString& fileName) {
+PictureFileContent ReadPictureFile(const FilePath& fileName) {
   const QString extension = PictureFileExtension(fileName);
   PictureFileContent content;
   content.Format = FindFormat(extension);
   if (!content.Format) throw EInvalidGraphic(message::UnknownExtension(extension));
   auto cannotOpen = [&](const QString& reason) {
-    return EFOpenError(message::CannotOpenFile(QFileInfo(fileName).absoluteFilePath(), reason));
+    return EFOpenError(message::CannotOpenFile(fileName.Absolute().Shown(), reason));
   };
-  const QByteArray path = QFile::encodeName(fileName);
+  const char* path = fileName.Native();
   struct stat status {};
   // Looked at before it is opened, since opening a device can act on it.
-  if (::stat(path.constData(), &status) != 0) throw cannotOpen(SystemReason(errno));
+  if (::stat(path, &status) != 0) throw cannotOpen(SystemReason(errno));
   // Waiting on a pipe, a socket or a device could last for ever.
   if (!S_ISREG(status.st_mode)) throw cannotOpen(NotARegularFile(status.st_mode));
   // Opened without waiting, and looked at again: the name may have been
   // given to a named pipe in between.
-  const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) throw cannotOpen(SystemReason(errno));
   // Shared with the content's reader, which may read the rest later.
   std::shared_ptr<const ReadDescriptor> file;
@@ -228,23 +226,24 @@ PictureFileContent ReadPictureFile(const QString& fileName) {
   }
 }
 
-std::unique_ptr<TGraphic> LoadGraphicFromFile(const QString& fileName) {
+std::unique_ptr<TGraphic> LoadGraphicFromFile(const FilePath& fileName) {
   const PictureFileContent content = ReadPictureFile(fileName);
   return content.Read();
 }
 
-void LoadPictureFromFile(TPicture& picture, const QString& fileName) {
+void LoadPictureFromFile(TPicture& picture, const FilePath& fileName) {
   std::unique_ptr<TGraphic> graphic = LoadGraphicFromFile(fileName);
   picture.SetGraphic(std::move(graphic));
 }
 
-QString BitmapFileName(const QString& chosenName) {
-  if (chosenName.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive)) return chosenName;
-  return chosenName + QStringLiteral(".bmp");
+FilePath BitmapFileName(const FilePath& chosenName) {
+  const QByteArray& bytes = chosenName.Bytes();
+  if (bytes.size() >= 4 && bytes.right(4).toLower() == ".bmp") return chosenName;
+  return chosenName + ".bmp";
 }
 
-QString SaveBitmapToFile(const TBitmap& bitmap, const QString& chosenName) {
-  const QString fileName = BitmapFileName(chosenName);
+FilePath SaveBitmapToFile(const TBitmap& bitmap, const FilePath& chosenName) {
+  const FilePath fileName = BitmapFileName(chosenName);
   // Written in bands: Save holds the picture and one band, not the file.
   ReplaceFileContents(fileName, [&](const std::function<void(std::span<const std::uint8_t>)>& write) {
     WriteBmpInBands(bitmap, write);

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "files/file_path.h"
 #include "formats/bmp_rows.h"
 #include "raster/bitmap.h"
 #include "raster/graphic.h"
@@ -54,9 +55,9 @@ struct PictureFileType {
 // "All" first, then one entry per registered format.
 std::vector<PictureFileType> PictureFileTypes();
 
-// The text after the last "." of the file's own name (not of its folders);
-// empty when the name has no dot.
-QString PictureFileExtension(const QString& fileName);
+// The text after the last "." of the file's own name (not of its folders),
+// as a message shows it; empty when the name has no dot.
+QString PictureFileExtension(const FilePath& fileName);
 
 // The part of a picture file that its format's reader needs: its bytes, or
 // for a reader that takes most of them from the file itself, the first
@@ -83,23 +84,23 @@ struct PictureFileContent {
 // it. Throws EInvalidGraphic "Unknown picture file extension (.%s)",
 // EFOpenError "Cannot open file "%s". %s", EReadError, EOutOfMemory, or the
 // failure the format's reader finds in the first bytes.
-PictureFileContent ReadPictureFile(const QString& fileName);
+PictureFileContent ReadPictureFile(const FilePath& fileName);
 
 // Reads the file by its extension into a new graphic. Throws what
 // ReadPictureFile throws, or the format's own failure.
-std::unique_ptr<TGraphic> LoadGraphicFromFile(const QString& fileName);
+std::unique_ptr<TGraphic> LoadGraphicFromFile(const FilePath& fileName);
 
 // Loads the file into the picture; the picture changes only when the whole
 // load succeeds.
-void LoadPictureFromFile(TPicture& picture, const QString& fileName);
+void LoadPictureFromFile(TPicture& picture, const FilePath& fileName);
 
 // The name Save writes: the chosen one, with ".bmp" added unless it already
 // ends in ".bmp" in any letter case.
-QString BitmapFileName(const QString& chosenName);
+FilePath BitmapFileName(const FilePath& chosenName);
 
 // Writes the bitmap as a Windows bitmap file under BitmapFileName(chosenName)
 // and returns that name, as ReplaceFileContents does: a failure leaves an
 // existing file as it was, and a replaced file keeps its mode and owner.
 // Throws EFCreateError "Cannot create file "%s". %s" or EWriteError
 // "Stream write error".
-QString SaveBitmapToFile(const TBitmap& bitmap, const QString& chosenName);
+FilePath SaveBitmapToFile(const TBitmap& bitmap, const FilePath& chosenName);

@@ -50,7 +50,7 @@ void PrintJson(const QJsonObject& object) {
   std::printf("%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
 }
 
-int Info(const QString& fileName) {
+int Info(const FilePath& fileName) {
   QJsonObject result;
   try {
     // Read once: a file that is replaced meanwhile still gives one answer.
@@ -100,7 +100,7 @@ int Info(const QString& fileName) {
   return 0;
 }
 
-int Resave(const QString& in, const QString& out) {
+int Resave(const FilePath& in, const FilePath& out) {
   TPicture picture;
   LoadPictureFromFile(picture, in);
   // As Open and Save do: the picture goes into a snapshot, which is written.
@@ -119,7 +119,7 @@ bool ParseSize(const char* text, int& value) {
   return true;
 }
 
-int Show(const QString& in, int width, int height, const QString& out) {
+int Show(const FilePath& in, int width, int height, const FilePath& out) {
   TPicture picture;
   LoadPictureFromFile(picture, in);
   CheckBitmapSize(width, height, 32);
@@ -152,10 +152,9 @@ int main(int argc, char** argv) {
   }
   const QString command = QString::fromLocal8Bit(argv[1]);
   try {
-    if (command == QStringLiteral("info") && argc == 3) return Info(QString::fromLocal8Bit(argv[2]));
-    if (command == QStringLiteral("resave") && argc == 4) {
-      return Resave(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-    }
+    // File names are taken as the bytes they are: they need not be UTF-8.
+    if (command == QStringLiteral("info") && argc == 3) return Info(FilePath(argv[2]));
+    if (command == QStringLiteral("resave") && argc == 4) return Resave(FilePath(argv[2]), FilePath(argv[3]));
     if (command == QStringLiteral("show") && argc == 6) {
       int width = 0, height = 0;
       if (!ParseSize(argv[3], width) || !ParseSize(argv[4], height)) {
@@ -164,7 +163,7 @@ int main(int argc, char** argv) {
       }
       if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
       QGuiApplication app(argc, argv);
-      return Show(QString::fromLocal8Bit(argv[2]), width, height, QString::fromLocal8Bit(argv[5]));
+      return Show(FilePath(argv[2]), width, height, FilePath(argv[5]));
     }
   } catch (const Exception& e) {
     std::fprintf(stderr, "%s\n", qPrintable(ErrorBoxText(e.Message())));

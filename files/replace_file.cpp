@@ -1,17 +1,19 @@
 #include "files/replace_file.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
 #include <limits>
+#include <functional>
 #include <tuple>
+#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +25,8 @@ namespace {
 constexpr std::size_t kMaxNameBytes = 255;  // NAME_MAX of every Linux filesystem
 constexpr int kMaxSymbolicLinks = 40;       // as the kernel follows them
 constexpr char kTemporaryMarker[] = ".grafedit-save-";
+constexpr char kBackupMarker[] = ".grafedit-backup-";
+constexpr qsizetype kMaxHostBytes = 64;
 constexpr int kUniqueLength = 6;
 
 // A failed system call's errno, carried to where the message is made.
@@ -96,20 +100,32 @@ QByteArray UniquePart() {
   return unique;
 }
 
-// Removes the temporaries of saves that were killed: those of processes that
-// no longer run, and this process's own (it saves one file at a time, so
-// any of its own is left from a save that could not clean up).
-void RemoveLeftoverTemporaries(int folder, const QByteArray& folderPath) {
-  DIR* listing = ::opendir(folderPath.constData());
-  if (!listing) return;  // a folder that cannot be listed keeps what it has
+// Removes the temporaries of this host's saves that were killed: those of
+// processes that no longer run, and this process's own (it saves one file
+// at a time, so any of its own is left from a save that could not clean
+// up), unless someone holds the lock a save keeps on its temporary.
+void RemoveLeftoverTemporaries(int folder) {
+  const int listingFd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listingFd < 0) return;  // a folder that cannot be listed keeps what it has
+  DIR* listing = ::fdopendir(listingFd);
+  if (!listing) {
+    ::close(listingFd);
+    return;
+  }
+  const QByteArray thisHost = TemporaryHostName();
   while (const dirent* entry = ::readdir(listing)) {
     const QByteArray name(entry->d_name);
+    QByteArray host;
     pid_t pid = 0;
-    if (!IsTemporaryFileName(name, &pid)) continue;
-    const bool running = pid != ::getpid() && (::kill(pid, 0) == 0 || errno == EPERM);
-    struct stat status {};
-    if (running || ::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(status.st_mode)) {
+    if (!IsTemporaryFileName(name, &host, &pid) || host != thisHost) continue;
+    if (pid != ::getpid() && (::kill(pid, 0) == 0 || errno != ESRCH)) continue;
+    const Descriptor file(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat opened {}, named {};
+    if (file.Get() < 0 || ::fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode)) continue;
+    if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) continue;  // a save still writes it
+    // Removed only while it is still the file that was locked.
+    if (::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != opened.st_dev ||
+        named.st_ino != opened.st_ino) {
       continue;
     }
     ::unlinkat(folder, name.constData(), 0);
@@ -131,7 +147,7 @@ int CreateTemporary(int folder, const Target& target, mode_t mode, TemporaryFile
   (void)kind;
 #endif
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporaryName = TemporaryFileName(target.Name, ::getpid(), UniquePart());
+    temporaryName = TemporaryFileName(target.Name, TemporaryHostName(), ::getpid(), UniquePart());
     const int fd = ::openat(folder, temporaryName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
     if (fd >= 0) return fd;
     if (errno != EEXIST) throw SystemError{errno};
@@ -181,6 +197,75 @@ bool WriteContent(int fd, const FileContent& content) {
   return true;
 }
 
+// Bytes held whole, as content given in one piece.
+FileContent WholeContent(const QByteArray& data) {
+  return [&data](const std::function<void(std::span<const std::uint8_t>)>& write) {
+    write(std::span(reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size())));
+  };
+}
+
+// Writes the content from the start of the file and cuts the file where it
+// ends, then syncs it: the file's whole content is the content once this
+// succeeds. Throws what the content throws.
+bool WriteWhole(int fd, const FileContent& content) {
+  if (::lseek(fd, 0, SEEK_SET) != 0 || !WriteContent(fd, content)) return false;
+  const off_t end = ::lseek(fd, 0, SEEK_CUR);
+  return end >= 0 && ::ftruncate(fd, end) == 0 && ::fdatasync(fd) == 0;
+}
+
+// The whole content of an open file; false when it cannot all be read.
+bool ReadAll(int fd, QByteArray& content) {
+  content.clear();
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    content.append(buffer, got);
+  }
+}
+
+bool IsMember(gid_t group) {
+  if (group == ::getegid()) return true;
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int got = ::getgroups(count, groups.data());
+  return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
+// Whether replacing the file by a new one would lose something: other names
+// of it would keep the old content, the folder does not let a file be made
+// or renamed in it, or the new file could not get the old one's owner or
+// group (only the superuser gives files away; a group is given only by a
+// member of it).
+bool MustWriteInPlace(int folder, const Target& target) {
+  if (target.Status.st_nlink > 1) return true;
+  if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0) return true;
+  // Not the owner: also in a folder with the sticky bit (/tmp), where only
+  // a file's owner may rename over it.
+  return ::geteuid() != 0 && (target.Status.st_uid != ::geteuid() || !IsMember(target.Status.st_gid));
+}
+
+// A synced copy of content beside the file, under a backup name; empty when
+// none could be made, with error set to why.
+QByteArray WriteBackup(int folder, const Target& target, const QByteArray& content, int& error) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QByteArray name = BackupFileName(target.Name, UniquePart());
+    Descriptor backup(::openat(folder, name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
+    if (backup.Get() < 0 && errno == EEXIST) continue;
+    if (backup.Get() >= 0 && WriteContent(backup.Get(), WholeContent(content)) && ::fdatasync(backup.Get()) == 0 && backup.Close() == 0) {
+      return name;
+    }
+    error = errno == 0 ? EIO : errno;
+    if (backup.Get() >= 0) ::unlinkat(folder, name.constData(), 0);
+    return {};
+  }
+  error = EEXIST;
+  return {};
+}
+
 }  // namespace
 
 QString NotARegularFile(mode_t mode) {
@@ -197,45 +282,118 @@ QString SystemReason(int error) {
   return text;
 }
 
-QByteArray TemporaryFileName(const QByteArray& name, pid_t pid, const QByteArray& unique) {
-  const QByteArray suffix = kTemporaryMarker + QByteArray::number(pid) + '-' + unique;
+namespace {
+// The name with suffix after it, the name cut short where the whole would
+// pass the filesystem's limit.
+QByteArray WithSuffix(const QByteArray& name, const QByteArray& suffix) {
   qsizetype keep = std::min<qsizetype>(name.size(), static_cast<qsizetype>(kMaxNameBytes) - suffix.size());
   // Cut between characters, never inside one (UTF-8 continuation bytes are 10xxxxxx).
   while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
   return name.left(keep) + suffix;
 }
+}  // namespace
 
-bool IsTemporaryFileName(const QByteArray& name, pid_t* pid) {
+QByteArray TemporaryHostName() {
+  char host[256] = {};
+  if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') return QByteArrayLiteral("localhost");
+  QByteArray name = QByteArray(host).left(kMaxHostBytes);
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-') c = '_';
+  }
+  return name;
+}
+
+QByteArray TemporaryFileName(const QByteArray& name, const QByteArray& host, pid_t pid, const QByteArray& unique) {
+  return WithSuffix(name, kTemporaryMarker + host + '-' + QByteArray::number(pid) + '-' + unique);
+}
+
+QByteArray BackupFileName(const QByteArray& name, const QByteArray& unique) {
+  return WithSuffix(name, kBackupMarker + unique);
+}
+
+bool IsTemporaryFileName(const QByteArray& name, QByteArray* host, pid_t* pid) {
   const qsizetype marker = name.lastIndexOf(kTemporaryMarker);
   if (marker < 0) return false;
+  // host-pid-unique: the host may hold dashes, the others cannot.
   const QByteArray rest = name.mid(marker + qsizetype{sizeof kTemporaryMarker - 1});
-  const qsizetype dash = rest.indexOf('-');
-  if (dash <= 0 || rest.size() - dash - 1 != kUniqueLength) return false;
-  for (const char c : rest.left(dash)) {
+  const qsizetype lastDash = rest.lastIndexOf('-');
+  if (lastDash < 0 || rest.size() - lastDash - 1 != kUniqueLength) return false;
+  const qsizetype pidDash = rest.lastIndexOf('-', lastDash - 1);
+  if (pidDash <= 0 || pidDash + 1 >= lastDash) return false;
+  const QByteArray number = rest.mid(pidDash + 1, lastDash - pidDash - 1);
+  for (const char c : number) {
     if (c < '0' || c > '9') return false;
   }
-  for (const char c : rest.mid(dash + 1)) {
+  for (const char c : rest.mid(lastDash + 1)) {
     if (!std::isalnum(static_cast<unsigned char>(c))) return false;
   }
   bool ok = false;
-  const qlonglong number = rest.left(dash).toLongLong(&ok);
-  if (!ok || number <= 0 || number > std::numeric_limits<pid_t>::max()) return false;
-  *pid = static_cast<pid_t>(number);
+  const qlonglong value = number.toLongLong(&ok);
+  if (!ok || value <= 0 || value > std::numeric_limits<pid_t>::max()) return false;
+  *host = rest.left(pidDash);
+  *pid = static_cast<pid_t>(value);
   return true;
 }
 
-void ReplaceFileContents(const QString& fileName, const QByteArray& data, TemporaryFiles temporaries) {
-  ReplaceFileContents(
-      fileName,
-      [&](const std::function<void(std::span<const std::uint8_t>)>& write) {
-        write(std::span(reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size())));
-      },
-      temporaries);
+namespace {
+
+// Writes data over the file itself, keeping its every name, owner, mode and
+// attribute. The old content is read first and kept in memory, and also in a
+// synced backup beside the file where the folder takes one; a write that
+// fails puts the old content back. The backup goes once the new content is
+// synced, or once the old is back.
+void WriteInPlace(int folder, const Target& target, const FileContent& content,
+                  const std::function<EFCreateError(int)>& cannotCreate,
+                  const std::function<EFCreateError(mode_t)>& notAFile) {
+  Descriptor file(::openat(folder, target.Name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (file.Get() < 0) throw cannotCreate(errno);
+  struct stat opened {};
+  if (::fstat(file.Get(), &opened) != 0) throw cannotCreate(errno);
+  // The name may have been given to something else since it was looked at.
+  if (!S_ISREG(opened.st_mode)) throw notAFile(opened.st_mode);
+  QByteArray old;
+  if (!ReadAll(file.Get(), old)) throw cannotCreate(errno);
+  QByteArray backup;
+  if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) == 0) {
+    int error = 0;
+    backup = WriteBackup(folder, target, old, error);
+    // A folder that takes files but not this one's copy (a full disk): the
+    // old content could not be kept safe, so it is not written over.
+    if (backup.isEmpty()) throw cannotCreate(error);
+  }
+  auto removeBackup = [&] {
+    if (!backup.isEmpty()) ::unlinkat(folder, backup.constData(), 0);
+  };
+  // What the content throws as it is made, or a write that stops, ends
+  // with the old content put back; the backup stays when that fails too.
+  auto putBack = [&] {
+    if (WriteWhole(file.Get(), WholeContent(old))) removeBackup();
+  };
+  bool written = false;
+  try {
+    written = WriteWhole(file.Get(), content);
+  } catch (...) {
+    putBack();
+    throw;
+  }
+  if (!written) {
+    putBack();
+    throw EWriteError(message::StreamWriteError());
+  }
+  if (file.Close() != 0) throw EWriteError(message::StreamWriteError());
+  removeBackup();
 }
 
-void ReplaceFileContents(const QString& fileName, const FileContent& content, TemporaryFiles temporaries) {
+}  // namespace
+
+void ReplaceFileContents(const FilePath& fileName, const QByteArray& data, TemporaryFiles temporaries) {
+  ReplaceFileContents(fileName, WholeContent(data), temporaries);
+}
+
+void ReplaceFileContents(const FilePath& fileName, const FileContent& content, TemporaryFiles temporaries) {
+  const QString shownName = fileName.Absolute().Shown();
   auto cannotCreateBecause = [&](const QString& reason) {
-    return EFCreateError(message::CannotCreateFile(QFileInfo(fileName).absoluteFilePath(), reason));
+    return EFCreateError(message::CannotCreateFile(shownName, reason));
   };
   auto cannotCreate = [&](int error) { return cannotCreateBecause(SystemReason(error)); };
   auto writeError = [] { return EWriteError(message::StreamWriteError()); };
@@ -243,7 +401,7 @@ void ReplaceFileContents(const QString& fileName, const FileContent& content, Te
   Target target;
   int folderFd = -1;
   try {
-    target = FindTarget(QFile::encodeName(fileName));
+    target = FindTarget(fileName.Bytes());
     // Renaming over a device, a named pipe or a socket would put an
     // ordinary file in its place: only files are replaced.
     if (target.Exists && !S_ISREG(target.Status.st_mode)) throw cannotCreateBecause(NotARegularFile(target.Status.st_mode));
@@ -252,13 +410,20 @@ void ReplaceFileContents(const QString& fileName, const FileContent& content, Te
     if (target.Exists && ::faccessat(AT_FDCWD, (target.Folder + '/' + target.Name).constData(), W_OK, AT_EACCESS) != 0) {
       throw SystemError{errno};
     }
-    folderFd = ::open(target.Folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    // Opened for reading where it may be, so that it can be synced.
+    folderFd = ::open(target.Folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) folderFd = ::open(target.Folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0) throw SystemError{errno};
   } catch (const SystemError& failure) {
     throw cannotCreate(failure.Error);
   }
   const Descriptor folder(folderFd);
-  RemoveLeftoverTemporaries(folder.Get(), target.Folder);
+  if (target.Exists && MustWriteInPlace(folder.Get(), target)) {
+    WriteInPlace(folder.Get(), target, content, cannotCreate,
+                 [&](mode_t mode) { return cannotCreateBecause(NotARegularFile(mode)); });
+    return;
+  }
+  RemoveLeftoverTemporaries(folder.Get());
 
   // A replaced file's content stays private until its own mode is set.
   QByteArray temporaryName;
@@ -269,6 +434,10 @@ void ReplaceFileContents(const QString& fileName, const FileContent& content, Te
     throw cannotCreate(failure.Error);
   }
   Descriptor file(fd);
+  // Held until the rename, so that no other save takes the temporary for a
+  // killed one's (a folder shared between machines may hold it under a
+  // process number that means nothing here).
+  ::flock(file.Get(), LOCK_EX | LOCK_NB);
   auto removeTemporary = [&] {
     if (!temporaryName.isEmpty()) ::unlinkat(folder.Get(), temporaryName.constData(), 0);
   };
@@ -288,17 +457,13 @@ void ReplaceFileContents(const QString& fileName, const FileContent& content, Te
     // An unnamed file gets a temporary name first: a link cannot replace.
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.Get());
     for (int attempt = 0; temporaryName.isEmpty(); ++attempt) {
-      const QByteArray name = TemporaryFileName(target.Name, ::getpid(), UniquePart());
+      const QByteArray name = TemporaryFileName(target.Name, TemporaryHostName(), ::getpid(), UniquePart());
       if (::linkat(AT_FDCWD, self.constData(), folder.Get(), name.constData(), AT_SYMLINK_FOLLOW) == 0) {
         temporaryName = name;
       } else if (errno != EEXIST || attempt >= 100) {
         throw cannotCreate(errno);
       }
     }
-  }
-  if (file.Close() != 0) {
-    removeTemporary();
-    throw writeError();
   }
   // Looked at again: the name may have been given to something else while
   // the content was written.
@@ -312,4 +477,11 @@ void ReplaceFileContents(const QString& fileName, const FileContent& content, Te
     removeTemporary();
     throw cannotCreate(error);
   }
+  // The content was synced before the rename; a late failure that only the
+  // close reports (some network filesystems) still means it was not written.
+  if (file.Close() != 0) throw writeError();
+  // The rename itself lasts only once the folder is synced. A folder that
+  // could only be opened as a path, or a filesystem that syncs no folders,
+  // is left to the system.
+  if (::fsync(folder.Get()) != 0 && errno != EBADF && errno != EINVAL && errno != EROFS) throw writeError();
 }

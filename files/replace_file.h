@@ -1,6 +1,10 @@
-// Replacing a file's content safely: the new content is written to a
-// temporary file in the same folder and renamed over the old file only when
-// it is complete, so a failure or a kill never leaves a damaged file.
+// Replacing a file's content safely. Where nothing is lost by it, the new
+// content is written to a temporary file in the same folder and renamed over
+// the old file only when it is complete, so a failure or a kill never leaves
+// a damaged file. Where a rename would lose something (the file has other
+// names, or its folder may not be written to, or the new file could not
+// keep its owner or group), the file is written in place, as careful
+// editors do, once a copy of the old content is safe.
 #pragma once
 
 #include <QByteArray>
@@ -10,6 +14,8 @@
 #include <span>
 #include <sys/types.h>
 
+#include "files/file_path.h"
+
 // Whether the temporary file may be an unnamed one (Linux's O_TMPFILE), which
 // a killed process cannot leave behind. Named temporaries are what every
 // filesystem without unnamed ones gets; tests ask for them directly.
@@ -18,23 +24,32 @@ enum class TemporaryFiles { UnnamedWhereSupported, NamedOnly };
 // Writes data as the whole content of fileName. A symbolic link is followed,
 // so the linked file is the one replaced. A replaced file keeps its mode and,
 // where this process may set them, its owner and group; a new file gets the
-// mode the umask gives. Hard links to the old file are not followed: the
-// name written gets the new content, other names keep the old one.
-// Before writing, temporaries that killed saves left in the folder are
-// removed. Only a regular file is replaced: a device, a named pipe or a
-// socket under the name, or where its link leads, is left as it is, before
-// anything is written. Throws EFCreateError "Cannot create file "%s". %s"
-// with the absolute path and the system's reason (NotARegularFile's for
-// what is not a file) when the file cannot be made or put in place,
-// EWriteError "Stream write error" when writing stops part-way.
-void ReplaceFileContents(const QString& fileName, const QByteArray& data,
+// mode the umask gives. A file with other hard links is written in place,
+// so every name of it gets the new content, as is a file in a folder that
+// may not be written to, or one this process could not give back to its
+// owner or group. Before it is written in place, its old content is read
+// into memory and, where the folder may be written to, copied into a
+// synced backup beside it; a write that fails puts the old content back and
+// the backup goes once the new content is synced. A backup left by a kill
+// is never removed: it may be the only copy of the old content.
+// Before a replace by rename, the temporaries of this host's saves that were
+// killed are removed from the folder (see IsTemporaryFileName); the folder
+// is synced after the rename. Only a regular file is replaced: a device, a
+// named pipe or a socket under the name, or where its link leads, is left
+// as it is, before anything is written. Throws EFCreateError "Cannot
+// create file "%s". %s" with the absolute path and the system's reason
+// (NotARegularFile's for what is not a file) when the file cannot be made
+// or put in place, EWriteError "Stream write error" when writing stops
+// part-way.
+void ReplaceFileContents(const FilePath& fileName, const QByteArray& data,
                          TemporaryFiles temporaries = TemporaryFiles::UnnamedWhereSupported);
 
 // Content made piece by piece as it is written, so that a large file need
 // not be held whole: it gives each piece to write in turn. Whatever it
-// throws ends the replacement, leaving the old file as it was.
+// throws ends the replacement, leaving the old file as it was (written in
+// place, with its old content put back).
 using FileContent = std::function<void(const std::function<void(std::span<const std::uint8_t>)>& write)>;
-void ReplaceFileContents(const QString& fileName, const FileContent& content,
+void ReplaceFileContents(const FilePath& fileName, const FileContent& content,
                          TemporaryFiles temporaries = TemporaryFiles::UnnamedWhereSupported);
 
 // The system's reason for an errno as the messages show it: no trailing
@@ -46,10 +61,22 @@ QString SystemReason(int error);
 // file", "Is a device, not a file", the system's reason for a folder.
 QString NotARegularFile(mode_t mode);
 
-// The name of a named temporary for the file called name, made by process
-// pid: "pic.bmp.grafedit-save-1234-Ab3dE9" (name cut short where the whole
-// would pass the filesystem's 255-byte limit).
-QByteArray TemporaryFileName(const QByteArray& name, pid_t pid, const QByteArray& unique);
+// This machine's name as the temporaries carry it: the host name, with any
+// byte but letters, digits, ".", "_" and "-" made "_", at most 64 bytes.
+QByteArray TemporaryHostName();
 
-// Whether a folder entry is such a temporary, and of which process.
-bool IsTemporaryFileName(const QByteArray& name, pid_t* pid);
+// The name of a named temporary for the file called name, made by process
+// pid on host: "pic.bmp.grafedit-save-myhost-1234-Ab3dE9" (name cut short
+// where the whole would pass the filesystem's 255-byte limit).
+QByteArray TemporaryFileName(const QByteArray& name, const QByteArray& host, pid_t pid, const QByteArray& unique);
+
+// Whether a folder entry is such a temporary, and of which host and process.
+// A temporary is removed only when it is this host's, its process no longer
+// runs (or is this one, which saves one file at a time), and no one holds
+// the lock that a save keeps on its temporary until the rename: a folder
+// shared between machines holds others' saves in progress, which a process
+// number cannot tell apart.
+bool IsTemporaryFileName(const QByteArray& name, QByteArray* host, pid_t* pid);
+
+// The name of the backup of a file written in place: "pic.bmp.grafedit-backup-Ab3dE9".
+QByteArray BackupFileName(const QByteArray& name, const QByteArray& unique);

@@ -23,7 +23,7 @@ TEST_P(CommandLineTest, ReadsAtMostOneFile) {
   const Arguments& a = GetParam();
   const CommandLine command = ReadCommandLine(QStringList{QStringLiteral("grafedit")} + a.arguments);
   EXPECT_EQ(command.ExitStatus, a.exitStatus);
-  EXPECT_EQ(command.FileName.toStdString(),
+  EXPECT_EQ(command.FileName.Bytes().toStdString(),
             (a.fileName.isEmpty() ? QString() : QDir::current().absoluteFilePath(a.fileName)).toStdString());
   EXPECT_EQ(command.Error.toStdString(), a.error.toStdString());
   if (command.ExitStatus != 0) {

@@ -86,7 +86,7 @@ TEST_P(ErrorBoxTest, BelongsToTheMainWindow) {
       break;
     }
     case Failure::CommandLine:
-      OpenOnceShown(*form, missing);
+      OpenOnceShown(*form, FilePath::FromText(missing));
       break;
   }
 

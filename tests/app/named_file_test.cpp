@@ -96,21 +96,6 @@ class NamedFileFixture : public WindowTest {
     Settle();
   }
 
-  // A drag from another program over the middle of `target`, let fall there;
-  // true when the window took it.
-  static bool Drop(QWidget* target, const QMimeData& data,
-                   Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction) {
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDropEvent drop(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);  // goes nowhere once the enter was refused
-    if (!enter.isAccepted()) {
-      QDragLeaveEvent leave;
-      QApplication::sendEvent(target, &leave);
-    }
-    return enter.isAccepted();
-  }
   void WriteSmallBitmap(const QString& name) {
     QFile file(Path(name));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

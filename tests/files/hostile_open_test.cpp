@@ -68,7 +68,7 @@ LoadResult Load(const QString& path) {
   LoadResult result;
   try {
     TPicture picture;
-    LoadPictureFromFile(picture, path);
+    LoadPictureFromFile(picture, FilePath::FromText(path));
     result.Size = QSize(picture.Graphic()->Width(), picture.Graphic()->Height());
   } catch (const Exception& e) {
     result.Message = e.Message();
@@ -299,14 +299,14 @@ TEST(HeaderFirstReading, EveryPublicFileOpensAsFromAllItsBytes) {
     const QByteArray all = file.readAll();
     const PictureFileFormat* format = nullptr;
     for (const PictureFileFormat& f : RegisteredPictureFormats()) {
-      if (f.Extension.compare(PictureFileExtension(path), Qt::CaseInsensitive) == 0) format = &f;
+      if (f.Extension.compare(PictureFileExtension(FilePath::FromText(path)), Qt::CaseInsensitive) == 0) format = &f;
     }
     ASSERT_NE(format, nullptr) << path.toStdString();
     const std::string whole = Outcome([&] {
       return format->Read(std::span(reinterpret_cast<const std::uint8_t*>(all.constData()), static_cast<std::size_t>(all.size())),
                           static_cast<std::uint64_t>(all.size()));
     });
-    EXPECT_EQ(Outcome([&] { return LoadGraphicFromFile(path); }), whole) << path.toStdString();
+    EXPECT_EQ(Outcome([&] { return LoadGraphicFromFile(FilePath::FromText(path)); }), whole) << path.toStdString();
     ++compared;
   }
   EXPECT_GT(compared, 100);

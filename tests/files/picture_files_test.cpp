@@ -27,7 +27,7 @@ TEST(PictureFileNames, TheExtensionIsTakenFromTheFilesOwnName) {
       {"/home/me/pic.", ""},         {"/home/me/a.tar.bmp", "bmp"}, {"relative.ico", "ico"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(PictureFileExtension(QString::fromUtf8(c.path)), QString::fromUtf8(c.extension)) << c.path;
+    EXPECT_EQ(PictureFileExtension(FilePath(c.path)), QString::fromUtf8(c.extension)) << c.path;
   }
 }
 
@@ -39,7 +39,7 @@ TEST(PictureFileNames, SaveAddsBmpUnlessTheNameEndsInIt) {
       {"/p/pic", "/p/pic.bmp"},         {"/p/pic.bmp", "/p/pic.bmp"},         {"/p/pic.BmP", "/p/pic.BmP"},
       {"/p/pic.wmf", "/p/pic.wmf.bmp"}, {"/p/pic.bmp.png", "/p/pic.bmp.png.bmp"}, {"/p/pic.", "/p/pic..bmp"},
   };
-  for (const auto& c : cases) EXPECT_EQ(BitmapFileName(QString::fromUtf8(c.chosen)), QString::fromUtf8(c.written)) << c.chosen;
+  for (const auto& c : cases) EXPECT_EQ(BitmapFileName(FilePath(c.chosen)).Bytes(), QByteArray(c.written)) << c.chosen;
 }
 
 TEST(PictureFileNames, TheDialogsFileTypesInTheirOrder) {
@@ -89,7 +89,7 @@ TEST_F(PictureFilesTest, OpenFailuresLeaveThePictureAsItWas) {
     picture.SetGraphic(std::make_unique<TBitmap>(4, 4));
     const TGraphic* before = picture.Graphic();
     try {
-      LoadPictureFromFile(picture, Path(c.name));
+      LoadPictureFromFile(picture, FilePath::FromText(Path(c.name)));
       ADD_FAILURE() << "no failure";
     } catch (const Exception& e) {
       EXPECT_EQ(e.Message(), c.message);
@@ -125,7 +125,7 @@ TEST_F(PictureFilesTest, MetafileExtensionsOpenEitherKind) {
   Write("enhanced.EMF", SmallEnhancedMetafile());
   TPicture picture;
   for (const char* name : {"enhanced.wmf", "enhanced.EMF"}) {
-    LoadPictureFromFile(picture, Path(name));
+    LoadPictureFromFile(picture, FilePath::FromText(Path(name)));
     ASSERT_NE(picture.Graphic(), nullptr);
     EXPECT_EQ(picture.Graphic()->Kind(), GraphicKind::Metafile) << name;
     EXPECT_EQ(picture.Graphic()->Width(), 96) << name;
@@ -133,7 +133,7 @@ TEST_F(PictureFilesTest, MetafileExtensionsOpenEitherKind) {
   QByteArray cut = SmallEnhancedMetafile();
   cut.truncate(100);  // not more than 100 bytes: no enhanced metafile
   Write("cut.emf", cut);
-  ExpectFailure<EInvalidGraphic>([&] { LoadPictureFromFile(picture, Path("cut.emf")); },
+  ExpectFailure<EInvalidGraphic>([&] { LoadPictureFromFile(picture, FilePath::FromText(Path("cut.emf"))); },
                                  QStringLiteral("Metafile is not valid"));
 }
 
@@ -204,7 +204,7 @@ TEST_F(PictureFilesTest, OpenReplacesThePictureByTheFilesBitmap) {
   int changes = 0;
   picture.OnChange = [&](const TRect&) { ++changes; };
 
-  LoadPictureFromFile(picture, Path("PIC.BMP"));
+  LoadPictureFromFile(picture, FilePath::FromText(Path("PIC.BMP")));
   ASSERT_NE(picture.BitmapOrNull(), nullptr);
   EXPECT_EQ(picture.Graphic()->Width(), 3);
   EXPECT_EQ(picture.BitmapOrNull()->BitsPerPixel(), 4);
@@ -212,7 +212,7 @@ TEST_F(PictureFilesTest, OpenReplacesThePictureByTheFilesBitmap) {
   EXPECT_EQ(changes, 1);
 
   // A zero-length bitmap file is an empty picture, and no failure.
-  LoadPictureFromFile(picture, Path("empty.bmp"));
+  LoadPictureFromFile(picture, FilePath::FromText(Path("empty.bmp")));
   ASSERT_NE(picture.BitmapOrNull(), nullptr);
   EXPECT_TRUE(picture.BitmapOrNull()->Empty());
 }
@@ -220,18 +220,18 @@ TEST_F(PictureFilesTest, OpenReplacesThePictureByTheFilesBitmap) {
 TEST_F(PictureFilesTest, SaveWritesTheBitmapUnderTheNameWithBmp) {
   TBitmap bitmap;
   ReadBmp(SmallBitmapFile(), bitmap);
-  const QString written = SaveBitmapToFile(bitmap, Path("out.wmf"));
-  EXPECT_EQ(written, Path("out.wmf.bmp"));
-  EXPECT_EQ(Read(written), SmallBitmapFile());
+  const FilePath written = SaveBitmapToFile(bitmap, FilePath::FromText(Path("out.wmf")));
+  EXPECT_EQ(written, FilePath::FromText(Path("out.wmf.bmp")));
+  EXPECT_EQ(Read(Path("out.wmf.bmp")), SmallBitmapFile());
   EXPECT_EQ(Entries(), QStringList{"out.wmf.bmp"});
 
   // Saving again over a longer file replaces all of it.
   Write("big.bmp", QByteArray(10000, 'x'));
-  SaveBitmapToFile(bitmap, Path("big.bmp"));
+  SaveBitmapToFile(bitmap, FilePath::FromText(Path("big.bmp")));
   EXPECT_EQ(Read(Path("big.bmp")), SmallBitmapFile());
 
   // An empty picture leaves a file of length zero.
-  SaveBitmapToFile(TBitmap(), Path("big.bmp"));
+  SaveBitmapToFile(TBitmap(), FilePath::FromText(Path("big.bmp")));
   EXPECT_TRUE(QFileInfo::exists(Path("big.bmp")));
   EXPECT_EQ(QFileInfo(Path("big.bmp")).size(), 0);
 }
@@ -252,7 +252,7 @@ TEST_F(PictureFilesTest, SaveFailsToCreateWhereTheFolderCannotBeWritten) {
   TBitmap bitmap(2, 2);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.chosen.toStdString());
-    ExpectFailure<EFCreateError>([&] { SaveBitmapToFile(bitmap, c.chosen); }, c.message);
+    ExpectFailure<EFCreateError>([&] { SaveBitmapToFile(bitmap, FilePath::FromText(c.chosen)); }, c.message);
   }
   EXPECT_EQ(Entries(), (QStringList{"blocker", "folder.bmp"}));
 }
@@ -272,7 +272,7 @@ TEST_F(PictureFilesTest, SaveRespectsWriteProtection) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.chosen.toStdString());
-    ExpectFailure<EFCreateError>([&] { SaveBitmapToFile(TBitmap(2, 2), c.chosen); }, c.message);
+    ExpectFailure<EFCreateError>([&] { SaveBitmapToFile(TBitmap(2, 2), FilePath::FromText(c.chosen)); }, c.message);
   }
   EXPECT_EQ(Read(Path("locked.bmp")), QByteArray("old"));
   QFile::setPermissions(Path("shut"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -305,7 +305,7 @@ TEST_F(PictureFilesTest, AWriteThatStopsPartWayKeepsTheOldFile) {
   ExpectFailure<EWriteError>(
       [&] {
         FileSizeLimit limit(4096);
-        SaveBitmapToFile(large, Path("pic.bmp"));
+        SaveBitmapToFile(large, FilePath::FromText(Path("pic.bmp")));
       },
       "Stream write error");
   EXPECT_EQ(Read(Path("pic.bmp")), old);
@@ -313,21 +313,32 @@ TEST_F(PictureFilesTest, AWriteThatStopsPartWayKeepsTheOldFile) {
 }
 
 // Save makes the file band by band while it writes: a band that cannot be
-// made ends the save as a write that stops does.
+// made ends the save as a write that stops does, also when the file is
+// written in place (it has another name), which puts the old content back.
 TEST_F(PictureFilesTest, ContentThatFailsWhileWrittenKeepsTheOldFile) {
   const QByteArray old = SmallBitmapFile();
-  Write("pic.bmp", old);
-  ExpectFailure<EOutOfMemory>(
-      [&] {
-        ReplaceFileContents(Path("pic.bmp"), [](const std::function<void(std::span<const std::uint8_t>)>& write) {
-          const std::uint8_t first[] = {'B', 'M'};
-          write(first);
-          throw EOutOfMemory(QStringLiteral("no band"));
-        });
-      },
-      "no band");
-  EXPECT_EQ(Read(Path("pic.bmp")), old);
-  EXPECT_EQ(Entries(), QStringList{"pic.bmp"});
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "written in place" : "replaced");
+    Write("pic.bmp", old);
+    if (linked) {
+      ASSERT_EQ(::link(QFile::encodeName(Path("pic.bmp")).constData(), QFile::encodeName(Path("other.bmp")).constData()), 0);
+    }
+    ExpectFailure<EOutOfMemory>(
+        [&] {
+          ReplaceFileContents(FilePath::FromText(Path("pic.bmp")),
+                              [](const std::function<void(std::span<const std::uint8_t>)>& write) {
+                                const std::uint8_t first[] = {'B', 'M'};
+                                write(first);
+                                throw EOutOfMemory(QStringLiteral("no band"));
+                              });
+        },
+        "no band");
+    EXPECT_EQ(Read(Path("pic.bmp")), old);
+    if (linked) {
+      EXPECT_EQ(Read(Path("other.bmp")), old);
+    }
+    EXPECT_EQ(Entries(), linked ? (QStringList{"other.bmp", "pic.bmp"}) : QStringList{"pic.bmp"});
+  }
 }
 
 }  // namespace

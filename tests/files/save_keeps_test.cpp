@@ -8,7 +8,11 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <sched.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -40,7 +44,7 @@ class SaveKeepsTest : public PictureFilesTest {
   void Save(const QString& name) {
     TBitmap bitmap;
     ReadBmp(OtherBitmapFile(), bitmap);
-    SaveBitmapToFile(bitmap, Path(name));
+    SaveBitmapToFile(bitmap, FilePath::FromText(Path(name)));
   }
 };
 
@@ -143,7 +147,7 @@ TEST_F(SaveKeepsTest, WhatIsNotAFileIsLeftAsItIsAndRefused) {
     const struct stat before = StatusOf(node);
     const QStringList entriesBefore = Entries();
 
-    ExpectFailure<EFCreateError>([&] { SaveBitmapToFile(TBitmap(2, 2, PixelLayout::Rgb24()), saved); },
+    ExpectFailure<EFCreateError>([&] { SaveBitmapToFile(TBitmap(2, 2, PixelLayout::Rgb24()), FilePath::FromText(saved)); },
                                  QStringLiteral("Cannot create file \"%1\". %2").arg(saved, QString::fromUtf8(c.reason)));
     const struct stat after = StatusOf(node);
     EXPECT_EQ(after.st_mode, before.st_mode) << "the node is no longer what it was";
@@ -157,14 +161,179 @@ TEST_F(SaveKeepsTest, WhatIsNotAFileIsLeftAsItIsAndRefused) {
   }
 }
 
-// The file is replaced, not written in place, so that a kill or a full disk
-// never damages it: another name of the same file keeps the old picture.
-TEST_F(SaveKeepsTest, AHardLinkKeepsTheOldPicture) {
+// A file with another name is written in place: both names show the new
+// picture, and nothing is left beside them.
+TEST_F(SaveKeepsTest, AFileWithAnotherNameIsWrittenInPlace) {
   Write("pic.bmp", SmallBitmapFile());
-  ASSERT_TRUE(::link(QFile::encodeName(Path("pic.bmp")).constData(), QFile::encodeName(Path("other.bmp")).constData()) == 0);
+  ASSERT_EQ(::link(QFile::encodeName(Path("pic.bmp")).constData(), QFile::encodeName(Path("other.bmp")).constData()), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(Path("pic.bmp")).constData(), 0640), 0);
+  const struct stat before = StatusOf(Path("pic.bmp"));
   Save("pic.bmp");
   EXPECT_EQ(Read(Path("pic.bmp")), OtherBitmapFile());
+  EXPECT_EQ(Read(Path("other.bmp")), OtherBitmapFile());
+  const struct stat after = StatusOf(Path("pic.bmp"));
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(Entries(), (QStringList{"other.bmp", "pic.bmp"}));
+}
+
+// Sets a limit on the size of files this process writes while it lives; a
+// write past it fails (its signal is ignored) instead of ending the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, saved_.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
+};
+
+// Saves data as the file at path in a child process that the file-size
+// limit's signal ends in the middle of the write; the child's process
+// number, or nothing when it was not ended so.
+std::optional<pid_t> KilledPartWay(const QString& path, const QByteArray& data, TemporaryFiles temporaries) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    const rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, SIG_DFL);
+    ReplaceFileContents(FilePath::FromText(path), data, temporaries);
+    ::_exit(0);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFSIGNALED(status) || WTERMSIG(status) != SIGXFSZ) return std::nullopt;
+  return child;
+}
+
+// A write in place that stops part-way (a full disk) puts the old content
+// back; a kill in the middle leaves the synced backup of the old content,
+// which no later save removes.
+TEST_F(SaveKeepsTest, AWriteInPlaceThatStopsLosesNothing) {
+  Write("pic.bmp", SmallBitmapFile());
+  ASSERT_EQ(::link(QFile::encodeName(Path("pic.bmp")).constData(), QFile::encodeName(Path("other.bmp")).constData()), 0);
+  const QByteArray big(1 << 20, 'x');
+  {
+    const FileSizeLimit limit(4096);
+    ExpectFailure<EWriteError>([&] { ReplaceFileContents(FilePath::FromText(Path("pic.bmp")), big); },
+                               "Stream write error");
+  }
   EXPECT_EQ(Read(Path("other.bmp")), SmallBitmapFile());
+  EXPECT_EQ(Read(Path("pic.bmp")), SmallBitmapFile());
+  EXPECT_EQ(Entries(), (QStringList{"other.bmp", "pic.bmp"}));
+
+  ASSERT_TRUE(KilledPartWay(Path("pic.bmp"), big, TemporaryFiles::UnnamedWhereSupported).has_value());
+  const QStringList left = Entries();
+  ASSERT_EQ(left.size(), 3) << left.join(u' ').toStdString();
+  EXPECT_EQ(left.mid(0, 2), (QStringList{"other.bmp", "pic.bmp"}));
+  const QString backup = left[2];
+  EXPECT_TRUE(backup.startsWith("pic.bmp.grafedit-backup-")) << backup.toStdString();
+  EXPECT_EQ(Read(Path(backup)), SmallBitmapFile());
+  Save("pic.bmp");
+  EXPECT_EQ(Entries(), left);
+  EXPECT_EQ(Read(Path("other.bmp")), OtherBitmapFile());
+}
+
+// Saves as a user other than the superuser, who may write files that their
+// folder does not let anyone replace, or files of another owner: each is
+// written in place and keeps its owner. A child process becomes "nobody"
+// where the tests run as the superuser; as anyone else the test runs as
+// that user, and the rows that need a file of another owner are skipped.
+TEST_F(SaveKeepsTest, AFileThatMayBeWrittenIsSavedWhereItCannotBeReplaced) {
+  constexpr uid_t kNobody = 65534;
+  const bool superuser = ::geteuid() == 0;
+  ASSERT_EQ(::chmod(QFile::encodeName(folder_.path()).constData(), 0755), 0);
+  ASSERT_TRUE(QDir(folder_.path()).mkdir("shut"));
+  ASSERT_TRUE(QDir(folder_.path()).mkdir("open"));
+  Write("shut/pic.bmp", SmallBitmapFile());
+  Write("shut/locked.bmp", SmallBitmapFile());
+  Write("open/theirs.bmp", SmallBitmapFile());
+  const struct {
+    const char* name;
+    mode_t mode;
+    bool otherOwner;  // the file is the superuser's, saved by nobody
+    const char* outcome;
+  } cases[] = {
+      {"shut/pic.bmp", 0666, false, "saved"},
+      {"shut/locked.bmp", 0644, true, "Cannot create file \"%1\". Permission denied"},
+      {"shut/new.bmp", 0, false, "Cannot create file \"%1\". Permission denied"},
+      {"open/theirs.bmp", 0666, true, "saved"},
+  };
+  for (const auto& c : cases) {
+    if (c.mode != 0) {
+      ASSERT_EQ(::chmod(QFile::encodeName(Path(c.name)).constData(), c.mode), 0);
+    }
+  }
+  ASSERT_EQ(::chmod(QFile::encodeName(Path("shut")).constData(), 0555), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(Path("open")).constData(), 0777), 0);
+  int results[2];
+  ASSERT_EQ(::pipe(results), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(results[0]);
+    QByteArray report;
+    if (superuser && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+      report = QByteArray("skip: cannot become nobody: ") + std::strerror(errno);
+    } else {
+      for (const auto& c : cases) {
+        try {
+          Save(QString::fromUtf8(c.name));
+          report += "saved";
+        } catch (const Exception& e) {
+          report += e.Message().toUtf8();
+        }
+        report += '\n';
+      }
+    }
+    const ssize_t written = ::write(results[1], report.constData(), static_cast<std::size_t>(report.size()));
+    ::_exit(written == report.size() ? 0 : 1);
+  }
+  ::close(results[1]);
+  QByteArray report;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(results[0], buffer, sizeof buffer)) > 0;) report.append(buffer, got);
+  ::close(results[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::chmod(QFile::encodeName(Path("shut")).constData(), 0755);
+  if (report.startsWith("skip: ")) GTEST_SKIP() << report.toStdString();
+  const QList<QByteArray> outcomes = report.split('\n');
+  ASSERT_GE(outcomes.size(), std::size(cases));
+  for (std::size_t row = 0; row < std::size(cases); ++row) {
+    const auto& c = cases[row];
+    SCOPED_TRACE(c.name);
+    if (c.otherOwner && !superuser) {
+      std::cout << "[  SKIPPED ] " << c.name << ": a file of another owner needs the tests to run as the superuser\n";
+      continue;
+    }
+    EXPECT_EQ(outcomes[row].toStdString(), QString::fromUtf8(c.outcome).arg(Path(c.name)).toStdString());
+    if (c.mode == 0) {
+      EXPECT_FALSE(QFileInfo::exists(Path(c.name)));
+      continue;
+    }
+    const bool saved = std::strcmp(c.outcome, "saved") == 0;
+    EXPECT_EQ(Read(Path(c.name)), saved ? OtherBitmapFile() : SmallBitmapFile());
+    const struct stat after = StatusOf(Path(c.name));
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    if (superuser) {
+      EXPECT_EQ(after.st_uid, 0u) << "the file was given to its saver";
+    }
+  }
+  EXPECT_EQ(QDir(Path("shut")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            (QStringList{"locked.bmp", "pic.bmp"}));
+  EXPECT_EQ(QDir(Path("open")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{"theirs.bmp"});
 }
 
 TEST_F(SaveKeepsTest, AReadOnlyFilesystemIsNamedAsTheReason) {
@@ -213,24 +382,42 @@ pid_t EndedProcess() {
   return child;
 }
 
-TEST_F(SaveKeepsTest, TemporariesOfKilledSavesAreRemovedByTheNextSave) {
+// Only what this host's killed saves left is removed: a temporary of
+// another machine, one that a save still holds locked, or a name that does
+// not say whose it is may be a save in progress.
+TEST_F(SaveKeepsTest, OnlyThisHostsUnlockedTemporariesOfEndedSavesAreRemoved) {
   const pid_t ended = EndedProcess();
+  const QByteArray here = TemporaryHostName();
+  const QByteArray locked = TemporaryFileName("pic.bmp", here, ended, "Lock3d");
   const struct {
     QByteArray name;
     bool removed;
   } cases[] = {
-      {TemporaryFileName("pic.bmp", ended, "Ab3dE9"), true},
-      {TemporaryFileName("elsewhere.bmp", ended, "zzzzzz"), true},  // any file's, in the folder saved into
-      {TemporaryFileName("pic.bmp", ::getpid(), "Qw12er"), true},  // this process saves one file at a time
-      {TemporaryFileName("pic.bmp", ::getppid(), "Ab3dE9"), false},  // a running process may still be saving
+      {TemporaryFileName("pic.bmp", here, ended, "Ab3dE9"), true},
+      {TemporaryFileName("elsewhere.bmp", here, ended, "zzzzzz"), true},  // any file's, in the folder saved into
+      {TemporaryFileName("pic.bmp", here, ::getpid(), "Qw12er"), true},   // this process saves one file at a time
+      {TemporaryFileName("pic.bmp", here, ::getppid(), "Ab3dE9"), false},  // a running process may still be saving
+      {TemporaryFileName("pic.bmp", "other-host", ended, "Ab3dE9"), false},  // its process number means nothing here
+      {locked, false},
+      {"pic.bmp.grafedit-save-" + QByteArray::number(ended) + "-Ab3dE9", false},  // no host: whose is it?
+      {BackupFileName("pic.bmp", "Ab3dE9"), false},  // a backup may hold the only old content
       {"pic.bmp.old", false},
-      {"pic.bmp.grafedit-save-12x-Ab3dE9", false},
-      {"pic.bmp.grafedit-save-" + QByteArray::number(ended) + "-Ab3d", false},
+      {"pic.bmp.grafedit-save-" + here + "-12x-Ab3dE9", false},
+      {"pic.bmp.grafedit-save-" + here + "-" + QByteArray::number(ended) + "-Ab3d", false},
   };
   for (const auto& c : cases) Write(QString::fromUtf8(c.name), "leftover");
+  // Held as a save holds its temporary while it writes.
+  const int holder = ::open(QFile::encodeName(Path(QString::fromUtf8(locked))).constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  Write("pic.bmp", SmallBitmapFile());
   Save("pic.bmp");
+  ::close(holder);
   for (const auto& c : cases) {
     EXPECT_EQ(QFileInfo::exists(Path(QString::fromUtf8(c.name))), !c.removed) << c.name.toStdString();
+    if (!c.removed) {
+      EXPECT_EQ(Read(Path(QString::fromUtf8(c.name))), QByteArray("leftover")) << c.name.toStdString();
+    }
   }
   EXPECT_EQ(Read(Path("pic.bmp")), OtherBitmapFile());
 }
@@ -238,29 +425,18 @@ TEST_F(SaveKeepsTest, TemporariesOfKilledSavesAreRemovedByTheNextSave) {
 TEST_F(SaveKeepsTest, ASaveKilledPartWayLeavesTheOldFileAndANamedTemporary) {
   Write("pic.bmp", SmallBitmapFile());
   const QByteArray big(1 << 20, 'x');
-  const pid_t child = ::fork();
-  if (child == 0) {
-    // The file-size limit's signal ends the process in the middle of the write.
-    const rlimit noCore{0, 0};
-    ::setrlimit(RLIMIT_CORE, &noCore);
-    const rlimit limit{4096, 4096};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, SIG_DFL);
-    ReplaceFileContents(Path("pic.bmp"), big, TemporaryFiles::NamedOnly);
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not killed";
-  EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+  const std::optional<pid_t> child = KilledPartWay(Path("pic.bmp"), big, TemporaryFiles::NamedOnly);
+  ASSERT_TRUE(child.has_value());
 
   EXPECT_EQ(Read(Path("pic.bmp")), SmallBitmapFile());
   const QStringList left = Entries();
   ASSERT_EQ(left.size(), 2) << left.join(u' ').toStdString();
   pid_t saver = 0;
+  QByteArray host;
   const QString temporary = left[0] == QStringLiteral("pic.bmp") ? left[1] : left[0];
-  EXPECT_TRUE(IsTemporaryFileName(QFile::encodeName(temporary), &saver)) << temporary.toStdString();
-  EXPECT_EQ(saver, child);
+  EXPECT_TRUE(IsTemporaryFileName(QFile::encodeName(temporary), &host, &saver)) << temporary.toStdString();
+  EXPECT_EQ(saver, *child);
+  EXPECT_EQ(host, TemporaryHostName());
 
   Save("pic.bmp");
   EXPECT_EQ(Entries(), QStringList{"pic.bmp"});
@@ -270,7 +446,7 @@ TEST_F(SaveKeepsTest, ASaveKilledPartWayLeavesTheOldFileAndANamedTemporary) {
 TEST_F(SaveKeepsTest, NamedTemporariesWorkAsUnnamedOnes) {
   Write("pic.bmp", SmallBitmapFile());
   ASSERT_EQ(::chmod(QFile::encodeName(Path("pic.bmp")).constData(), 0640), 0);
-  ReplaceFileContents(Path("pic.bmp"), OtherBitmapFile(), TemporaryFiles::NamedOnly);
+  ReplaceFileContents(FilePath::FromText(Path("pic.bmp")), OtherBitmapFile(), TemporaryFiles::NamedOnly);
   EXPECT_EQ(Read(Path("pic.bmp")), OtherBitmapFile());
   EXPECT_EQ(ModeOf(Path("pic.bmp")), 0640u);
   EXPECT_EQ(Entries(), QStringList{"pic.bmp"});
@@ -278,22 +454,29 @@ TEST_F(SaveKeepsTest, NamedTemporariesWorkAsUnnamedOnes) {
 
 TEST(TemporaryFileNames, StayWithinTheNameLimitAndAreRecognised) {
   // An accented letter where the name would be cut: it goes whole.
-  const QByteArray longName = QByteArray(228, 'a') + "\xC3\xA9" + QByteArray(20, 'b') + ".bmp";
+  const QByteArray longName = QByteArray(224, 'a') + "\xC3\xA9" + QByteArray(20, 'b') + ".bmp";
   const struct {
     QByteArray name;
+    QByteArray host;
     QByteArray expected;
   } cases[] = {
-      {"pic.bmp", "pic.bmp.grafedit-save-1234-Ab3dE9"},
-      {longName, QByteArray(228, 'a') + ".grafedit-save-1234-Ab3dE9"},
+      {"pic.bmp", "box", "pic.bmp.grafedit-save-box-1234-Ab3dE9"},
+      {"pic.bmp", "my-box.lan", "pic.bmp.grafedit-save-my-box.lan-1234-Ab3dE9"},
+      {longName, "box", QByteArray(224, 'a') + ".grafedit-save-box-1234-Ab3dE9"},
   };
   for (const auto& c : cases) {
-    const QByteArray made = TemporaryFileName(c.name, 1234, "Ab3dE9");
+    const QByteArray made = TemporaryFileName(c.name, c.host, 1234, "Ab3dE9");
     EXPECT_EQ(made.toStdString(), c.expected.toStdString());
     EXPECT_LE(made.size(), 255);
     pid_t pid = 0;
-    EXPECT_TRUE(IsTemporaryFileName(made, &pid));
+    QByteArray host;
+    EXPECT_TRUE(IsTemporaryFileName(made, &host, &pid));
     EXPECT_EQ(pid, 1234);
+    EXPECT_EQ(host, c.host);
   }
+  const QByteArray here = TemporaryHostName();
+  EXPECT_FALSE(here.isEmpty());
+  EXPECT_LE(here.size(), 64);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tests/support/window_fixture.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QLineEdit>
 
@@ -100,4 +102,17 @@ void WindowTest::ChooseFileInNextDialog(const QString& fileName) {
     nameField->setText(fileName);
     static_cast<QDialog*>(dialog)->accept();  // the file dialog checks the name itself
   });
+}
+
+bool WindowTest::Drop(QWidget* target, const QMimeData& data, Qt::DropActions offered) {
+  const QPoint at = target->rect().center();
+  QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  QDropEvent drop(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);  // goes nowhere once the enter was refused
+  if (!enter.isAccepted()) {
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(target, &leave);
+  }
+  return enter.isAccepted();
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMimeData>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
@@ -61,6 +62,10 @@ class WindowTest : public ::testing::Test {
   void AnswerNextDialog(std::function<void(QWidget* dialog)> answer);
   // Chooses a file in the next file dialog, or cancels it for an empty name.
   void ChooseFileInNextDialog(const QString& fileName);
+  // A drag from another program over the middle of `target`, let fall there;
+  // true when the window took it.
+  static bool Drop(QWidget* target, const QMimeData& data,
+                   Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
 
   // The picture's bitmap (the test fails when the picture holds another kind).
   TBitmap& Picture();

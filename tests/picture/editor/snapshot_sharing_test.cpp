@@ -136,7 +136,7 @@ Step Undo() {
   return {[](Editor& e) { UndoPicture(e.Area().Picture(), *UndoBitmap); }};
 }
 Step Open(const QString& path) {
-  return {[path](Editor& e) { OpenPictureFile(path, e.Area().Picture(), *UndoBitmap); }, true};
+  return {[path](Editor& e) { OpenPictureFile(FilePath::FromText(path), e.Area().Picture(), *UndoBitmap); }, true};
 }
 
 const std::vector<TPoint> kStroke{{5, 5}, {700, 40}, {30, 300}, {650, 510}, {360, 100}};
