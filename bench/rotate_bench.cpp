@@ -6,6 +6,7 @@
 
 #include "bench/workers.h"
 #include "raster/bitmap.h"
+#include "raster/pixel_memory.h"
 #include "transforms/rotate.h"
 #include "transforms/rotate_numbers.h"
 
@@ -53,8 +54,11 @@ BENCHMARK(BM_RotateHalf)
     ->UseRealTime();
 
 // 30 degrees grows the picture, so each turn starts again from the source,
-// copied outside the timed part. Arguments: side, workers.
-void BM_RotateAnyAngle(benchmark::State& state) {
+// copied outside the timed part. The last result's store, given back then,
+// is kept and written again by the next turn, unless newStore gives it back
+// to the system first: the turn then writes memory the process has not
+// written yet. Arguments: side, workers.
+void TurnFromSource(benchmark::State& state, bool newStore) {
   const Workers workers(state, 1);
   const auto n = static_cast<std::int32_t>(state.range(0));
   TBitmap source;
@@ -63,14 +67,23 @@ void BM_RotateAnyAngle(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     b.Assign(source);
+    if (newStore) ReleaseKeptStore();
     state.ResumeTiming();
     RotateBitmap(b, clWhite, 30);
     benchmark::DoNotOptimize(b.Row(0));
   }
   state.SetBytesProcessed(state.iterations() * std::int64_t{n} * n * 3);
 }
+
+void BM_RotateAnyAngle(benchmark::State& state) { TurnFromSource(state, false); }
 BENCHMARK(BM_RotateAnyAngle)
     ->Apply([](benchmark::internal::Benchmark* b) { ForEachWorkerCount(b, {{4096}, {8192}}); })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_RotateAnyAngleNewStore(benchmark::State& state) { TurnFromSource(state, true); }
+BENCHMARK(BM_RotateAnyAngleNewStore)
+    ->Apply([](benchmark::internal::Benchmark* b) { ForEachWorkerCount(b, {{8192}}); })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -21,13 +21,17 @@
 
 #include "raster/graphic.h"
 #include "raster/pixel_layout.h"
+#include "raster/pixel_memory.h"
 #include "raster/types.h"
 
 enum class TPixelFormat { pf1bit, pf2bit, pf4bit, pf8bit, pf16bit, pf24bit, pf32bit };
 
 // Allocates without zeroing: whoever makes a pixel store writes every byte
 // of it (padding too), and a large store is first touched by the workers that
-// fill it, which spreads the cost of its fresh pages over the cores.
+// fill it, which spreads the cost of its fresh pages over the cores. Large
+// stores come from raster/pixel_memory.h, which keeps the last one for the
+// next of its size; under AddressSanitizer every store comes from the heap,
+// whose overruns it reports.
 template <class T>
 struct UninitialisedAllocator : std::allocator<T> {
   template <class U>
@@ -37,6 +41,16 @@ struct UninitialisedAllocator : std::allocator<T> {
   UninitialisedAllocator() = default;
   template <class U>
   UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+#ifndef __SANITIZE_ADDRESS__
+  T* allocate(std::size_t n) {
+    if (n > kLargeStoreBytes / sizeof(T)) return static_cast<T*>(AllocateLargeStore(n * sizeof(T)));
+    return std::allocator<T>::allocate(n);
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (n > kLargeStoreBytes / sizeof(T)) return FreeLargeStore(p, n * sizeof(T));
+    std::allocator<T>::deallocate(p, n);
+  }
+#endif
   template <class U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;
