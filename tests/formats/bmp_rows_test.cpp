@@ -7,11 +7,13 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "formats/bmp_codec.h"
 #include "formats/bmp_rows.h"
+#include "formats/read_failure.h"
 #include "raster/exceptions.h"
 #include "tests/support/bitmap_bytes.h"
 
@@ -21,7 +23,7 @@ std::span<const std::uint8_t> AsBytes(const QByteArray& bytes) {
   return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
 }
 
-// Everything a read sets: the failure's message, or the picture's size,
+// Everything a read sets: the failure's message and reason, or the picture's size,
 // layout, file traits and every stored byte.
 template <class Read>
 std::string Outcome(Read read) {
@@ -29,7 +31,8 @@ std::string Outcome(Read read) {
   try {
     read(bitmap);
   } catch (const Exception& e) {
-    return "failed: " + e.Message().toStdString();
+    const std::optional<ReadReason> reason = ReasonOf(e);
+    return "failed: " + e.Message().toStdString() + " (" + (reason ? ReasonName(*reason) : "no reason") + ")";
   }
   const PixelLayout& layout = bitmap.Layout();
   const FileTraits& traits = bitmap.Traits();
