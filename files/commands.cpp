@@ -91,7 +91,7 @@ void OpenPicture(TOpenPictureDialog& dialog, TPicture& picture, TBitmap& snapsho
   const WaitCursor busy;
   const ShownPathMatch chosen = FindShownPath(dialog.FileName);
   if (chosen.Ambiguous) {
-    throw EFOpenError(message::CannotOpenFile(chosen.Path.Absolute().Shown(), AmbiguousNameReason()));
+    throw EFOpenError(message::CannotOpenFile(chosen.Path.Absolute().Shown(), message::AmbiguousName()));
   }
   if (previewed.Is(chosen.Path)) {
     picture.SetGraphic(std::move(previewed.Graphic));
@@ -115,7 +115,7 @@ void SavePicture(TSavePictureDialog& dialog, const TPicture& picture, TBitmap& s
   // The file picked in the list is found first; ".bmp" is added to its bytes.
   const ShownPathMatch chosen = FindShownPath(dialog.FileName);
   if (chosen.Ambiguous) {
-    throw EFCreateError(message::CannotCreateFile(chosen.Path.Absolute().Shown(), AmbiguousNameReason()));
+    throw EFCreateError(message::CannotCreateFile(chosen.Path.Absolute().Shown(), message::AmbiguousName()));
   }
   SaveBitmapToFile(snapshot, chosen.Path);
 }

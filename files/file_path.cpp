@@ -155,5 +155,3 @@ ShownPathMatch FindShownPath(const QString& shown) {
   match.Path = FilePath(path);
   return match;
 }
-
-QString AmbiguousNameReason() { return QStringLiteral("More than one file has this name as the file list shows it"); }

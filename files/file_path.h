@@ -57,6 +57,3 @@ struct ShownPathMatch {
   bool Ambiguous = false;
 };
 ShownPathMatch FindShownPath(const QString& shown);
-
-// The reason given when a name from the file list stands for more than one file.
-QString AmbiguousNameReason();

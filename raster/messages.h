@@ -49,6 +49,8 @@ inline QString IsNamedPipe() { return QStringLiteral("Is a named pipe, not a fil
 inline QString IsSocket() { return QStringLiteral("Is a socket, not a file"); }
 inline QString IsDevice() { return QStringLiteral("Is a device, not a file"); }
 inline QString IsNotRegularFile() { return QStringLiteral("Is not a regular file"); }
+// A name from the file list that stands for more than one file.
+inline QString AmbiguousName() { return QStringLiteral("More than one file has this name as the file list shows it"); }
 
 // What escaped a handler without a message of its own.
 inline QString OutOfMemory() { return QStringLiteral("Out of memory"); }
