@@ -89,9 +89,14 @@ FilePath FilePath::Absolute() const {
   QByteArray whole = bytes_;
   if (!whole.startsWith('/')) {
     QByteArray here(4096, Qt::Uninitialized);
-    while (::getcwd(here.data(), static_cast<std::size_t>(here.size())) == nullptr && errno == ERANGE) {
+    bool known = false;
+    for (;;) {
+      known = ::getcwd(here.data(), static_cast<std::size_t>(here.size())) != nullptr;
+      if (known || errno != ERANGE) break;
       here.resize(here.size() * 2);
     }
+    // A working folder that is gone has no path: the name stays relative.
+    if (!known) return *this;
     here.truncate(qstrlen(here.constData()));
     whole = here + '/' + whole;
   }

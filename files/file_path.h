@@ -27,7 +27,8 @@ class FilePath {
   // The own name, after the last "/".
   QByteArray Name() const;
   // The full path from the working folder, with "." and ".." taken out and
-  // doubled slashes made one, as the messages show it.
+  // doubled slashes made one, as the messages show it (the name as it is,
+  // relative, when the working folder is gone).
   FilePath Absolute() const;
   // The name as a message shows it: UTF-8 read as such, every byte that is
   // not part of a valid UTF-8 character as "\xNN" (two upper-case hex digits).

@@ -3,7 +3,9 @@
 // can show them.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QJsonObject>
 #include <QUrl>
 #include <algorithm>
@@ -43,6 +45,28 @@ TEST(FilePaths, ShowInvalidBytesAsEscapesAndKeepThemLosslessly) {
   }
   // A real surrogate pair in the text is a character, not escaped bytes.
   EXPECT_EQ(FilePath::FromLosslessText(QString::fromUtf8("\xf0\x9f\x98\x80")).Bytes(), QByteArray("\xf0\x9f\x98\x80"));
+}
+
+// Absolute paths as the messages show them; a working folder that is gone
+// leaves the name as it was given.
+TEST(FilePaths, AbsolutePathsAreCleanedLikeQtsOwn) {
+  const QByteArray here = QFile::encodeName(QDir::currentPath());
+  const struct {
+    QByteArray given;
+    QByteArray absolute;
+  } cases[] = {
+      {"a/./b/../c\xe9.bmp", here + "/a/c\xe9.bmp"},
+      {"/x//y/../z", "/x/z"},
+      {"/..", "/"},
+      {"pic.bmp", here + "/pic.bmp"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FilePath(c.given).Absolute().Bytes().toStdString(), c.absolute.toStdString());
+
+  QTemporaryDir gone;
+  ASSERT_TRUE(QDir::setCurrent(gone.path()));
+  ASSERT_TRUE(gone.remove());
+  EXPECT_EQ(FilePath("pic.bmp").Absolute().Bytes().toStdString(), "pic.bmp");
+  QDir::setCurrent(QFile::decodeName(here));
 }
 
 TEST(FilePaths, FileAddressesGiveTheBytesTheirEscapesStandFor) {
