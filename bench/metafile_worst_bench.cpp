@@ -16,6 +16,7 @@
 #include "formats/metafile/player.h"
 #include "formats/metafile/reader.h"
 #include "tests/support/costly_metafiles.h"
+#include "tests/support/costly_paths.h"
 
 namespace {
 
@@ -45,7 +46,16 @@ std::vector<CostlyFile> DrawingFiles() {
 }
 
 // The player's own work on paths: saved states, building, widening, clipping.
-std::vector<CostlyFile> PathFiles() { return {}; }
+std::vector<CostlyFile> PathFiles() {
+  using namespace costly_paths;
+  return {
+      // An open path of a million points (and of 100,000) kept by 1,100 saved states, each with a line more.
+      {"saved-long-path", [] { return SavedStatesOfLongPath(1000000, 1100); }},
+      {"saved-path-100k", [] { return SavedStatesOfLongPath(100000, 1100); }},
+      // A path of 200,000 lines added one record at a time.
+      {"lines-into-path", [] { return LinesIntoPath(200000); }},
+  };
+}
 
 // The player's own work on brushes and pens: shading, patterns, regions, dashes.
 std::vector<CostlyFile> BrushFiles() {

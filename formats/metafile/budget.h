@@ -31,6 +31,13 @@ class PlayBudget {
 
   // The playing of one record, besides what it draws.
   static constexpr double kRecordCost = 50;
+  // The player's own work: each point of a record mapped and added to a
+  // shape or path; each element of a path made into the shape drawn, or
+  // copied; a saved state (the context copied), besides the path elements,
+  // dashes and palette entries it copies.
+  static constexpr double kPointCost = 10;
+  static constexpr double kPathElementCost = 10;
+  static constexpr double kSavedStateCost = 500;
 
   double ShapeCost(const QPainterPath& path, const ShapeStyle& style) const;
   double TextCost(const TextRun& run) const;

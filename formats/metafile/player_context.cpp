@@ -61,7 +61,11 @@ void Player::Play(const StateRecord& r) {
   Context& c = context_;
   switch (r.Op) {
     case StateOp::Save:
-      if (saved_.size() < kMaxSavedStates) saved_.push_back(c);
+      // The saved state shares the open path with the current one.
+      if (saved_.size() < kMaxSavedStates && Charge(StateCost(c) + c.Path.ShareCopies() * PlayBudget::kPathElementCost)) {
+        c.Path.Share();
+        saved_.push_back(c);
+      }
       break;
     case StateOp::Restore: Restore(r.Value); break;
     case StateOp::BackgroundMode: c.BackgroundMode = static_cast<int>(r.Value); break;
@@ -81,10 +85,17 @@ void Player::Play(const StateRecord& r) {
   }
 }
 
+// What copying a context costs: itself, and the lists it holds.
+double Player::StateCost(const Context& c) {
+  const std::size_t lists = c.SelectedPen.Dashes.size() + (c.SelectedPalette ? c.SelectedPalette->Entries.size() : 0);
+  return PlayBudget::kSavedStateCost + static_cast<double>(lists) * PlayBudget::kPathElementCost;
+}
+
 // A negative count goes back that many saves; a positive one to that save.
 void Player::Restore(std::int64_t which) {
   std::int64_t index = which < 0 ? static_cast<std::int64_t>(saved_.size()) + which : which - 1;
   if (which == 0 || index < 0 || index >= static_cast<std::int64_t>(saved_.size())) return;
+  if (!Charge(StateCost(saved_[static_cast<std::size_t>(index)]))) return;
   const bool clipChanged = saved_[static_cast<std::size_t>(index)].Clip != context_.Clip;
   context_ = saved_[static_cast<std::size_t>(index)];
   saved_.resize(static_cast<std::size_t>(index));

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "formats/metafile/player.h"
+#include "formats/metafile/player_path.h"
 #include "formats/metafile/record_types.h"
 #include "formats/metafile/records.h"
 
@@ -47,7 +48,7 @@ struct Context {
   std::optional<QRegion> Clip;
   bool InPath = false;
   bool PathReady = false;
-  QPainterPath Path;  // target pixels
+  OpenPath Path;  // target pixels
 };
 
 inline bool Finite(const QTransform& t) {
@@ -82,6 +83,7 @@ class Player {
   void Play(const TransformRecord& r);
   void Play(const StateRecord& r);
   void Restore(std::int64_t which);
+  static double StateCost(const Context& c);
   void Play(const ObjectRecord& r);
   void SelectStock(std::uint32_t number);
   void Select(std::uint32_t slot);
@@ -98,7 +100,8 @@ class Player {
   // Shapes, paths and gradients (player_shapes.cpp).
   void Draw(const char* what, QPainterPath path, bool withPen, bool withBrush);
   QPolygonF Map(const std::vector<QPointF>& points, std::size_t from, std::size_t count) const;
-  void ContinueFrom(QPainterPath& path);
+  OpenPath& ContinueFrom();
+  void DrawContinued(const char* what);
   void Play(const ShapeRecord& r);
   QPainterPath Widened(const QPainterPath& path) const;
   void AddPoints(QPainterPath& path, bool bezier, const std::vector<QPointF>& p, std::size_t from,
@@ -171,6 +174,7 @@ class Player {
   std::uint64_t paletteChanges_ = 0;
   Context context_;
   std::vector<Context> saved_;
+  OpenPath line_;  // lines from the current position outside a path
   QTransform deviceToTarget_;
   double devicePixel_ = 1;  // target pixels per reference-device pixel
   QTransform toTarget_;

@@ -41,7 +41,7 @@ double Determinant(const QPolygonF& t) {
 void Player::Draw(const char* what, QPainterPath path, bool withPen, bool withBrush) {
   if (!Drawable(path.boundingRect())) return;
   if (context_.InPath) {
-    context_.Path.addPath(path);
+    context_.Path.Add(path);
     return;
   }
   const ShapeStyle style = Style(withPen, withBrush);
@@ -56,13 +56,27 @@ QPolygonF Player::Map(const std::vector<QPointF>& points, std::size_t from, std:
   return polygon;
 }
 
-// Lines from the current position go on in an open path figure.
-void Player::ContinueFrom(QPainterPath& path) {
-  if (context_.InPath && context_.Path.elementCount() > 0) {
-    path = context_.Path;
-    context_.Path = QPainterPath();
+// Lines from the current position go on in the open path's last figure,
+// or start a figure of their own there.
+OpenPath& Player::ContinueFrom() {
+  OpenPath& path = context_.InPath ? context_.Path : line_;
+  if (!context_.InPath) path.Clear();
+  if (path.Count() == 0) path.MoveTo(toTarget_.map(context_.Position));
+  return path;
+}
+
+// The lines just added: drawn, or kept in the open path as long as all of
+// it lies where it can be drawn.
+void Player::DrawContinued(const char* what) {
+  if (!context_.InPath) {
+    if (Charge(static_cast<double>(line_.Count()) * PlayBudget::kPathElementCost)) Draw(what, line_.Path(), true, false);
+    return;
+  }
+  OpenPath& path = context_.Path;
+  if (path.Empty() || !Drawable(path.Bounds())) {
+    path.Clear();
   } else {
-    path.moveTo(toTarget_.map(context_.Position));
+    path.Settle();
   }
 }
 
@@ -72,18 +86,16 @@ void Player::Play(const ShapeRecord& r) {
     return;
   }
   const std::vector<QPointF>& p = r.Points;
+  if (!Charge(static_cast<double>(p.size()) * PlayBudget::kPointCost)) return;
   switch (r.Kind) {
     case ShapeKind::MoveTo:
       context_.Position = p[0];
-      if (context_.InPath) context_.Path.moveTo(toTarget_.map(p[0]));
+      if (context_.InPath) context_.Path.MoveTo(toTarget_.map(p[0]));
       return;
-    case ShapeKind::LineTo: {
-      QPainterPath path;
-      ContinueFrom(path);
-      path.lineTo(toTarget_.map(p[0]));
+    case ShapeKind::LineTo:
+      ContinueFrom().LineTo(toTarget_.map(p[0]));
       context_.Position = p[0];
-      return Draw("LineTo", path, true, false);
-    }
+      return DrawContinued("LineTo");
     case ShapeKind::Polyline:
     case ShapeKind::Polygon: {
       if (p.size() < 2) return;
@@ -95,11 +107,16 @@ void Player::Play(const ShapeRecord& r) {
     case ShapeKind::PolylineTo:
     case ShapeKind::PolyBezierTo: {
       if (p.empty()) return;
-      QPainterPath path;
-      ContinueFrom(path);
-      AddPoints(path, r.Kind == ShapeKind::PolyBezierTo, p, 0, p.size());
+      OpenPath& path = ContinueFrom();
+      if (r.Kind == ShapeKind::PolyBezierTo) {
+        for (std::size_t i = 0; i + 3 <= p.size(); i += 3) {
+          path.CubicTo(toTarget_.map(p[i]), toTarget_.map(p[i + 1]), toTarget_.map(p[i + 2]));
+        }
+      } else {
+        for (const QPointF& point : p) path.LineTo(toTarget_.map(point));
+      }
       context_.Position = p.back();
-      return Draw("PolylineTo", path, true, false);
+      return DrawContinued("PolylineTo");
     }
     case ShapeKind::PolyBezier: {
       if (p.size() < 4) return;
@@ -150,25 +167,27 @@ void Player::AddPoints(QPainterPath& path, bool bezier, const std::vector<QPoint
 }
 
 void Player::PolyDraw(const ShapeRecord& r) {
-  QPainterPath path;
-  ContinueFrom(path);
+  OpenPath& path = ContinueFrom();
   const std::vector<QPointF>& p = r.Points;
   for (std::size_t i = 0; i < p.size(); ++i) {
     const std::uint32_t type = r.Counts[i] & ~std::uint32_t{PT_CLOSEFIGURE};
     if (type == PT_MOVETO) {
-      path.moveTo(toTarget_.map(p[i]));
+      path.MoveTo(toTarget_.map(p[i]));
     } else if (type == PT_LINETO) {
-      path.lineTo(toTarget_.map(p[i]));
+      path.LineTo(toTarget_.map(p[i]));
     } else if (type == PT_BEZIERTO && i + 2 < p.size()) {
-      path.cubicTo(toTarget_.map(p[i]), toTarget_.map(p[i + 1]), toTarget_.map(p[i + 2]));
+      path.CubicTo(toTarget_.map(p[i]), toTarget_.map(p[i + 1]), toTarget_.map(p[i + 2]));
       i += 2;
     } else {
-      return;  // a point type the format does not have: the record is not drawn
+      // A point type the format does not have: the record is not drawn,
+      // and the open path it went on is lost with it.
+      path.Clear();
+      return;
     }
-    if (r.Counts[i] & PT_CLOSEFIGURE) path.closeSubpath();
+    if (r.Counts[i] & PT_CLOSEFIGURE) path.CloseFigure();
     context_.Position = p[i];
   }
-  Draw("PolyDraw", path, true, false);
+  DrawContinued("PolyDraw");
 }
 
 void Player::AngleArc(const ShapeRecord& r) {
@@ -182,13 +201,12 @@ void Player::AngleArc(const ShapeRecord& r) {
   logical.arcMoveTo(box, r.Start * flip);
   logical.arcTo(box, r.Start * flip, std::clamp(r.Sweep, -3600.0, 3600.0) * flip);
   const QPainterPath arc = toTarget_.map(logical);
-  QPainterPath path;
-  ContinueFrom(path);
-  path.lineTo(arc.elementCount() > 0 ? QPointF(arc.elementAt(0)) : toTarget_.map(c));
-  path.connectPath(arc);
+  OpenPath& path = ContinueFrom();
+  path.LineTo(arc.elementCount() > 0 ? QPointF(arc.elementAt(0)) : toTarget_.map(c));
+  path.Connect(arc);
   const QPointF end = logical.currentPosition();
   context_.Position = end;
-  Draw("AngleArc", path, true, false);
+  DrawContinued("AngleArc");
 }
 
 // Rectangles, ellipses and the arc family: their box leaves out its right
@@ -246,12 +264,11 @@ void Player::BoxShape(const ShapeRecord& r) {
       }
       if (r.Kind == ShapeKind::ArcTo) {
         const QPainterPath arc = finish.map(path);
-        QPainterPath joined;
-        ContinueFrom(joined);
-        joined.lineTo(arc.elementAt(0));
-        joined.connectPath(arc);
+        OpenPath& joined = ContinueFrom();
+        joined.LineTo(arc.elementAt(0));
+        joined.Connect(arc);
         context_.Position = toTarget_.inverted().map(arc.currentPosition());
-        return Draw(what, joined, true, false);
+        return DrawContinued(what);
       }
       break;
     }
@@ -265,7 +282,7 @@ void Player::Play(const PathRecord& r) {
     case PathOp::Begin:
       c.InPath = true;
       c.PathReady = false;
-      c.Path = QPainterPath();
+      c.Path.Clear();
       return;
     case PathOp::End:
       if (!c.InPath) return;
@@ -273,24 +290,30 @@ void Player::Play(const PathRecord& r) {
       c.PathReady = true;
       return;
     case PathOp::CloseFigure:
-      if (c.InPath) c.Path.closeSubpath();
+      if (c.InPath) c.Path.CloseFigure();
       return;
     case PathOp::Abort:
       c.InPath = c.PathReady = false;
-      c.Path = QPainterPath();
+      c.Path.Clear();
       return;
     // Both change a finished path and keep it for the record that draws it.
     case PathOp::Flatten:
-      if (c.PathReady) c.Path = ClosedFigures(c.Path, false);
+      // The path made, its curves made lines, and kept again.
+      if (c.PathReady && Charge(static_cast<double>(c.Path.Count()) * 3 * PlayBudget::kPathElementCost)) {
+        c.Path.Assign(ClosedFigures(c.Path.Path(), false));
+      }
       return;
     case PathOp::Widen:
-      if (c.PathReady) c.Path = Widened(c.Path);
+      if (c.PathReady) c.Path.Assign(Widened(c.Path.Path()));
       return;
     default: break;
   }
   if (!c.PathReady) return;
-  QPainterPath path = c.Path;
-  c.Path = QPainterPath();
+  // The path made, and for a fill its figures closed.
+  const double elements = static_cast<double>(c.Path.Count());
+  if (!Charge(elements * (r.Op == PathOp::Stroke ? 1 : 2) * PlayBudget::kPathElementCost)) return;
+  QPainterPath path = c.Path.Path();
+  c.Path.Clear();
   c.PathReady = false;
   if (!Drawable(path.boundingRect())) return;
   if (r.Op == PathOp::SelectClip) {

@@ -11,6 +11,7 @@
 #include "raster/exceptions.h"
 #include "tests/formats/metafile_recording.h"
 #include "tests/support/costly_metafiles.h"
+#include "tests/support/costly_paths.h"
 
 namespace {
 
@@ -167,6 +168,35 @@ TEST(MetafileBudget, ThePlayersOwnWorkIsPaidBeforeItIsDone) {
     EXPECT_LE(budgeted.Cost.Units, c.budget);
     EXPECT_LT(budgeted.Calls.size(), unlimited.Calls.size());
     EXPECT_EQ(FirstDifference(budgeted.Calls, unlimited.Calls), -1);
+  }
+}
+
+// The player's own work on paths within the budget: an open path of
+// 100,000 points kept by 1,100 saved states, each with a line more (each
+// state once held a copy of its own, gigabytes in all), and 50,000 lines
+// added to a path one record at a time, play whole.
+TEST(MetafileBudget, LongPathsAndTheirSavedStatesPlayWhole) {
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    std::size_t elements;  // of the path finally drawn, when there is one
+  } cases[] = {
+      {"saved states of a long path", costly_paths::SavedStatesOfLongPath(100000, 1100), 0},
+      {"lines into a path", costly_paths::LinesIntoPath(50000), 50001},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Played played = PlayInto(ReadBytes(c.bytes), 722, 527, metafile::kPlayBudget);
+    EXPECT_FALSE(played.Cost.Cut);
+    EXPECT_LT(played.Cost.Units, metafile::kPlayBudget / 2);
+    const auto paths = std::count_if(played.Calls.begin(), played.Calls.end(),
+                                     [](const RecordedCall& call) { return call.What == "Path"; });
+    EXPECT_EQ(paths, c.elements ? 1 : 0);
+    for (const RecordedCall& call : played.Calls) {
+      if (call.What == "Path") {
+        EXPECT_EQ(static_cast<std::size_t>(call.Path.elementCount()), c.elements);
+      }
+    }
   }
 }
 

@@ -191,6 +191,34 @@ TEST(EnhancedMetafile, PathsAndClipping) {
   EXPECT_TRUE(output.Of("LineTo").empty());  // lines inside a path are not drawn
 }
 
+// A saved state keeps the open path as it was: lines added after the save
+// are gone once it is restored, and those before it stay, however many
+// states share them.
+TEST(EnhancedMetafile, SavedStatesKeepTheOpenPathAsItWas) {
+  Emf emf;
+  emf.width = emf.height = 40;
+  emf.Record(metafile::EMR_BEGINPATH, {});
+  emf.Record(metafile::EMR_MOVETOEX, {0, 0});
+  emf.Record(metafile::EMR_LINETO, {10, 0});
+  for (int i = 0; i < 3; ++i) {
+    emf.Record(metafile::EMR_SAVEDC, {});
+    emf.Record(metafile::EMR_LINETO, {Word(20 + i), 20});
+  }
+  emf.Record(metafile::EMR_RESTOREDC, {Word(-2)});  // back to after the first line past the path's start
+  emf.Record(metafile::EMR_LINETO, {0, 30});
+  emf.Record(metafile::EMR_ENDPATH, {});
+  emf.Record(metafile::EMR_STROKEPATH, {0, 0, 0, 0});
+  RecordingOutput output;
+  metafile::Play(Read(emf.Build()), output, 40, 40);
+  const auto paths = output.Of("Path");
+  ASSERT_EQ(paths.size(), 1u);
+  const QPainterPath& path = paths[0].Path;
+  ASSERT_EQ(path.elementCount(), 4);
+  EXPECT_EQ(QPointF(path.elementAt(1)), QPointF(10, 0));
+  EXPECT_EQ(QPointF(path.elementAt(2)), QPointF(20, 20));
+  EXPECT_EQ(QPointF(path.elementAt(3)), QPointF(0, 30));
+}
+
 // Files whose header is valid and whose records go wrong part-way keep the
 // records before the fault.
 TEST(EnhancedMetafile, RecordsThatGoWrongEndTheListThere) {
