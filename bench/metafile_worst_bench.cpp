@@ -54,6 +54,11 @@ std::vector<CostlyFile> PathFiles() {
       {"saved-path-100k", [] { return SavedStatesOfLongPath(100000, 1100); }},
       // A path of 200,000 lines added one record at a time.
       {"lines-into-path", [] { return LinesIntoPath(200000); }},
+      // Zigzags of 4,000 and 10,000 points from side to side, and a circle of
+      // 10,000 corners, widened with a 9-unit pen.
+      {"widened-zigzag-4000", [] { return WidenedZigzag(4000, 9); }},
+      {"widened-zigzag-10000", [] { return WidenedZigzag(10000, 9); }},
+      {"widened-circle-10000", [] { return WidenedCircle(10000, 9); }},
   };
 }
 

@@ -200,6 +200,32 @@ double PlayBudget::RegionPathCost(std::size_t pieces, bool framed) {
 
 double PlayBudget::ColouringCost(std::int64_t pixels) { return static_cast<double>(pixels) * kColouringPixelCost; }
 
+namespace {
+
+// Per element of a path along which a pen's outline is made (a curve is
+// three), and per dash; per pair of the outline's elements when it is made
+// one area (measured up to 7,000 elements, past which nothing is paid for).
+constexpr double kOutlineElementCost = 500, kOutlineDashCost = 500, kSimplifyPairCost = 20;
+
+}  // namespace
+
+double PlayBudget::StrokeOutlineCost(const QPainterPath& path, const QPen& pen) {
+  double cost = path.elementCount() * kOutlineElementCost;
+  const QList<qreal> dashes = pen.dashPattern();
+  if (pen.style() != Qt::SolidLine && !dashes.isEmpty()) {
+    double period = 0;
+    for (const qreal d : dashes) period += d;
+    const double unit = pen.widthF() > 0 ? pen.widthF() : 1;
+    const double length = ControlLength(path, QRectF()).Whole;
+    if (period > 0) cost += length / (period * unit) * (dashes.size() / 2.0 + 1) * kOutlineDashCost;
+  }
+  return std::isfinite(cost) ? cost : std::numeric_limits<double>::infinity();
+}
+
+double PlayBudget::SimplifyCost(int outlineElements) {
+  return static_cast<double>(outlineElements) * outlineElements * kSimplifyPairCost;
+}
+
 double PlayBudget::FloodFillCost() const { return kCallCost + target_.width() * target_.height() * kFloodFillPixelCost; }
 
 void BudgetedOutput::SetClip(const std::optional<QRegion>& clip) {

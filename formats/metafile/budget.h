@@ -38,6 +38,11 @@ class PlayBudget {
   static constexpr double kPointCost = 10;
   static constexpr double kPathElementCost = 10;
   static constexpr double kSavedStateCost = 500;
+  // Widening a path with a pen: the outline made along its elements and
+  // along each dash of the pen; then that outline made one area without
+  // overlaps, which compares each of its elements with every other.
+  static double StrokeOutlineCost(const QPainterPath& path, const QPen& pen);
+  static double SimplifyCost(int outlineElements);
 
   double ShapeCost(const QPainterPath& path, const ShapeStyle& style) const;
   double TextCost(const TextRun& run) const;

@@ -304,7 +304,9 @@ void Player::Play(const PathRecord& r) {
       }
       return;
     case PathOp::Widen:
-      if (c.PathReady) c.Path.Assign(Widened(c.Path.Path()));
+      if (c.PathReady && Charge(static_cast<double>(c.Path.Count()) * 2 * PlayBudget::kPathElementCost)) {
+        c.Path.Assign(Widened(c.Path.Path()));
+      }
       return;
     default: break;
   }
@@ -343,12 +345,17 @@ QPainterPath Player::ClosedFigures(const QPainterPath& path, bool close) {
 // The outline of what the selected pen draws along the path, as one area
 // without overlaps, so that either fill mode fills all of it. A hollow pen
 // leaves the path as it is.
-QPainterPath Player::Widened(const QPainterPath& path) const {
+// Each part is paid for before it is done; the path stays as it is when
+// the budget cannot pay.
+QPainterPath Player::Widened(const QPainterPath& path) {
   const std::optional<QPen> pen = MakePen();
   if (!pen) return path;
   QPainterPathStroker stroker(*pen);
   if (pen->widthF() == 0) stroker.setWidth(1);
-  return stroker.createStroke(path).simplified();
+  if (!Charge(PlayBudget::StrokeOutlineCost(path, *pen))) return path;
+  const QPainterPath outline = stroker.createStroke(path);
+  if (!Charge(PlayBudget::SimplifyCost(outline.elementCount()))) return path;
+  return outline.simplified();
 }
 
 // Rectangles shade along one direction, triangles between their three

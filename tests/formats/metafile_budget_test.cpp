@@ -155,6 +155,8 @@ TEST(MetafileBudget, ThePlayersOwnWorkIsPaidBeforeItIsDone) {
       {"gradient triangles", [] { return GradientTriangles(10); }, 2e7},
       // Uniting 4,000 pieces that do not merge into one clip.
       {"region of many pieces", [] { return RegionSelects(4000, 1); }, 5e6},
+      // Making the outline of a widened zigzag one area compares its pieces two by two.
+      {"widened zigzag", [] { return costly_paths::WidenedZigzag(300, 9); }, 2e7},
       // Making colours of the part of a pattern the area shows.
       {"pattern larger than the area", [] { return MonochromePatternRectangles(1000, 3); }, 1e6},
   };

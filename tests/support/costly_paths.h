@@ -4,6 +4,8 @@
 // For the play budget's tests and benchmarks.
 #pragma once
 
+#include <cmath>
+
 #include "tests/support/costly_metafiles.h"
 
 namespace costly_paths {
@@ -68,25 +70,41 @@ inline QByteArray LinesIntoPath(int count) {
   return writer.Finish();
 }
 
-// A zigzag of points points from side to side of the frame and down it,
-// each line crossing the widened outline of its neighbours, widened with a
-// pen penWidth units wide and filled.
-inline QByteArray WidenedZigzag(int points, std::uint32_t penWidth) {
+// A path of the points given, widened with a pen penWidth units wide and
+// filled.
+inline QByteArray WidenedPath(const std::vector<QPoint>& points, std::uint32_t penWidth) {
   EnhancedMetafileWriter writer;
   writer.SelectPen(penWidth, 0x0000FF);
   writer.SelectBrush(0x00FF00);
   Bare(writer, kBeginPath);
-  writer.Record(kMoveTo, {0, 0});
-  std::vector<QPoint> zigzag;
-  for (int i = 0; i < points; ++i) {
-    zigzag.emplace_back(i % 2 == 0 ? static_cast<int>(EnhancedMetafileWriter::kFrameWidth) : 0,
-                        static_cast<int>(static_cast<std::int64_t>(i) * EnhancedMetafileWriter::kFrameHeight / points));
-  }
-  Points16(writer, kPolylineTo16, zigzag);
+  writer.Record(kMoveTo, {Word(points.front().x()), Word(points.front().y())});
+  Points16(writer, kPolylineTo16, std::vector<QPoint>(points.begin() + 1, points.end()));
   Bare(writer, kEndPath);
   Bare(writer, kWidenPath);
   writer.Record(kFillPath, {0, 0, 0, 0});
   return writer.Finish();
+}
+
+// A zigzag of points points from side to side of the frame and down it,
+// each line crossing the widened outline of its neighbours.
+inline QByteArray WidenedZigzag(int points, std::uint32_t penWidth) {
+  std::vector<QPoint> zigzag{QPoint(0, 0)};
+  for (int i = 0; i < points; ++i) {
+    zigzag.emplace_back(i % 2 == 0 ? static_cast<int>(EnhancedMetafileWriter::kFrameWidth) : 0,
+                        static_cast<int>(static_cast<std::int64_t>(i) * EnhancedMetafileWriter::kFrameHeight / points));
+  }
+  return WidenedPath(zigzag, penWidth);
+}
+
+// A circle of points corners, whose outline crosses nothing.
+inline QByteArray WidenedCircle(int points, std::uint32_t penWidth) {
+  std::vector<QPoint> circle;
+  for (int i = 0; i <= points; ++i) {
+    const double angle = 2 * 3.141592653589793 * i / points;
+    circle.emplace_back(361 + static_cast<int>(std::lround(250 * std::cos(angle))),
+                        263 + static_cast<int>(std::lround(250 * std::sin(angle))));
+  }
+  return WidenedPath(circle, penWidth);
 }
 
 // A clip path of count small triangles in rows over the frame, then a
