@@ -1,6 +1,9 @@
 // libFuzzer target of a metafile reader and the player: reading may fail
-// only with the metafile message, playing never. Built twice: FUZZ_ENHANCED
-// for the enhanced format, else the Windows format.
+// only with the metafile message, playing never. Built for each format
+// (FUZZ_ENHANCED for the enhanced one, else the Windows one), each once
+// quick and once long (FUZZ_LONG: at the image area's size, from inputs of
+// megabytes, run with a time limit of seconds, so that a slow or greedy
+// file is a finding).
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #else
   constexpr bool kEnhanced = false;
 #endif
-  const std::string problem = CheckMetafileReadsAndPlays(std::span(data, size), kEnhanced);
+#ifdef FUZZ_LONG
+  constexpr MetafilePlay kPlay = kAreaPlay;
+#else
+  constexpr MetafilePlay kPlay = kQuickPlay;
+#endif
+  const std::string problem = CheckMetafileReadsAndPlays(std::span(data, size), kEnhanced, kPlay);
   if (!problem.empty()) {
     std::fprintf(stderr, "metafile: %s\n", problem.c_str());
     std::abort();

@@ -77,7 +77,7 @@ std::string CheckIconReadsAndDraws(std::span<const std::uint8_t> bytes) {
   return {};
 }
 
-std::string CheckMetafileReadsAndPlays(std::span<const std::uint8_t> input, bool enhanced) {
+std::string CheckMetafileReadsAndPlays(std::span<const std::uint8_t> input, bool enhanced, MetafilePlay play) {
   std::vector<std::uint8_t> bytes(input.begin(), input.end());
   if (enhanced && bytes.size() > 100) {
     Put32(bytes, 0, 1);
@@ -94,10 +94,15 @@ std::string CheckMetafileReadsAndPlays(std::span<const std::uint8_t> input, bool
   } catch (const EInvalidGraphic&) {
     return {};
   }
-  QImage image(64, 48, QImage::Format_ARGB32_Premultiplied);
+  QImage image(play.Width, play.Height, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QPainter painter(&image);
-  ShortTextOutput output(painter);
-  metafile::Play(document, output, image.width(), image.height());
+  if (play.AllLetters) {
+    metafile::PainterOutput output(painter);
+    metafile::Play(document, output, image.width(), image.height());
+  } else {
+    ShortTextOutput output(painter);
+    metafile::Play(document, output, image.width(), image.height());
+  }
   return {};
 }

@@ -16,4 +16,15 @@ std::string CheckIconReadsAndDraws(std::span<const std::uint8_t> bytes);
 // checksum) are set on the bytes first, so that a fuzzer explores the
 // records rather than the few bytes that decide the kind. Playing needs the
 // font database of an application object.
-std::string CheckMetafileReadsAndPlays(std::span<const std::uint8_t> bytes, bool enhanced);
+//
+// It plays into a small image with only the first letters of each text
+// drawn, for many runs a second; or, for the long runs, at the image
+// area's start size with every letter, so that a file that plays slowly or
+// takes much memory is found (by the fuzzer's time and memory limits).
+struct MetafilePlay {
+  int Width, Height;
+  bool AllLetters;
+};
+constexpr MetafilePlay kQuickPlay{64, 48, false}, kAreaPlay{722, 527, true};
+std::string CheckMetafileReadsAndPlays(std::span<const std::uint8_t> bytes, bool enhanced,
+                                       MetafilePlay play = kQuickPlay);

@@ -46,9 +46,16 @@ run_target() {
   # (images decoded, records played, fonts matched), and their larger seeds
   # would take most of a run: 16 KiB holds an icon image of 64 x 64 pixels
   # and most of the metafile seeds whole.
-  local max_len=65536
+  local max_len=65536 timeout=10
   [[ $name == fuzz-bmp* ]] || max_len=16384
-  "$target" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=2048 -timeout=10 \
+  # The long metafile targets play at the image area's size from inputs of
+  # up to 4 MiB: a play that takes more than a few seconds (the budget is
+  # about one, the sanitizers add to it) or 2 GiB is a finding.
+  if [[ $name == *-long ]]; then
+    max_len=4194304
+    timeout=5
+  fi
+  "$target" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=2048 -timeout="$timeout" \
     -print_final_stats=1 -artifact_prefix="$work/findings/" "$work/corpus" "${seeds[@]}" \
     >"$work/log" 2>&1 || true
 }

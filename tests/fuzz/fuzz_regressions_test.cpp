@@ -23,6 +23,8 @@ const std::map<QString, Check>& ChecksByTarget() {
       {QStringLiteral("fuzz-ico"), CheckIconReadsAndDraws},
       {QStringLiteral("fuzz-emf"), [](auto bytes) { return CheckMetafileReadsAndPlays(bytes, true); }},
       {QStringLiteral("fuzz-wmf"), [](auto bytes) { return CheckMetafileReadsAndPlays(bytes, false); }},
+      {QStringLiteral("fuzz-emf-long"), [](auto bytes) { return CheckMetafileReadsAndPlays(bytes, true, kAreaPlay); }},
+      {QStringLiteral("fuzz-wmf-long"), [](auto bytes) { return CheckMetafileReadsAndPlays(bytes, false, kAreaPlay); }},
   };
   return checks;
 }
