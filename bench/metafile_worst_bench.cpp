@@ -59,6 +59,8 @@ std::vector<CostlyFile> PathFiles() {
       {"widened-zigzag-4000", [] { return WidenedZigzag(4000, 9); }},
       {"widened-zigzag-10000", [] { return WidenedZigzag(10000, 9); }},
       {"widened-circle-10000", [] { return WidenedCircle(10000, 9); }},
+      // A clip path of 50,000 small triangles.
+      {"triangles-clip-path", [] { return TrianglesClipPath(50000); }},
   };
 }
 

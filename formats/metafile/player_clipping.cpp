@@ -2,6 +2,10 @@
 // number of rectangles, and the regions the records fill, frame or invert.
 #include "formats/metafile/player_context.h"
 
+#include <algorithm>
+
+#include "formats/metafile/fill_polygons.h"
+
 namespace metafile::playing {
 
 QRegion Player::Whole() const {
@@ -19,10 +23,32 @@ QRegion Player::PolygonRegion(const QPolygonF& polygon, Qt::FillRule rule) const
   return QRegion(cut.toPolygon(), rule);
 }
 
-QRegion Player::PathRegion(const QPainterPath& path) const {
-  QRegion region;
-  for (const QPolygonF& figure : path.toFillPolygons()) region = region.united(PolygonRegion(figure, path.fillRule()));
-  return region;
+// The figures grouped to be filled, each group's region, and their union
+// made two by two, which leaves the same region as one by one without
+// going over what is united again and again. Empty when the budget cannot
+// pay for it.
+QRegion Player::PathRegion(const QPainterPath& path) {
+  const auto polygons = FillPolygons(path, [this](double cost) { return Charge(cost); });
+  if (!polygons) return QRegion();
+  std::vector<QRegion> regions;
+  regions.reserve(static_cast<std::size_t>(polygons->size()));
+  for (const QPolygonF& polygon : *polygons) {
+    const double rows = std::clamp(polygon.boundingRect().height(), 0.0, static_cast<double>(height_) + 2);
+    if (!Charge((static_cast<double>(polygon.size()) + rows) * PlayBudget::kPathElementCost)) return QRegion();
+    regions.push_back(PolygonRegion(polygon, path.fillRule()));
+  }
+  if (regions.empty()) return QRegion();
+  while (regions.size() > 1) {
+    std::vector<QRegion> united;
+    united.reserve((regions.size() + 1) / 2);
+    for (std::size_t i = 0; i + 1 < regions.size(); i += 2) {
+      if (!Charge(PlayBudget::RegionUnionCost(regions[i].rectCount() + regions[i + 1].rectCount()))) return QRegion();
+      united.push_back(regions[i].united(regions[i + 1]));
+    }
+    if (regions.size() % 2 == 1) united.push_back(std::move(regions.back()));
+    regions = std::move(united);
+  }
+  return regions.front();
 }
 
 QRegion Player::TargetRect(const QRectF& rect, bool logical) const {

@@ -119,7 +119,7 @@ class Player {
   // Clipping and regions (player_clipping.cpp).
   QRegion Whole() const;
   QRegion PolygonRegion(const QPolygonF& polygon, Qt::FillRule rule = Qt::OddEvenFill) const;
-  QRegion PathRegion(const QPainterPath& path) const;
+  QRegion PathRegion(const QPainterPath& path);
   QRegion TargetRect(const QRectF& rect, bool logical) const;
   QRegion RectsRegion(const std::vector<QRectF>& rects, bool logical) const;
   QRegion ObjectRegion(std::uint32_t slot, const Region& region);

@@ -175,30 +175,32 @@ TEST(MetafileBudget, ThePlayersOwnWorkIsPaidBeforeItIsDone) {
 
 // The player's own work on paths within the budget: an open path of
 // 100,000 points kept by 1,100 saved states, each with a line more (each
-// state once held a copy of its own, gigabytes in all), and 50,000 lines
-// added to a path one record at a time, play whole.
+// state once held a copy of its own, gigabytes in all); 50,000 lines added
+// to a path one record at a time; a clip path of 50,000 triangles, whose
+// figures were compared two by two. Each plays whole.
 TEST(MetafileBudget, LongPathsAndTheirSavedStatesPlayWhole) {
   const struct {
     const char* name;
     QByteArray bytes;
-    std::size_t elements;  // of the path finally drawn, when there is one
+    const char* last;      // the last call, if any
+    int lastElements = 0;  // of its path, when it has one
   } cases[] = {
-      {"saved states of a long path", costly_paths::SavedStatesOfLongPath(100000, 1100), 0},
-      {"lines into a path", costly_paths::LinesIntoPath(50000), 50001},
+      {"saved states of a long path", costly_paths::SavedStatesOfLongPath(100000, 1100), nullptr},
+      {"lines into a path", costly_paths::LinesIntoPath(50000), "Path", 50001},
+      {"clip path of many figures", costly_paths::TrianglesClipPath(50000), "Rectangle", 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Played played = PlayInto(ReadBytes(c.bytes), 722, 527, metafile::kPlayBudget);
     EXPECT_FALSE(played.Cost.Cut);
     EXPECT_LT(played.Cost.Units, metafile::kPlayBudget / 2);
-    const auto paths = std::count_if(played.Calls.begin(), played.Calls.end(),
-                                     [](const RecordedCall& call) { return call.What == "Path"; });
-    EXPECT_EQ(paths, c.elements ? 1 : 0);
-    for (const RecordedCall& call : played.Calls) {
-      if (call.What == "Path") {
-        EXPECT_EQ(static_cast<std::size_t>(call.Path.elementCount()), c.elements);
-      }
+    if (!c.last) {
+      EXPECT_TRUE(played.Calls.empty());
+      continue;
     }
+    ASSERT_FALSE(played.Calls.empty());
+    EXPECT_EQ(played.Calls.back().What, c.last);
+    EXPECT_EQ(played.Calls.back().Path.elementCount(), c.lastElements);
   }
 }
 

@@ -1,14 +1,16 @@
-// The open path of the metafile player against QPainterPath: the same
-// steps, taken at random from points chosen to meet (the same point again,
-// one a hair away, the figure's start, coordinates QPainterPath refuses),
-// end in the same elements and bounds; and a copy kept before more steps
-// holds what it held.
+// The metafile player's paths against QPainterPath. The open path: the
+// same steps, taken at random from points chosen to meet (the same point
+// again, one a hair away, the figure's start, coordinates QPainterPath
+// refuses), end in the same elements and bounds, and a copy kept before
+// more steps holds what it held. A clip path's figures: grouped to be
+// filled into the same polygons.
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
 #include <cmath>
 #include <limits>
 
+#include "formats/metafile/fill_polygons.h"
 #include "formats/metafile/player_path.h"
 
 namespace {
@@ -193,6 +195,60 @@ TEST(MetafileOpenPath, ManyCopiesOfALongPathShareIt) {
   EXPECT_EQ(saved[10].Count(), 1000011u);
   const QPainterPath last = saved.back().Path();
   EXPECT_EQ(QPointF(last.elementAt(last.elementCount() - 1)), QPointF(998, 100));
+}
+
+}  // namespace
+
+namespace {
+
+// The figures of a clip path grouped to be filled as QPainterPath groups
+// them, to the same polygons: figures that overlap in chains, touch, lie
+// apart, are lines of two points or of three points in a row; and many
+// small ones, which QPainterPath compares two by two.
+TEST(MetafileFillPolygons, GroupTheFiguresAsQPainterPath) {
+  const auto pay = [](double) { return true; };
+  for (quint32 seed = 1; seed <= 500; ++seed) {
+    QRandomGenerator random(seed);
+    QPainterPath path;
+    const int figures = static_cast<int>(random.bounded(1, 40));
+    const int spread = static_cast<int>(random.bounded(4, 200));
+    for (int f = 0; f < figures; ++f) {
+      const QPointF at(random.bounded(spread), random.bounded(spread));
+      switch (random.bounded(5)) {
+        case 0: path.addRect(QRectF(at, QSizeF(random.bounded(1, 12), random.bounded(1, 12)))); break;
+        case 1:  // a line
+          path.moveTo(at);
+          path.lineTo(at + QPointF(random.bounded(10), random.bounded(10)));
+          break;
+        case 2:  // three points in a row
+          path.moveTo(at);
+          path.lineTo(at + QPointF(5, 0));
+          path.lineTo(at + QPointF(9, 0));
+          break;
+        default:
+          path.moveTo(at);
+          path.lineTo(at + QPointF(random.bounded(12), random.bounded(12)));
+          path.lineTo(at + QPointF(random.bounded(12), random.bounded(12)));
+          if (random.bounded(2)) path.closeSubpath();
+          break;
+      }
+    }
+    const std::optional<QList<QPolygonF>> got = metafile::playing::FillPolygons(path, pay);
+    ASSERT_TRUE(got);
+    const QList<QPolygonF> expected = path.toFillPolygons();
+    ASSERT_EQ(got->size(), expected.size()) << "seed " << seed;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+      ASSERT_EQ((*got)[i].size(), expected[i].size()) << "seed " << seed << ", polygon " << i;
+      for (qsizetype k = 0; k < expected[i].size(); ++k) {
+        ASSERT_EQ((*got)[i][k].x(), expected[i][k].x()) << "seed " << seed;
+        ASSERT_EQ((*got)[i][k].y(), expected[i][k].y()) << "seed " << seed;
+      }
+    }
+  }
+  // A budget that refuses: no polygons.
+  QPainterPath path;
+  path.addRect(0, 0, 2, 2);
+  EXPECT_FALSE(metafile::playing::FillPolygons(path, [](double) { return false; }));
 }
 
 }  // namespace
