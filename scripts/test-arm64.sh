@@ -18,7 +18,7 @@ mirror=${ARM64_MIRROR:-http://deb.debian.org/debian}
 # makes the root again.
 root_packages=(
   libc6-dev libstdc++-12-dev
-  qt6-base-dev qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-qpa-plugins qt6-wayland libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev
   fonts-dejavu-core fonts-liberation2
 )
@@ -131,10 +131,21 @@ make_root() {
   echo "$wanted" >"$out/root.done"
 }
 
+# qemu looks for every absolute path in the root first, so the root's empty
+# /proc and /sys would stand for the host's: a file dialog on /proc listed
+# nothing. The root needs them only while it is made (its chroot).
+uncover_host_folders() {
+  local dir
+  for dir in proc sys; do
+    mountpoint -q "$root/$dir" || "${sudo[@]}" rmdir "$root/$dir" 2>/dev/null || true
+  done
+}
+
 mkdir -p "$out"
 host_tools
 binfmt
 make_root
+uncover_host_folders
 step "host tools and arm64 root ready"
 
 export GRAFEDIT_ARM64_ROOT=$root
