@@ -15,6 +15,7 @@
 #include "files/commands.h"
 #include "files/picture_files.h"
 #include "raster/bitmap.h"
+#include "raster/pixel_memory.h"
 #include "widgets/image.h"
 
 namespace {
@@ -134,8 +135,12 @@ struct ResidentGrowth {
   std::int64_t Peak = 0;
   std::int64_t After = 0;
 };
+// The store kept from an earlier picture of the same size (the file's own,
+// made to write it) is given back first: it would count as resident before
+// the action and hold the picture read.
 template <class Action>
 ResidentGrowth MeasureResident(benchmark::State& state, Action action) {
+  ReleaseKeptStore();
   ResidentGrowth growth;
   if (!ResetPeakResident()) {
     state.SkipWithError("the system does not let the peak resident size be reset");
