@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QDropEvent>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
@@ -77,12 +76,7 @@ TEST_P(ErrorBoxTest, BelongsToTheMainWindow) {
     case Failure::Drop: {
       QMimeData data;
       data.setUrls({QUrl::fromLocalFile(missing)});
-      const QPoint at = form->Image1->rect().center();
-      QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(form->Image1, &enter);
-      ASSERT_TRUE(enter.isAccepted());
-      QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(form->Image1, &drop);
+      ASSERT_TRUE(Drop(form->Image1, data, Qt::CopyAction));
       break;
     }
     case Failure::CommandLine:
@@ -117,7 +111,7 @@ TEST_P(ErrorBoxTest, BelongsToTheMainWindow) {
     EXPECT_EQ(transientOnX11, form->winId());
   }
   // A Wayland client does not know where its windows are.
-  if (QGuiApplication::platformName() != "wayland") {
+  if (!OnWayland()) {
     EXPECT_TRUE(frame.contains(box)) << "the box at " << box.x() << "," << box.y() << " " << box.width() << "x"
                                      << box.height() << " lies outside the window";
   }
