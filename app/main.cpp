@@ -1,7 +1,5 @@
 // The program's entry: the application object, the main window, the event loop.
-#include <QGuiApplication>
 #include <cstdio>
-#include <cstdlib>
 
 #include "app/command_line.h"
 #include "app/unit1.h"
@@ -32,12 +30,5 @@ int main(int argc, char** argv) {
     result = Application.exec();
     Form1 = nullptr;
   }  // the window goes now, which runs FormDestroy
-  // Qt 6.4 can deadlock closing its Wayland connection (its event thread
-  // waits for a read the closing thread has prepared), which would leave
-  // the program running without a window; nothing is left to tear down.
-  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-    std::fflush(nullptr);
-    std::_Exit(result);
-  }
-  return result;
+  return TApplication::Leave(result);
 }

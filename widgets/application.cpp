@@ -16,6 +16,8 @@
 #include <QTranslator>
 #include <QTextEdit>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <QMetaObject>
 #include <exception>
@@ -139,6 +141,16 @@ void TApplication::HandleException(const QString& message) {
 
 void TApplication::SetMainForm(QWidget* form) {
   if (!mainForm_) mainForm_ = form;
+}
+
+bool TApplication::OnWayland() { return platformName().startsWith(QLatin1String("wayland")); }
+
+int TApplication::Leave(int status) {
+  if (OnWayland()) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  return status;
 }
 
 QWidget* TApplication::ErrorBoxOwner() const {

@@ -34,6 +34,15 @@ class TApplication : public QApplication {
   void SetMainForm(QWidget* form);
   QWidget* MainForm() const { return mainForm_; }
 
+  // Whether the window system is Wayland.
+  static bool OnWayland();
+  // The program's exit status, once the event loop has ended and its
+  // windows are gone. Qt 6.4 can deadlock closing its Wayland connection
+  // (its event thread waits for a read the closing thread has prepared),
+  // which would leave the program running without a window: on Wayland the
+  // program ends here at once, with nothing left to tear down.
+  static int Leave(int status);
+
   // Tests replace the error box with a recorder; an empty function restores it.
   using ErrorPresenter = std::function<void(const QString& boxText)>;
   static void SetErrorPresenter(ErrorPresenter presenter);

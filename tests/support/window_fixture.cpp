@@ -8,7 +8,7 @@
 #include "widgets/application.h"
 #include "tools/interaction_state.h"
 
-bool OnWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+bool OnWayland() { return TApplication::OnWayland(); }
 
 void WindowTest::SetUp() {
   Interaction.Reset();
