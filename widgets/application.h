@@ -32,7 +32,6 @@ class TApplication : public QApplication {
   // The main window: the first window made that is still there. The error
   // box belongs to it, whatever window holds the keyboard when it shows.
   void SetMainForm(QWidget* form);
-  QWidget* MainForm() const { return mainForm_; }
 
   // Whether the window system is Wayland.
   static bool OnWayland();
