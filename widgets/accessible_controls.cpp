@@ -53,10 +53,33 @@ class SpeedButtonAccessible : public QAccessibleWidget {
   TSpeedButton* Button() const { return static_cast<TSpeedButton*>(widget()); }
 };
 
+// A part of a control without a widget of its own and without children (a
+// menu entry, a palette cell), which a screen reader presses through its
+// actions.
+class LeafAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+ public:
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* focusChild() const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  void setText(QAccessible::Text, const QString&) override {}
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+ protected:
+  // A rectangle of the widget's, on the screen.
+  static QRect OnScreen(const QWidget& widget, const QRect& r) {
+    return QRect(widget.mapToGlobal(r.topLeft()), r.size());
+  }
+};
+
 // An entry of a menu that runs a command. Qt's own entry triggers its action
 // inside the call; this one triggers it after the call, and is otherwise the
 // plain menu item a screen reader expects.
-class MenuEntryAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class MenuEntryAccessible : public LeafAccessible {
  public:
   MenuEntryAccessible(QMenu* menu, QAction* action) : menu_(menu), action_(action) {}
 
@@ -64,11 +87,6 @@ class MenuEntryAccessible : public QAccessibleInterface, public QAccessibleActio
   QObject* object() const override { return action_; }
   QWindow* window() const override { return nullptr; }
   QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(menu_.data()); }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-  QAccessibleInterface* focusChild() const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   QAccessible::Role role() const override { return QAccessible::MenuItem; }
 
   QString text(QAccessible::Text kind) const override {
@@ -80,12 +98,10 @@ class MenuEntryAccessible : public QAccessibleInterface, public QAccessibleActio
       default: return QString();
     }
   }
-  void setText(QAccessible::Text, const QString&) override {}
 
   QRect rect() const override {
     if (!menu_ || !action_ || !menu_->isVisible()) return QRect();
-    const QRect r = menu_->actionGeometry(action_);
-    return QRect(menu_->mapToGlobal(r.topLeft()), r.size());
+    return OnScreen(*menu_, menu_->actionGeometry(action_));
   }
 
   QAccessible::State state() const override {
@@ -98,17 +114,12 @@ class MenuEntryAccessible : public QAccessibleInterface, public QAccessibleActio
     return s;
   }
 
-  void* interface_cast(QAccessible::InterfaceType type) override {
-    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
-  }
-
   QStringList actionNames() const override { return {pressAction()}; }
   void doAction(const QString& name) override {
     if (name != pressAction() || !action_ || !action_->isEnabled()) return;
     if (menu_) menu_->hide();
     PressLater(action_.data(), [](QAction* a) { a->trigger(); });
   }
-  QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
  private:
   QPointer<QMenu> menu_;
@@ -117,7 +128,7 @@ class MenuEntryAccessible : public QAccessibleInterface, public QAccessibleActio
 
 // One cell of the palette grid, named by its colour; its two actions do
 // what a left and a right press on it do.
-class PaletteCellAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class PaletteCellAccessible : public LeafAccessible {
  public:
   static QString ForegroundAction() { return QStringLiteral("Press with the left button"); }
   static QString BackgroundAction() { return QStringLiteral("Press with the right button"); }
@@ -128,11 +139,6 @@ class PaletteCellAccessible : public QAccessibleInterface, public QAccessibleAct
   QObject* object() const override { return nullptr; }
   QWindow* window() const override { return grid_ ? grid_->window()->windowHandle() : nullptr; }
   QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(grid_.data()); }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-  QAccessibleInterface* focusChild() const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   QAccessible::Role role() const override { return QAccessible::Cell; }
 
   QString text(QAccessible::Text kind) const override {
@@ -146,12 +152,10 @@ class PaletteCellAccessible : public QAccessibleInterface, public QAccessibleAct
     }
     return QString();
   }
-  void setText(QAccessible::Text, const QString&) override {}
 
   QRect rect() const override {
     if (!grid_) return QRect();
-    const QRect r = grid_->CellRect(cell_);
-    return QRect(grid_->mapToGlobal(r.topLeft()), r.size());
+    return OnScreen(*grid_, grid_->CellRect(cell_));
   }
 
   QAccessible::State state() const override {
@@ -160,10 +164,6 @@ class PaletteCellAccessible : public QAccessibleInterface, public QAccessibleAct
     s.selected = grid_ && (grid_->ForegroundIndex() == cell_ || grid_->BackgroundIndex() == cell_);
     s.invisible = !grid_ || !grid_->isVisible();
     return s;
-  }
-
-  void* interface_cast(QAccessible::InterfaceType type) override {
-    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
   }
 
   QStringList actionNames() const override { return {ForegroundAction(), BackgroundAction()}; }
@@ -180,7 +180,6 @@ class PaletteCellAccessible : public QAccessibleInterface, public QAccessibleAct
     if (button == Qt::NoButton) return;
     PressLater(grid_.data(), [cell = cell_, button](TColorGrid* g) { g->PressCell(cell, button); });
   }
-  QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
  private:
   QPointer<TColorGrid> grid_;
