@@ -40,7 +40,7 @@ class NameOnlyIconProvider final : public QFileIconProvider {
  public:
   NameOnlyIconProvider() { setOptions(DontUseCustomDirectoryIcons); }
 
-  QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+  using QFileIconProvider::icon;  // the icons by kind, used below
   QIcon icon(const QFileInfo& info) const override {
     if (info.isRoot()) return icon(Drive);
     if (info.isDir()) return icon(Folder);
