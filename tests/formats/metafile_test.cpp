@@ -393,7 +393,6 @@ TEST(EnhancedMetafile, HostileTransformsPensAndFontsAreBounded) {
   EXPECT_FALSE(image.isNull());
 }
 
-// A file of more records than a document keeps stops at the limit.
 // The system makes user styles of at most 16 entries: a longer one, which
 // it would not create, draws a solid line.
 TEST(EnhancedMetafile, UserStylesOfMoreThanSixteenEntriesDrawSolid) {
@@ -415,6 +414,7 @@ TEST(EnhancedMetafile, UserStylesOfMoreThanSixteenEntriesDrawSolid) {
   }
 }
 
+// A file of more records than a document keeps stops at the limit.
 TEST(EnhancedMetafile, RecordsPastTheLimitAreDropped) {
   Emf emf;
   for (std::size_t i = 0; i <= metafile::kMaxRecords; ++i) emf.Record(metafile::EMR_SAVEDC, {});
