@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "tests/support/bytes.h"
+#include "tests/support/windows_metafile_bytes.h"
 
 // Writes an enhanced metafile record by record. Its frame is 722 x 527
 // pixels of its reference device, so that logical units are target pixels
@@ -300,50 +301,26 @@ inline QByteArray ManyDashLines(std::uint32_t dashes, int count) {
   return writer.Finish();
 }
 
-// A Windows metafile of 16-bit records, its bounding box the frame of the
-// enhanced ones above at 1440 units per inch.
-class WindowsMetafileWriter {
- public:
-  void Record(std::uint16_t function, std::initializer_list<std::uint16_t> words, const Bytes& tail = {}) {
-    append_u32(records_, static_cast<std::uint32_t>(3 + words.size() + (tail.size() + 1) / 2));
-    append_u16(records_, function);
-    for (const std::uint16_t w : words) append_u16(records_, w);
-    records_.insert(records_.end(), tail.begin(), tail.end());
-    if (tail.size() % 2 != 0) records_.push_back(0);
-  }
-  QByteArray Finish() const {
-    Bytes b;
-    append_u32(b, 0x9AC6CDD7);
-    append_u16(b, 0);
-    for (const std::uint16_t v : {0u, 0u, EnhancedMetafileWriter::kFrameWidth * 15, EnhancedMetafileWriter::kFrameHeight * 15}) {
-      append_u16(b, v);
-    }
-    append_u16(b, 1440);
-    append_u32(b, 0);
-    std::uint16_t sum = 0;
-    for (std::size_t i = 0; i < 20; i += 2) sum ^= static_cast<std::uint16_t>(b[i] | (b[i + 1] << 8));
-    append_u16(b, sum);
-    append_u16(b, 1);  // in memory
-    append_u16(b, 9);
-    append_u16(b, 0x300);
-    append_u32(b, static_cast<std::uint32_t>(9 + records_.size() / 2 + 3));
-    append_u16(b, 4);  // objects
-    append_u32(b, 0);
-    append_u16(b, 0);
-    b.insert(b.end(), records_.begin(), records_.end());
-    append_u32(b, 3);
-    append_u16(b, 0);  // end
-    return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
-  }
+// A Windows metafile whose bounding box is the frame of the enhanced ones
+// above, at 1440 units per inch.
+inline Wmf FrameWmf() {
+  Wmf wmf;
+  wmf.right = static_cast<std::int16_t>(EnhancedMetafileWriter::kFrameWidth * 15);
+  wmf.bottom = static_cast<std::int16_t>(EnhancedMetafileWriter::kFrameHeight * 15);
+  wmf.unitsPerInch = 1440;
+  wmf.objects = 4;
+  return wmf;
+}
 
- private:
-  Bytes records_;
-};
+inline QByteArray Finished(const Wmf& wmf) {
+  const Bytes b = wmf.Build();
+  return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
+}
 
 // A device-dependent two-colour pattern of side x side pixels of which the
 // record holds only its first rows, selected, then count tiny rectangles.
 inline QByteArray DevicePatternRectangles(std::int16_t side, int count) {
-  WindowsMetafileWriter writer;
+  Wmf writer = FrameWmf();
   const auto stride = static_cast<std::uint16_t>((side + 15) / 16 * 2);
   Bytes tail;
   for (const std::uint16_t v : {0u, static_cast<unsigned>(side), static_cast<unsigned>(side), unsigned{stride}}) {
@@ -359,13 +336,13 @@ inline QByteArray DevicePatternRectangles(std::int16_t side, int count) {
     const auto x = static_cast<std::uint16_t>(i * 7 % 700 * 15), y = static_cast<std::uint16_t>(i * 13 % 500 * 15);
     writer.Record(0x041B, {static_cast<std::uint16_t>(y + 150), static_cast<std::uint16_t>(x + 150), y, x});  // Rectangle
   }
-  return writer.Finish();
+  return Finished(writer);
 }
 
 // A region of pieces rectangles of 2 x 1 pixels, eight to a band of rows,
 // no two of which merge, selected as the clip selects times.
 inline QByteArray RegionSelects(int pieces, int selects) {
-  WindowsMetafileWriter writer;
+  Wmf writer = FrameWmf();
   constexpr int kAcross = 8;
   constexpr std::uint16_t kPixel = 15;  // units at 1440 per inch
   const int bands = (pieces + kAcross - 1) / kAcross;
@@ -388,5 +365,5 @@ inline QByteArray RegionSelects(int pieces, int selects) {
   }
   writer.Record(0x06FF, {}, tail);  // CreateRegion
   for (int i = 0; i < selects; ++i) writer.Record(0x012C, {0});  // SelectClipRegion
-  return writer.Finish();
+  return Finished(writer);
 }
