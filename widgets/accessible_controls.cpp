@@ -228,8 +228,8 @@ class ImageAccessible : public QAccessibleWidget {
 
   QString text(QAccessible::Text kind) const override {
     if (kind == QAccessible::Description && Image()->ShowsColour) {
-      if (const auto* bitmap = dynamic_cast<const TBitmap*>(Image()->Picture().Graphic());
-          bitmap && bitmap->Width() > 0 && bitmap->Height() > 0) {
+      const TBitmap* bitmap = Image()->Picture().BitmapOrNull();
+      if (bitmap && bitmap->Width() > 0 && bitmap->Height() > 0) {
         return TColorGrid::ColourName(bitmap->GetPixel(bitmap->Width() / 2, bitmap->Height() / 2));
       }
     }
