@@ -59,6 +59,9 @@ std::vector<CostlyFile> PathFiles() {
       {"widened-zigzag-4000", [] { return WidenedZigzag(4000, 9); }},
       {"widened-zigzag-10000", [] { return WidenedZigzag(10000, 9); }},
       {"widened-circle-10000", [] { return WidenedCircle(10000, 9); }},
+      // Lines through 200 and 640 points at random, widened: they cross everywhere.
+      {"widened-scribble-200", [] { return WidenedScribble(200, 9); }},
+      {"widened-scribble-640", [] { return WidenedScribble(640, 9); }},
       // A clip path of 50,000 small triangles.
       {"triangles-clip-path", [] { return TrianglesClipPath(50000); }},
   };

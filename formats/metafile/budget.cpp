@@ -203,9 +203,14 @@ double PlayBudget::ColouringCost(std::int64_t pixels) { return static_cast<doubl
 namespace {
 
 // Per element of a path along which a pen's outline is made (a curve is
-// three), and per dash; per pair of the outline's elements when it is made
-// one area (measured up to 7,000 elements, past which nothing is paid for).
-constexpr double kOutlineElementCost = 500, kOutlineDashCost = 500, kSimplifyPairCost = 20;
+// three), and per dash. Making the outline one area compares its pieces
+// two by two, and then the pieces cut where they cross: an outline that
+// crosses nothing takes about a nanosecond per pair of elements, a line
+// that crosses itself everywhere (points at random over the target) about
+// 7e-6 ns times the fourth power of the elements (2,000 elements: 0.1 s;
+// 8,000: 28 s). Both are paid for, with room: about 2,600 elements are the
+// most an outline may have.
+constexpr double kOutlineElementCost = 500, kOutlineDashCost = 500, kSimplifyPairCost = 20, kSimplifyCrossingCost = 2e-5;
 
 }  // namespace
 
@@ -223,7 +228,8 @@ double PlayBudget::StrokeOutlineCost(const QPainterPath& path, const QPen& pen) 
 }
 
 double PlayBudget::SimplifyCost(int outlineElements) {
-  return static_cast<double>(outlineElements) * outlineElements * kSimplifyPairCost;
+  const double pairs = static_cast<double>(outlineElements) * outlineElements;
+  return pairs * kSimplifyPairCost + pairs * pairs * kSimplifyCrossingCost;
 }
 
 double PlayBudget::FloodFillCost() const { return kCallCost + target_.width() * target_.height() * kFloodFillPixelCost; }

@@ -107,6 +107,21 @@ inline QByteArray WidenedCircle(int points, std::uint32_t penWidth) {
   return WidenedPath(circle, penWidth);
 }
 
+// A line through points points at random over the frame, which crosses
+// itself everywhere.
+inline QByteArray WidenedScribble(int points, std::uint32_t penWidth) {
+  std::vector<QPoint> scribble;
+  std::uint32_t seed = 1;
+  for (int i = 0; i < points; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const auto x = static_cast<int>((seed >> 8) % EnhancedMetafileWriter::kFrameWidth);
+    seed = seed * 1103515245u + 12345u;
+    const auto y = static_cast<int>((seed >> 8) % EnhancedMetafileWriter::kFrameHeight);
+    scribble.emplace_back(x, y);
+  }
+  return WidenedPath(scribble, penWidth);
+}
+
 // A clip path of count small triangles in rows over the frame, then a
 // rectangle over the whole frame drawn through it.
 inline QByteArray TrianglesClipPath(int count) {
