@@ -111,7 +111,7 @@ TEST_P(ErrorBoxTest, BelongsToTheMainWindow) {
     EXPECT_EQ(transientOnX11, form->winId());
   }
   // A Wayland client does not know where its windows are.
-  if (!OnWayland()) {
+  if (!TApplication::OnWayland()) {
     EXPECT_TRUE(frame.contains(box)) << "the box at " << box.x() << "," << box.y() << " " << box.width() << "x"
                                      << box.height() << " lies outside the window";
   }

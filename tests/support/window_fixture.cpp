@@ -8,8 +8,6 @@
 #include "widgets/application.h"
 #include "tools/interaction_state.h"
 
-bool OnWayland() { return TApplication::OnWayland(); }
-
 void WindowTest::SetUp() {
   Interaction.Reset();
   TApplication::SetErrorPresenter([this](const QString& text) { errors << text; });

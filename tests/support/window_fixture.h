@@ -14,6 +14,7 @@
 
 #include "app/unit1.h"
 #include "raster/bitmap.h"
+#include "widgets/application.h"
 
 // A graphic that is not a bitmap, as an opened icon is: the picture then has
 // no drawing surface.
@@ -29,10 +30,9 @@ class StandInIcon final : public TGraphic {
 // the screen, activates no window at the client's own request and lets no
 // client read the screen: the tests of those are skipped there, and hold on
 // every other window system.
-bool OnWayland();
-#define SKIP_ON_WAYLAND(reason)                                        \
-  do {                                                                 \
-    if (OnWayland()) GTEST_SKIP() << "not on Wayland: " << (reason);   \
+#define SKIP_ON_WAYLAND(reason)                                                     \
+  do {                                                                              \
+    if (TApplication::OnWayland()) GTEST_SKIP() << "not on Wayland: " << (reason);  \
   } while (false)
 
 class WindowTest : public ::testing::Test {
