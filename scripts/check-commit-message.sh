@@ -35,8 +35,6 @@ problems() {
     echo "there is no body: after a blank line, say what changed and why"
   elif [[ -n "${lines[1]//[[:space:]]/}" ]]; then
     echo "the second line is not blank: the subject is one line, then a blank line, then the body"
-  elif [[ ${#lines[@]} -lt 3 ]]; then
-    echo "there is no body: after the blank line, say what changed and why"
   fi
 }
 
