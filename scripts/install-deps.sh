@@ -7,7 +7,11 @@ packages=(
   cmake ninja-build g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev
-  fonts-dejavu-core fonts-liberation2
+  # The fonts text is drawn and measured with. The metafile tests keep a
+  # digest of every call the player makes, text positions among them, so
+  # every machine needs the same families and faces: DejaVu's italic,
+  # oblique and condensed faces are in fonts-dejavu-extra.
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
   # The window tests on a private X server, on Qt's xcb platform; xprop
   # reads the window's properties as a desktop does.
   xvfb xauth x11-utils qt6-qpa-plugins libxcb-cursor0

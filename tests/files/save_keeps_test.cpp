@@ -283,8 +283,13 @@ TEST_F(SaveKeepsTest, AFileThatMayBeWrittenIsSavedWhereItCannotBeReplaced) {
   if (child == 0) {
     ::close(results[0]);
     QByteArray report;
+    const QByteArray folder = QFile::encodeName(folder_.path());
     if (superuser && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
       report = QByteArray("skip: cannot become nobody: ") + std::strerror(errno);
+    } else if (::access(folder.constData(), X_OK) != 0) {
+      // A folder above the temporary one that only its owner may enter (a
+      // private temporary folder, a build root of mode 700).
+      report = QByteArray("skip: nobody cannot reach ") + folder + ": " + std::strerror(errno);
     } else {
       for (const auto& c : cases) {
         try {
