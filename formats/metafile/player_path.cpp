@@ -221,21 +221,28 @@ void OpenPath::Settle() {
   if (!Empty()) requireMove_ = start_.x() == Last().x() && start_.y() == Last().y();
 }
 
+// Whether Share joins the tail (but for its last element) to the head
+// piece: both are small, so that the copy is.
+bool OpenPath::JoinsHead() const {
+  return pieces_ && pieces_->Used < kPieceElements && tail_.size() <= kPieceElements;
+}
+
 std::size_t OpenPath::ShareCopies() const {
-  if (tail_.size() <= 1 || !pieces_ || pieces_->Used >= kPieceElements) return 0;
+  if (tail_.size() <= 1 || !JoinsHead()) return 0;
   return pieces_->Used + tail_.size() - 1;
 }
 
 std::size_t OpenPath::Share() {
   if (tail_.size() <= 1) return 0;
+  const bool join = JoinsHead();
   const Element last = tail_.back();
   tail_.pop_back();
   const std::size_t moved = tail_.size();
   std::size_t copied = 0;
   auto piece = std::make_shared<Piece>();
-  if (pieces_ && pieces_->Used < kPieceElements) {
-    // A small piece at the head is joined with the tail rather than left
-    // small: pieces stay few. The copies that share it keep it as it was.
+  if (join) {
+    // A small piece at the head is joined with a small tail rather than
+    // left small: pieces stay few. The copies that share it keep it as it was.
     auto elements = std::make_shared<std::vector<Element>>();
     elements->reserve(pieces_->Used + moved);
     const auto from = pieces_->Elements->begin();

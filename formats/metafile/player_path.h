@@ -76,6 +76,7 @@ class OpenPath {
   };
 
   void Detach();
+  bool JoinsHead() const;
   void Append(double x, double y, QPainterPath::ElementType type);
   void Extend(double x, double y);
   void EnsureStart();

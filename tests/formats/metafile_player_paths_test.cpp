@@ -182,17 +182,23 @@ TEST(MetafileOpenPath, CopiesKeepWhatTheyHeld) {
 TEST(MetafileOpenPath, ManyCopiesOfALongPathShareIt) {
   OpenPath path;
   path.MoveTo(QPointF(0, 0));
+  path.LineTo(QPointF(1, 1));
+  path.LineTo(QPointF(2, 0));
+  std::size_t copied = path.Share();
   for (int i = 1; i <= 1000000; ++i) path.LineTo(QPointF(i % 700, i % 2));
+  // A long tail after a small piece becomes a piece of its own, uncopied.
+  EXPECT_EQ(path.ShareCopies(), 0u);
+  copied += path.Share();
+  EXPECT_EQ(copied, 0u);
   std::vector<OpenPath> saved;
-  std::size_t copied = 0;
   for (int i = 0; i < 1000; ++i) {
     copied += path.Share();
     saved.push_back(path);
     path.LineTo(QPointF(i, 100 + i % 2));
   }
   EXPECT_LE(copied, 1000 * OpenPath::kPieceElements);
-  EXPECT_EQ(path.Count(), 1001001u);
-  EXPECT_EQ(saved[10].Count(), 1000011u);
+  EXPECT_EQ(path.Count(), 1001003u);
+  EXPECT_EQ(saved[10].Count(), 1000013u);
   const QPainterPath last = saved.back().Path();
   EXPECT_EQ(QPointF(last.elementAt(last.elementCount() - 1)), QPointF(998, 100));
 }
