@@ -29,7 +29,7 @@ void NameControlsForScreenReaders(TForm1& w) {
   Name(w.Image2, "Foreground colour");
   Name(w.Image3, "Background colour");
   w.Image2->ShowsColour = w.Image3->ShowsColour = true;  // and each says which
-  w.Label1->setBuddy(w.Edit1);  // the label's own text, "Шрифт", is its name
+  w.Label1->setBuddy(w.Edit1);                           // the label's own text, "Шрифт", is its name
   Name(w.Edit1, "Font size");
   Name(w.Edit2, "Text to stamp");
   Name(w.Edit3, "Scale percentage", "The picture's display size in percent");

@@ -30,9 +30,9 @@ bool IsOption(const QString& argument) { return argument.size() > 1 && argument.
 // The options that Qt's application object takes from the command line
 // itself (those of QGuiApplication, QApplication and the X11 platform), with
 // one dash or two: these take a value, as the next argument or after "=" ...
-const QStringList kQtValueOptions{"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
-                                  "geometry", "qwindowicon", "qwindowtitle", "session", "style", "stylesheet",
-                                  "display"};
+const QStringList kQtValueOptions{
+    "platform",    "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry",
+    "qwindowicon", "qwindowtitle",       "session",       "style",  "stylesheet",      "display"};
 // ... and these stand alone (the debugger's settings only after "=").
 const QStringList kQtFlags{"reverse", "widgetcount", "qmljsdebugger", "nograb", "dograb", "sync"};
 
@@ -77,14 +77,16 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
                      "(.emf, .wmf), is opened in the window as the File menu's Open does."));
   // Options of our own rather than Qt's help and version options, which end
   // the program themselves and know of --help-all.
-  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit."));
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                QStringLiteral("Show this help and exit."));
   const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                    QStringLiteral("Show the version and exit."));
   // "-picture.bmp" is one unknown option, not seven letters.
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   parser.addOption(help);
   parser.addOption(version);
-  parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The picture to open."), QStringLiteral("[FILE]"));
+  parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The picture to open."),
+                               QStringLiteral("[FILE]"));
   // Asked for, help and the version come first, whatever else is wrong.
   const QStringList own = WithoutQtOptions(arguments);
   const bool understood = parser.parse(own);

@@ -44,7 +44,8 @@ bool FileDrops::eventFilter(QObject* watched, QEvent* event) {
   if (type == QEvent::Drop) {
     // Opened once the drop is over, so the file manager is not kept waiting
     // while the picture is read.
-    QMetaObject::invokeMethod(this, [this, fileName] { open_(fileName); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, fileName] { open_(fileName); }, Qt::QueuedConnection);
   }
   return true;
 }

@@ -222,9 +222,8 @@ TForm1::TForm1() {
   if (TApplication* application = TApplication::Instance()) application->SetMainForm(this);
   BuildLayout();
   NameControlsForScreenReaders(*this);
-  new FileDrops(*this, [this](const FilePath& fileName) {
-    TApplication::CallHandler([this, fileName] { OpenFile(fileName); });
-  });
+  new FileDrops(
+      *this, [this](const FilePath& fileName) { TApplication::CallHandler([this, fileName] { OpenFile(fileName); }); });
   FormCreate(this);  // after every component has been made
 }
 
@@ -304,8 +303,7 @@ void TForm1::FormCreate(QObject*) {
 
 void TForm1::FormDestroy(QObject*) { UndoBitmap.reset(); }
 
-void TForm1::Image1MouseDown(QObject* Sender, TMouseButton Button, TShiftState Shift, std::int32_t X,
-                             std::int32_t Y) {
+void TForm1::Image1MouseDown(QObject* Sender, TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y) {
   if (Sender == ColorGrid1) {  // the grid has set its marks already
     TakeGridColours(*ColorGrid1, *Image2, *Image3, {Width(), Height()});
     return;

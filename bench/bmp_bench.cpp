@@ -39,7 +39,9 @@ void BM_BmpRead24(benchmark::State& state) {
 }
 // Arguments: side, workers.
 BENCHMARK(BM_BmpRead24)
-    ->Apply([](benchmark::internal::Benchmark* b) { ForEachWorkerCount(b, {{4000}, {8192}}); })
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      ForEachWorkerCount(b, {{4000}, {8192}});
+    })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -102,7 +104,7 @@ QByteArray RunLengthFile(std::int32_t side) {
   stream.push_back(1);
 
   QByteArray file = PictureFile(1, PixelLayout::Indexed(8, GreyTable()));  // headers and table to adapt
-  file.chop(4);                                                             // its one row
+  file.chop(4);                                                            // its one row
   auto put32 = [&](int at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>(v >> (8 * i));
   };

@@ -94,7 +94,8 @@ void BM_LineTo(benchmark::State& state) {
   c.Pen.Mode = TPenMode::pmNotXor;
   std::mt19937 rng(1);
   std::vector<TPoint> ends(1001);
-  for (TPoint& p : ends) p = {static_cast<std::int32_t>(rng() % 922) - 100, static_cast<std::int32_t>(rng() % 727) - 100};
+  for (TPoint& p : ends)
+    p = {static_cast<std::int32_t>(rng() % 922) - 100, static_cast<std::int32_t>(rng() % 727) - 100};
   std::int64_t steps = 0;
   for (auto _ : state) {
     c.MoveTo(ends[0].X, ends[0].Y);
@@ -104,7 +105,8 @@ void BM_LineTo(benchmark::State& state) {
   for (std::size_t i = 1; i < ends.size(); ++i)
     steps += std::max(std::abs(ends[i].X - ends[i - 1].X), std::abs(ends[i].Y - ends[i - 1].Y));
   state.SetItemsProcessed(state.iterations() * 1000);
-  state.counters["steps"] = benchmark::Counter(static_cast<double>(steps * state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["steps"] =
+      benchmark::Counter(static_cast<double>(steps * state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LineTo)->Arg(722)->Arg(8192)->Unit(benchmark::kMicrosecond);
 

@@ -63,7 +63,8 @@ void BM_NewPictureMemory(benchmark::State& state) {
                                                  ~std::uintptr_t{kHugePage - 1});
         if (way == PopulatedFirst) {
           ParallelFor(static_cast<std::int64_t>(mapped / kHugePage), 1, [&](std::int64_t begin, std::int64_t end) {
-            ::madvise(target + begin * kHugePage, static_cast<std::size_t>(end - begin) * kHugePage, MADV_POPULATE_WRITE);
+            ::madvise(target + begin * kHugePage, static_cast<std::size_t>(end - begin) * kHugePage,
+                      MADV_POPULATE_WRITE);
           });
         }
         break;
@@ -79,7 +80,8 @@ void BM_NewPictureMemory(benchmark::State& state) {
     });
     benchmark::DoNotOptimize(target);
     if (mapping) ::munmap(mapping, mapped + kHugePage);
-    if (firstMs < 0) firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (firstMs < 0)
+      firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
   state.counters["first_ms"] = firstMs;
   state.counters["huge_pages_where_cheap"] = LargeStoresUseHugePages();
@@ -88,7 +90,8 @@ void BM_NewPictureMemory(benchmark::State& state) {
 BENCHMARK(BM_NewPictureMemory)
     ->Apply([](benchmark::internal::Benchmark* b) {
       for (const std::int64_t way : {Heap, HugePages, PopulatedFirst, PixelStores}) {
-        for (const std::int64_t workers : {std::int64_t{1}, std::int64_t{MachineWorkerCount()}}) b->Args({way, workers});
+        for (const std::int64_t workers : {std::int64_t{1}, std::int64_t{MachineWorkerCount()}})
+          b->Args({way, workers});
       }
     })
     ->Unit(benchmark::kMillisecond)

@@ -39,7 +39,9 @@ void BM_RotateQuarter(benchmark::State& state) {
   RepeatedTurn(state, static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)), 90, 2);
 }
 BENCHMARK(BM_RotateQuarter)
-    ->Apply([](benchmark::internal::Benchmark* b) { ForEachWorkerCount(b, {{8192, 8192}, {8192, 6144}}); })
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      ForEachWorkerCount(b, {{8192, 8192}, {8192, 6144}});
+    })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -77,7 +79,9 @@ void TurnFromSource(benchmark::State& state, bool newStore) {
 
 void BM_RotateAnyAngle(benchmark::State& state) { TurnFromSource(state, false); }
 BENCHMARK(BM_RotateAnyAngle)
-    ->Apply([](benchmark::internal::Benchmark* b) { ForEachWorkerCount(b, {{4096}, {8192}}); })
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      ForEachWorkerCount(b, {{4096}, {8192}});
+    })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

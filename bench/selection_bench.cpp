@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr int kSide = 256;             // the selection's width and height
+constexpr int kSide = 256;  // the selection's width and height
 constexpr int kMovesPerIteration = 1000;
-constexpr int kCorner = 100;           // the selection's top left when made
+constexpr int kCorner = 100;  // the selection's top left when made
 
 // The pointer's place at move i, starting from (200, 200): within 100 pixels
 // of it, so that the selection stays inside a 722 x 527 picture.

@@ -25,9 +25,9 @@ class ToolBench {
     controls.Edit1 = &size_;
     controls.Edit2 = &text_;
     std::size_t next = 0;
-    for (auto slot : {&ToolControls::SBLine, &ToolControls::SBRectangle, &ToolControls::SBEllipse,
-                      &ToolControls::SBPen, &ToolControls::SBErase, &ToolControls::SBRect,
-                      &ToolControls::SBFillRec, &ToolControls::SBBrush, &ToolControls::SBText}) {
+    for (auto slot : {&ToolControls::SBLine, &ToolControls::SBRectangle, &ToolControls::SBEllipse, &ToolControls::SBPen,
+                      &ToolControls::SBErase, &ToolControls::SBRect, &ToolControls::SBFillRec, &ToolControls::SBBrush,
+                      &ToolControls::SBText}) {
       controls.*slot = &buttons_[next++];
     }
     (controls.*tool)->SetDown(true);

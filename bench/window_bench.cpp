@@ -44,7 +44,9 @@ void BM_PaintArea(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 722 * 527);
 }
 BENCHMARK(BM_PaintArea)
-    ->Apply([](benchmark::internal::Benchmark* b) { ForEachWorkerCount(b, {{10}, {100}, {800}}); })
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      ForEachWorkerCount(b, {{10}, {100}, {800}});
+    })
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
@@ -81,7 +83,9 @@ void BM_LoadPictureFile(benchmark::State& state) {
 }
 // Arguments: side, workers.
 BENCHMARK(BM_LoadPictureFile)
-    ->Apply([](benchmark::internal::Benchmark* b) { ForEachWorkerCount(b, {{4000}, {8192}}); })
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      ForEachWorkerCount(b, {{4000}, {8192}});
+    })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -105,7 +109,9 @@ void BM_OpenPicture(benchmark::State& state) {
 }
 // Arguments: side, workers.
 BENCHMARK(BM_OpenPicture)
-    ->Apply([](benchmark::internal::Benchmark* b) { ForEachWorkerCount(b, {{4000}, {8192}}); })
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      ForEachWorkerCount(b, {{4000}, {8192}});
+    })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -173,7 +179,8 @@ void BM_OpenPictureResident(benchmark::State& state) {
   TBitmap snapshot;
   ResidentGrowth growth;
   for (auto _ : state) {
-    growth = MeasureResident(state, [&] { OpenPictureFile(FilePath::FromText(file.Path()), area.Picture(), snapshot); });
+    growth =
+        MeasureResident(state, [&] { OpenPictureFile(FilePath::FromText(file.Path()), area.Picture(), snapshot); });
   }
   ReportResident(state, growth, side, false);
 }
@@ -189,7 +196,8 @@ void BM_SavePictureResident(benchmark::State& state) {
   const auto& bitmap = dynamic_cast<const TBitmap&>(*graphic);
   ResidentGrowth growth;
   for (auto _ : state) {
-    growth = MeasureResident(state, [&] { SaveBitmapToFile(bitmap, FilePath::FromText(folder.filePath(QStringLiteral("saved.bmp")))); });
+    growth = MeasureResident(
+        state, [&] { SaveBitmapToFile(bitmap, FilePath::FromText(folder.filePath(QStringLiteral("saved.bmp")))); });
   }
   ReportResident(state, growth, side, true);
 }

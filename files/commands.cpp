@@ -69,7 +69,8 @@ QImage PicturePreview(const QString& fileName, QSize box) {
   }
   const TGraphic* graphic = previewed.Graphic.get();
   if (!graphic || graphic->Width() <= 0 || graphic->Height() <= 0) return QImage();
-  const QSize shown = QSize(graphic->Width(), graphic->Height()).scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+  const QSize shown =
+      QSize(graphic->Width(), graphic->Height()).scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
   if (graphic->Kind() == GraphicKind::Icon) {
     // An icon is drawn at its own size only: drawn so, then scaled.
     QImage own(graphic->Width(), graphic->Height(), QImage::Format_RGB32);

@@ -119,7 +119,8 @@ std::size_t ReadAt(int fd, std::uint64_t offset, std::span<const std::span<std::
       vectors.push_back(iovec{pieces[p].data() + skip, length});
       asked += length;
     }
-    const ssize_t read = ::preadv(fd, vectors.data(), static_cast<int>(vectors.size()), static_cast<off_t>(offset + got));
+    const ssize_t read =
+        ::preadv(fd, vectors.data(), static_cast<int>(vectors.size()), static_cast<off_t>(offset + got));
     if (read < 0 && errno == EINTR) continue;
     if (read < 0) throw ReasonedFailure<EReadError>(message::StreamReadError(), ReadReason::FileReadFailed);
     if (read == 0) break;

@@ -64,7 +64,7 @@ int Info(const FilePath& fileName) {
     } else {
       result[QStringLiteral("kind")] = graphic->Kind() == GraphicKind::Bitmap ? QStringLiteral("bitmap")
                                        : graphic->Kind() == GraphicKind::Icon ? QStringLiteral("icon")
-                                                                                : QStringLiteral("metafile");
+                                                                              : QStringLiteral("metafile");
     }
     result[QStringLiteral("width")] = graphic->Width();
     result[QStringLiteral("height")] = graphic->Height();

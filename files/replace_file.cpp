@@ -119,8 +119,10 @@ void RemoveLeftoverTemporaries(int folder) {
     pid_t pid = 0;
     if (!IsTemporaryFileName(name, &host, &pid) || host != thisHost) continue;
     if (pid != ::getpid() && (::kill(pid, 0) == 0 || errno != ESRCH)) continue;
-    const Descriptor file(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat opened {}, named {};
+    const Descriptor file(
+        ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat opened {
+    }, named{};
     if (file.Get() < 0 || ::fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode)) continue;
     if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) continue;  // a save still writes it
     // Removed only while it is still the file that was locked.
@@ -255,7 +257,8 @@ QByteArray WriteBackup(int folder, const Target& target, const QByteArray& conte
     const QByteArray name = BackupFileName(target.Name, UniquePart());
     Descriptor backup(::openat(folder, name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
     if (backup.Get() < 0 && errno == EEXIST) continue;
-    if (backup.Get() >= 0 && WriteContent(backup.Get(), WholeContent(content)) && ::fdatasync(backup.Get()) == 0 && backup.Close() == 0) {
+    if (backup.Get() >= 0 && WriteContent(backup.Get(), WholeContent(content)) && ::fdatasync(backup.Get()) == 0 &&
+        backup.Close() == 0) {
       return name;
     }
     error = errno == 0 ? EIO : errno;
@@ -404,10 +407,12 @@ void ReplaceFileContents(const FilePath& fileName, const FileContent& content, T
     target = FindTarget(fileName.Bytes());
     // Renaming over a device, a named pipe or a socket would put an
     // ordinary file in its place: only files are replaced.
-    if (target.Exists && !S_ISREG(target.Status.st_mode)) throw cannotCreateBecause(NotARegularFile(target.Status.st_mode));
+    if (target.Exists && !S_ISREG(target.Status.st_mode))
+      throw cannotCreateBecause(NotARegularFile(target.Status.st_mode));
     // Renaming over the file would get past its write protection, and a
     // read-only filesystem should be named as the reason.
-    if (target.Exists && ::faccessat(AT_FDCWD, (target.Folder + '/' + target.Name).constData(), W_OK, AT_EACCESS) != 0) {
+    if (target.Exists &&
+        ::faccessat(AT_FDCWD, (target.Folder + '/' + target.Name).constData(), W_OK, AT_EACCESS) != 0) {
       throw SystemError{errno};
     }
     // Opened for reading where it may be, so that it can be synced.

@@ -257,7 +257,8 @@ void WriteBmpInBands(const TBitmap& bitmap, const std::function<void(std::span<c
   write(std::span(reinterpret_cast<const std::uint8_t*>(head.constData()), static_cast<std::size_t>(head.size())));
   const std::size_t stride = bitmap.Stride();
   const std::int64_t height = bitmap.Height();
-  const auto bandRows = std::min<std::int64_t>(height, static_cast<std::int64_t>(std::max<std::size_t>(1, bandBytes / stride)));
+  const auto bandRows =
+      std::min<std::int64_t>(height, static_cast<std::int64_t>(std::max<std::size_t>(1, bandBytes / stride)));
   std::vector<std::uint8_t> band(static_cast<std::size_t>(bandRows) * stride);
   for (std::int64_t first = 0; first < height; first += bandRows) {
     const std::int64_t last = std::min(height, first + bandRows);

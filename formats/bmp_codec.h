@@ -16,8 +16,8 @@
 // header, which starts kBmpFileHeaderSize bytes into the file.
 constexpr std::size_t kBmpFileHeaderSize = 14;
 struct BmpHeader : DibHeader {
-  std::size_t PixelOffset = 0;       // where the pixel rows or the run-length stream start in the file
-  std::uint32_t FileSizeField = 0;   // the file size the file header gives
+  std::size_t PixelOffset = 0;      // where the pixel rows or the run-length stream start in the file
+  std::uint32_t FileSizeField = 0;  // the file size the file header gives
 };
 
 // Reads and checks the headers. Throws EInvalidGraphic "Bitmap image is not

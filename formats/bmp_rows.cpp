@@ -46,8 +46,8 @@ std::uint64_t TailLength(std::uint64_t offset, std::uint64_t needed, const FileB
   std::vector<std::uint8_t> scratch(static_cast<std::size_t>(std::min<std::uint64_t>(needed - offset, kPieceBytes)));
   std::uint64_t length = 0;
   while (offset + length < needed) {
-    const std::span<std::uint8_t> piece =
-        std::span(scratch).first(static_cast<std::size_t>(std::min<std::uint64_t>(scratch.size(), needed - offset - length)));
+    const std::span<std::uint8_t> piece = std::span(scratch).first(
+        static_cast<std::size_t>(std::min<std::uint64_t>(scratch.size(), needed - offset - length)));
     const std::size_t got = rest(offset + length, std::span(&piece, 1));
     length += got;
     if (got < piece.size()) break;

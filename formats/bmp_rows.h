@@ -14,8 +14,7 @@
 // and gives how many it read: fewer than the pieces hold only where the file
 // ends. Threads may call it at once. Throws the editor's failure of a read
 // that goes wrong (EReadError "Stream read error").
-using FileBytesAt =
-    std::function<std::size_t(std::uint64_t offset, std::span<const std::span<std::uint8_t>> pieces)>;
+using FileBytesAt = std::function<std::size_t(std::uint64_t offset, std::span<const std::span<std::uint8_t>> pieces)>;
 
 // Reads a bitmap file of which the reader needs needed bytes (as
 // BmpFileBytesNeeded names them) and start holds the first ones, taking the

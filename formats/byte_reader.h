@@ -58,7 +58,9 @@ class ByteReader {
     return ByteReader(bytes_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)));
   }
   // A reader over everything from offset to the end of this span.
-  ByteReader From(std::uint64_t offset) const { return Sub(offset, offset <= bytes_.size() ? bytes_.size() - offset : 0); }
+  ByteReader From(std::uint64_t offset) const {
+    return Sub(offset, offset <= bytes_.size() ? bytes_.size() - offset : 0);
+  }
 
  private:
   std::span<const std::uint8_t> bytes_;

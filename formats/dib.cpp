@@ -29,8 +29,7 @@ bool IsKnownHeaderSize(std::uint32_t size) {
     case 108:  // V4
     case 124:  // V5
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -106,9 +105,9 @@ HeaderFields ReadHeaderFields(ByteReader fields, DibHeader& header) {
   header.Height = static_cast<std::int32_t>(height);
 
   const int bits = header.BitsPerPixel;
-  const bool knownDepth = core ? (bits == 1 || bits == 4 || bits == 8 || bits == 24)
-                               : (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 ||
-                                  bits == 32);
+  const bool knownDepth =
+      core ? (bits == 1 || bits == 4 || bits == 8 || bits == 24)
+           : (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32);
   if (!knownDepth) Fail(ReadReason::DibDepth);
   return more;
 }
@@ -185,7 +184,8 @@ void PlaceColourTable(const ByteReader& info, DibHeader& header, std::uint64_t t
   }
   header.TableOffset = static_cast<std::size_t>(tableOffset);
   header.TableEntries = static_cast<std::size_t>(indexed ? std::min({declared, fits, fullTable}) : 0);
-  info.Sub(tableOffset, header.TableEntries * header.TableEntrySize, ReadReason::DibColourTableCut);  // the table must be there
+  info.Sub(tableOffset, header.TableEntries * header.TableEntrySize,
+           ReadReason::DibColourTableCut);  // the table must be there
   // A spare table is only a hint: what of it the span lacks is left out.
   if (!indexed && tableOffset < info.Size()) {
     const std::uint64_t present = (info.Size() - tableOffset) / header.TableEntrySize;
@@ -236,7 +236,8 @@ bool DecodeRunLength(std::span<const std::uint8_t> data, const DibHeader& header
   std::uint8_t* row = rows + static_cast<std::size_t>(height - 1) * stride;
   auto put4 = [&](std::int64_t column, std::uint32_t index) {
     std::uint8_t& b = row[column >> 1];
-    b = (column & 1) ? static_cast<std::uint8_t>((b & 0xF0) | index) : static_cast<std::uint8_t>((b & 0x0F) | (index << 4));
+    b = (column & 1) ? static_cast<std::uint8_t>((b & 0xF0) | index)
+                     : static_cast<std::uint8_t>((b & 0x0F) | (index << 4));
   };
   auto moveDown = [&](std::int64_t rowsDown) {
     y += rowsDown;

@@ -35,7 +35,7 @@ enum class BmpCompression : std::uint32_t {
 struct DibHeader {
   std::uint32_t HeaderSize = 0;  // 12 for the core header, 40 and up otherwise
   std::int32_t Width = 0;
-  std::int32_t Height = 0;       // always positive; TopDown tells the row order
+  std::int32_t Height = 0;  // always positive; TopDown tells the row order
   bool TopDown = false;
   int BitsPerPixel = 0;
   BmpCompression Compression = BmpCompression::Rgb;

@@ -151,7 +151,8 @@ struct IconDibHeader {
 // hide the end of.
 IconDibHeader ReadIconDibHeader(std::span<const std::uint8_t> data, const IconEntry& entry) {
   IconDibHeader result;
-  result.Bytes.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(data.size(), kDibHeaderRegion)));
+  result.Bytes.assign(
+      data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(data.size(), kDibHeaderRegion)));
   MendDibHeader(result.Bytes, entry);
   result.Header = ReadDibHeader(result.Bytes);
   if (result.Header.Height < 2) throw ReadFailure{ReadReason::DibMaskedHeight};
@@ -192,7 +193,8 @@ std::uint64_t PngBytesUsed(std::span<const std::uint8_t> data, std::uint64_t res
 QImage DecodePng(std::span<const std::uint8_t> data) {
   if (!PngChunksInside(data)) NotValid(ReadReason::IconPngChunkCut);
   const StandardErrorHeld quiet;  // what libpng says of a broken image
-  QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
+  QByteArray bytes =
+      QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
   QBuffer header(&bytes);
   header.open(QIODevice::ReadOnly);
   const QSize size = QImageReader(&header, "png").size();
@@ -310,7 +312,9 @@ std::vector<IconEntry> ReadIconDirectory(std::span<const std::uint8_t> bytes, st
 }
 
 std::size_t ChooseIconEntry(const std::vector<IconEntry>& entries) {
-  auto distance = [](const IconEntry& e) { return std::abs(std::int64_t{e.Width} - 32) + std::abs(std::int64_t{e.Height} - 32); };
+  auto distance = [](const IconEntry& e) {
+    return std::abs(std::int64_t{e.Width} - 32) + std::abs(std::int64_t{e.Height} - 32);
+  };
   std::size_t best = 0;
   for (std::size_t i = 1; i < entries.size(); ++i) {
     const std::int64_t d = distance(entries[i]), bestDistance = distance(entries[best]);
@@ -332,14 +336,15 @@ std::uint64_t IcoFileBytesNeeded(std::span<const std::uint8_t> start, std::uint6
   // then, of the one shown, only what decoding it reads.
   std::uint64_t needed = kDirectoryHeaderSize + kDirectoryEntrySize * entries.size();
   for (const IconEntry& entry : entries) {
-    if (InsideFile(entry, fileSize)) needed = std::max(needed, entry.Offset + std::min<std::uint64_t>(entry.Size, kImageHeaderBytes));
+    if (InsideFile(entry, fileSize))
+      needed = std::max(needed, entry.Offset + std::min<std::uint64_t>(entry.Size, kImageHeaderBytes));
   }
   if (needed > start.size()) return needed;
   const IconEntry& chosen = entries[ChooseIconEntry(entries)];
   if (!InsideFile(chosen, fileSize)) return needed;  // not valid, whatever follows
   const std::span<const std::uint8_t> held = ImageBytesHeld(chosen, start);
-  const std::uint64_t used = chosen.Png ? PngBytesUsed(start.subspan(chosen.Offset), fileSize - chosen.Offset)
-                                        : DibBytesUsed(held, chosen);
+  const std::uint64_t used =
+      chosen.Png ? PngBytesUsed(start.subspan(chosen.Offset), fileSize - chosen.Offset) : DibBytesUsed(held, chosen);
   return std::max(needed, chosen.Offset + used);
 }
 

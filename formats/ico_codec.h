@@ -52,4 +52,5 @@ std::uint64_t IcoFileBytesNeeded(std::span<const std::uint8_t> start, std::uint6
 // decodes its chosen image. Besides the failures of ReadIconDirectory:
 // EInvalidGraphic "Icon image is not valid" when that image is broken or
 // lies outside the file, EOutOfMemory for an image too large to hold.
-std::unique_ptr<TIcon> ReadIco(std::span<const std::uint8_t> bytes, std::optional<std::uint64_t> fileSize = std::nullopt);
+std::unique_ptr<TIcon> ReadIco(std::span<const std::uint8_t> bytes,
+                               std::optional<std::uint64_t> fileSize = std::nullopt);

@@ -43,8 +43,7 @@ void ThrowEditorFailure(const ReadFailure& failure, PictureKind kind, std::int64
   const ReadReason reason = failure.Reason;
   switch (failure.Fault) {
     case ReadFault::EndsEarly: throw ReasonedFailure<EReadError>(message::StreamReadError(), reason);
-    case ReadFault::TooLarge:
-      throw ReasonedFailure<EOutOfMemory>(message::PictureTooLarge(width, height), reason);
+    case ReadFault::TooLarge: throw ReasonedFailure<EOutOfMemory>(message::PictureTooLarge(width, height), reason);
     case ReadFault::NotValid: break;
   }
   switch (kind) {

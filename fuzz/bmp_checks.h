@@ -17,4 +17,3 @@ bool IsSlowRunLengthBitmap(std::span<const std::uint8_t> bytes);
 // read back to the same picture: size, depth, colour table, channel masks
 // and every pixel's stored bits.
 std::string CheckBmpRoundTrip(std::span<const std::uint8_t> bytes);
-

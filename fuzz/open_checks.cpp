@@ -54,7 +54,8 @@ Outcome OutcomeOf(Action&& action) {
     outcome.Graphic = action();
   } catch (const Exception& e) {
     const std::optional<ReadReason> reason = ReasonOf(e);
-    outcome.Failure = std::string(typeid(e).name()) + ": " + e.what() + " (" + (reason ? ReasonName(*reason) : "no reason") + ")";
+    outcome.Failure =
+        std::string(typeid(e).name()) + ": " + e.what() + " (" + (reason ? ReasonName(*reason) : "no reason") + ")";
   }
   return outcome;
 }
@@ -73,7 +74,8 @@ bool SameBitmap(const TBitmap& a, const TBitmap& b) {
 // The same picture in every respect its reader sets.
 bool SameGraphic(const TGraphic& a, const TGraphic& b) {
   if (a.Kind() != b.Kind() || a.Width() != b.Width() || a.Height() != b.Height()) return false;
-  if (const auto* bitmap = dynamic_cast<const TBitmap*>(&a)) return SameBitmap(*bitmap, dynamic_cast<const TBitmap&>(b));
+  if (const auto* bitmap = dynamic_cast<const TBitmap*>(&a))
+    return SameBitmap(*bitmap, dynamic_cast<const TBitmap&>(b));
   if (const auto* icon = dynamic_cast<const TIcon*>(&a)) {
     const auto& other = dynamic_cast<const TIcon&>(b);
     return icon->Image() == other.Image() && icon->Inverted() == other.Inverted();
@@ -93,17 +95,20 @@ std::string CheckReadsWhatItNeeds(const QString& extension, std::span<const std:
   std::uint64_t have = std::min<std::uint64_t>(bytes.size(), kPictureStartBytes), needed = 0;
   const Outcome early = OutcomeOf([&]() -> std::unique_ptr<TGraphic> {
     for (;;) {
-      needed = std::min<std::uint64_t>(bytes.size(), format.BytesNeeded(bytes.first(static_cast<std::size_t>(have)), bytes.size()));
+      needed = std::min<std::uint64_t>(bytes.size(),
+                                       format.BytesNeeded(bytes.first(static_cast<std::size_t>(have)), bytes.size()));
       if (needed <= have) return nullptr;
       have = needed;
     }
   });
   if (!early.Failure.empty()) {
-    return early.Failure == whole.Failure ? std::string()
-                                          : "the first bytes fail with " + early.Failure + ", all of them with " + wholeFailure;
+    return early.Failure == whole.Failure
+               ? std::string()
+               : "the first bytes fail with " + early.Failure + ", all of them with " + wholeFailure;
   }
   if (needed == bytes.size()) return {};  // the same read again
-  const Outcome part = OutcomeOf([&] { return format.Read(bytes.first(static_cast<std::size_t>(needed)), bytes.size()); });
+  const Outcome part =
+      OutcomeOf([&] { return format.Read(bytes.first(static_cast<std::size_t>(needed)), bytes.size()); });
   if (part.Failure != whole.Failure) {
     return "the bytes needed fail with " + (part.Graphic ? std::string("none") : part.Failure) + ", all of them with " +
            wholeFailure;

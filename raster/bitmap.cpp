@@ -223,7 +223,8 @@ void TBitmap::CopyBlocks(const std::vector<std::size_t>& which) {
   } catch (const std::bad_alloc&) {
     ThrowPictureTooLarge(width_, height_);
   }
-  const auto grain = static_cast<std::int64_t>(std::max<std::size_t>(1, kCopyBandBytes / std::max<std::size_t>(blockBytes, 1)));
+  const auto grain =
+      static_cast<std::int64_t>(std::max<std::size_t>(1, kCopyBandBytes / std::max<std::size_t>(blockBytes, 1)));
   ParallelFor(static_cast<std::int64_t>(which.size()), grain, [&](std::int64_t begin, std::int64_t end) {
     for (auto i = static_cast<std::size_t>(begin); i < static_cast<std::size_t>(end); ++i) {
       const std::size_t b = which[i];
@@ -304,22 +305,23 @@ void TBitmap::Reallocate(std::int32_t width, std::int32_t height, TColor fill) {
   const auto wholeBytePixels = static_cast<std::int32_t>(keepBits / 8 * 8 / bits);
   const TBitmap& old = *this;
   // A width of 0 leaves rows of no bytes and a store with no storage at all.
-  if (stride > 0) ParallelFor(height, RowGrain(stride), [&](std::int64_t begin, std::int64_t end) {
-    for (auto y = static_cast<std::int32_t>(begin); y < end; ++y) {
-      std::uint8_t* row = fresh.data() + static_cast<std::size_t>(y) * stride;
-      if (y >= keepHeight) {
-        std::memcpy(row, filledRow.data(), stride);
-        continue;
+  if (stride > 0)
+    ParallelFor(height, RowGrain(stride), [&](std::int64_t begin, std::int64_t end) {
+      for (auto y = static_cast<std::int32_t>(begin); y < end; ++y) {
+        std::uint8_t* row = fresh.data() + static_cast<std::size_t>(y) * stride;
+        if (y >= keepHeight) {
+          std::memcpy(row, filledRow.data(), stride);
+          continue;
+        }
+        std::memset(row, 0, stride);
+        const std::uint8_t* src = old.Row(y);
+        // A row without whole bytes to keep may have no storage at all.
+        if (keepBits >= 8) std::memcpy(row, src, keepBits / 8);
+        // Sub-byte pixels at the end of a kept row: copied one by one.
+        for (std::int32_t x = wholeBytePixels; x < keepWidth; ++x) WriteStored(row, x, bits, ReadStored(src, x, bits));
+        for (std::int32_t x = keepWidth; x < width; ++x) WriteStored(row, x, bits, raw);
       }
-      std::memset(row, 0, stride);
-      const std::uint8_t* src = old.Row(y);
-      // A row without whole bytes to keep may have no storage at all.
-      if (keepBits >= 8) std::memcpy(row, src, keepBits / 8);
-      // Sub-byte pixels at the end of a kept row: copied one by one.
-      for (std::int32_t x = wholeBytePixels; x < keepWidth; ++x) WriteStored(row, x, bits, ReadStored(src, x, bits));
-      for (std::int32_t x = keepWidth; x < width; ++x) WriteStored(row, x, bits, raw);
-    }
-  });
+    });
   Reset(width, height, layout_, std::move(fresh));
 }
 
@@ -367,14 +369,15 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
   // Bands of rows, each with a converter of its own, since a converter
   // remembers the last value it made.
   const TBitmap& source = *this;
-  if (stride > 0) ParallelFor(height_, RowGrain(stride), [&](std::int64_t begin, std::int64_t end) {
-    LayoutConverter convert(layout_, target);
-    for (auto y = static_cast<std::int32_t>(begin); y < end; ++y) {
-      std::uint8_t* row = converted.data() + static_cast<std::size_t>(y) * stride;
-      std::memset(row, 0, stride);
-      convert.ConvertSpan(source.Row(y), 0, row, 0, width_);
-    }
-  });
+  if (stride > 0)
+    ParallelFor(height_, RowGrain(stride), [&](std::int64_t begin, std::int64_t end) {
+      LayoutConverter convert(layout_, target);
+      for (auto y = static_cast<std::int32_t>(begin); y < end; ++y) {
+        std::uint8_t* row = converted.data() + static_cast<std::size_t>(y) * stride;
+        std::memset(row, 0, stride);
+        convert.ConvertSpan(source.Row(y), 0, row, 0, width_);
+      }
+    });
   Reset(width_, height_, std::move(target), std::move(converted));
   traits_.CoreHeader = false;
   Changed(TRect{0, 0, width_, height_});

@@ -103,8 +103,7 @@ class TCanvas;
 class TBitmap final : public TGraphic {
  public:
   TBitmap();  // empty, 0 x 0, in the device format
-  TBitmap(std::int32_t width, std::int32_t height, PixelLayout layout = PixelLayout::Device(),
-          TColor fill = clWhite);
+  TBitmap(std::int32_t width, std::int32_t height, PixelLayout layout = PixelLayout::Device(), TColor fill = clWhite);
   ~TBitmap() override;
   TBitmap(const TBitmap&) = delete;
   TBitmap& operator=(const TBitmap&) = delete;
@@ -147,7 +146,8 @@ class TBitmap final : public TGraphic {
   // must not be read on one thread while another writes to its block.
   std::uint8_t* Row(std::int32_t row) {
     const std::size_t block = static_cast<std::size_t>(row) >> blockShift_;
-    if (!owned_[block].load(std::memory_order_acquire)) [[unlikely]] DetachBlock(block);
+    if (!owned_[block].load(std::memory_order_acquire)) [[unlikely]]
+      DetachBlock(block);
     return rows_[static_cast<std::size_t>(row)];
   }
   const std::uint8_t* Row(std::int32_t row) const { return rows_[static_cast<std::size_t>(row)]; }
@@ -164,9 +164,7 @@ class TBitmap final : public TGraphic {
   // The rows of one block, a power of two.
   std::int32_t BlockRows() const { return std::int32_t{1} << blockShift_; }
 
-  bool Contains(std::int32_t x, std::int32_t y) const {
-    return x >= 0 && y >= 0 && x < width_ && y < height_;
-  }
+  bool Contains(std::int32_t x, std::int32_t y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
   // The colour of a pixel; kNoColour outside the bitmap. An index past the
   // colour table reads as black.
   TColor GetPixel(std::int32_t x, std::int32_t y) const;

@@ -192,9 +192,11 @@ namespace {
 TRect CopyEqual(TBitmap& to, const TRect& dest, const TBitmap& from, const TRect& source) {
   const std::int64_t w = dest.Width(), h = dest.Height();
   const std::int64_t i0 = std::max<std::int64_t>({0, -std::int64_t{dest.Left}, -std::int64_t{source.Left}});
-  const std::int64_t i1 = std::min<std::int64_t>({w, to.Width() - std::int64_t{dest.Left}, from.Width() - std::int64_t{source.Left}});
+  const std::int64_t i1 =
+      std::min<std::int64_t>({w, to.Width() - std::int64_t{dest.Left}, from.Width() - std::int64_t{source.Left}});
   const std::int64_t j0 = std::max<std::int64_t>({0, -std::int64_t{dest.Top}, -std::int64_t{source.Top}});
-  const std::int64_t j1 = std::min<std::int64_t>({h, to.Height() - std::int64_t{dest.Top}, from.Height() - std::int64_t{source.Top}});
+  const std::int64_t j1 =
+      std::min<std::int64_t>({h, to.Height() - std::int64_t{dest.Top}, from.Height() - std::int64_t{source.Top}});
   if (i0 >= i1 || j0 >= j1) return {};
   const auto dx = static_cast<std::int32_t>(dest.Left + i0), sx = static_cast<std::int32_t>(source.Left + i0);
   const auto n = static_cast<std::int32_t>(i1 - i0);
@@ -220,9 +222,9 @@ std::vector<std::int64_t> ScaledIndices(std::int64_t targetStart, std::int64_t t
   if (first >= last) return indices;
   indices.reserve(static_cast<std::size_t>(last - first));
   for (std::int64_t i = first; i < last; ++i) {
-    const auto step = static_cast<std::int64_t>(static_cast<unsigned __int128>(i) *
-                                                static_cast<std::uint64_t>(sourceSize) /
-                                                static_cast<std::uint64_t>(targetSize));
+    const auto step =
+        static_cast<std::int64_t>(static_cast<unsigned __int128>(i) * static_cast<std::uint64_t>(sourceSize) /
+                                  static_cast<std::uint64_t>(targetSize));
     const std::int64_t s = sourceStart + step;
     indices.push_back(s >= 0 && s < sourceLimit ? s : -1);
   }

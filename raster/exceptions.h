@@ -16,10 +16,10 @@ class Exception : public std::exception {
   QByteArray utf8_;
 };
 
-#define GRAFEDIT_EXCEPTION(Name)            \
-  class Name : public Exception {           \
-   public:                                  \
-    using Exception::Exception;             \
+#define GRAFEDIT_EXCEPTION(Name)  \
+  class Name : public Exception { \
+   public:                        \
+    using Exception::Exception;   \
   }
 
 GRAFEDIT_EXCEPTION(EInvalidOperation);  // an operation the object's state does not allow

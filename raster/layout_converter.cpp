@@ -43,7 +43,7 @@ void LayoutConverter::WithMap(F&& f) {
 }
 
 void LayoutConverter::ConvertSpan(const std::uint8_t* from, std::int64_t fromX, std::uint8_t* to, std::int64_t toX,
-                                   std::int64_t n) {
+                                  std::int64_t n) {
   if (n <= 0) return;
   const int fromBits = from_.BitsPerPixel, toBits = to_.BitsPerPixel;
   if (kind_ == Kind::Same && fromBits % 8 == 0) {

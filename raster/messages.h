@@ -65,6 +65,8 @@ inline QString EmptyFileName() { return QStringLiteral("The file name is empty."
 inline QString SizeNotPositive() { return QStringLiteral("WIDTH and HEIGHT must be positive whole numbers"); }
 
 // A number field's text that is no number.
-inline QString NotAnInteger(const QString& text) { return QStringLiteral("'%1' is not a valid integer value").arg(text); }
+inline QString NotAnInteger(const QString& text) {
+  return QStringLiteral("'%1' is not a valid integer value").arg(text);
+}
 
 }  // namespace message

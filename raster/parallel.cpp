@@ -201,8 +201,7 @@ void ForEachBand(std::size_t bandCount, const std::function<void(std::size_t)>& 
   }
 }
 
-void ParallelFor(std::int64_t count, std::int64_t grain,
-                 const std::function<void(std::int64_t, std::int64_t)>& body) {
+void ParallelFor(std::int64_t count, std::int64_t grain, const std::function<void(std::int64_t, std::int64_t)>& body) {
   const std::vector<Band> bands = SplitIntoBands(count, grain);
   ForEachBand(bands.size(), [&](std::size_t i) { body(bands[i].Begin, bands[i].End); });
 }

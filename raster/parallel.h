@@ -35,8 +35,7 @@ std::vector<Band> SplitIntoBands(std::int64_t count, std::int64_t grain);
 void ForEachBand(std::size_t bandCount, const std::function<void(std::size_t)>& body);
 
 // SplitIntoBands and ForEachBand in one: body(begin, end) for each band.
-void ParallelFor(std::int64_t count, std::int64_t grain,
-                 const std::function<void(std::int64_t, std::int64_t)>& body);
+void ParallelFor(std::int64_t count, std::int64_t grain, const std::function<void(std::int64_t, std::int64_t)>& body);
 
 // The smallest band of rows worth a thread of its own, for rows that each
 // cost about as much as copying rowBytes bytes.

@@ -44,7 +44,7 @@ std::int64_t CeilHalf(std::int64_t v) { return -((-v) >> 1); }
 }  // namespace
 
 LinePixels::LinePixels(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::int32_t width,
-                         std::int32_t height) {
+                       std::int32_t height) {
   const std::int64_t dx = std::int64_t{x1} - x0, dy = std::int64_t{y1} - y0;
   if ((dx == 0 && dy == 0) || width <= 0 || height <= 0) return;
   xMajor_ = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
@@ -280,8 +280,8 @@ struct BorderRegion {
   }
   void Paint(std::int32_t y, std::int32_t x0, std::int32_t x1) {
     const std::size_t base = static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap.Width());
-    std::fill(painted.begin() + static_cast<std::ptrdiff_t>(base + x0), painted.begin() + static_cast<std::ptrdiff_t>(base + x1),
-              true);
+    std::fill(painted.begin() + static_cast<std::ptrdiff_t>(base + x0),
+              painted.begin() + static_cast<std::ptrdiff_t>(base + x1), true);
     ApplySpan(bitmap, y, x0, x1, fill);
   }
 };
@@ -312,7 +312,8 @@ TRect FloodFillRegion(TBitmap& bitmap, std::int32_t x, std::int32_t y, TColor co
 }
 
 TRect FloodFillBorder(TBitmap& bitmap, std::int32_t x, std::int32_t y, TColor border, const RasterOp& fill) {
-  BorderRegion region{bitmap, border, fill,
-                      std::vector<bool>(static_cast<std::size_t>(bitmap.Width()) * static_cast<std::size_t>(bitmap.Height()))};
+  BorderRegion region{
+      bitmap, border, fill,
+      std::vector<bool>(static_cast<std::size_t>(bitmap.Width()) * static_cast<std::size_t>(bitmap.Height()))};
   return SpanFill(bitmap.Width(), bitmap.Height(), x, y, region);
 }

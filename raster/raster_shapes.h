@@ -17,7 +17,7 @@ struct RasterOp;
 class LinePixels {
  public:
   LinePixels(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::int32_t width,
-              std::int32_t height);
+             std::int32_t height);
   std::int64_t Count() const { return count_; }
   // The box of the pixels: a line runs from one corner to the other.
   const TRect& Box() const { return box_; }
@@ -66,8 +66,8 @@ class EllipseRows {
  private:
   // Distances are doubled, from the rectangle's centre, so all are whole.
   TRect rect_;
-  std::uint64_t width_ = 0, height_ = 0;      // the semi-axes
-  std::int64_t centreX2_ = 0, centreY2_ = 0;  // Left + Right - 1, Top + Bottom - 1
+  std::uint64_t width_ = 0, height_ = 0;       // the semi-axes
+  std::int64_t centreX2_ = 0, centreY2_ = 0;   // Left + Right - 1, Top + Bottom - 1
   std::uint64_t middleX2_ = 0, middleY2_ = 0;  // of the middle columns and rows
 };
 

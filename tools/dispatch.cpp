@@ -35,8 +35,8 @@ void PointerMove(const ToolControls& c, TShiftState Shift, std::int32_t X, std::
     PenMove(c.Image1->Canvas(), X, Y);
   } else if (c.SBErase->Down()) {
     EraserMove(c.Image1->Canvas(), X, Y);
-  } else if ((c.SBRect->Down() && (Interaction.Dragging || Interaction.Moving)) || c.SBRectangle->Down() || c.SBFillRec->Down() ||
-             c.SBEllipse->Down()) {
+  } else if ((c.SBRect->Down() && (Interaction.Dragging || Interaction.Moving)) || c.SBRectangle->Down() ||
+             c.SBFillRec->Down() || c.SBEllipse->Down()) {
     FrameMove(c.Image1->Canvas(), c, Shift, X, Y);
   }
 }

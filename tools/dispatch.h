@@ -6,8 +6,7 @@
 #include "tools/tool_controls.h"
 
 // A press on the image area (the palette grid's presses never come here).
-void PointerPress(const ToolControls& controls, TMouseButton Button, TShiftState Shift, std::int32_t X,
-                  std::int32_t Y);
+void PointerPress(const ToolControls& controls, TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y);
 void PointerMove(const ToolControls& controls, TShiftState Shift, std::int32_t X, std::int32_t Y);
 void PointerRelease(const ToolControls& controls, TMouseButton Button, TShiftState Shift, std::int32_t X,
                     std::int32_t Y);

@@ -7,9 +7,7 @@ TRect MarkerAt(std::int32_t X, std::int32_t Y) { return Rect(X - 10, Y - 10, X +
 
 // The marker without its ring: nine pixels left of and above the pointer,
 // eight right of and below it.
-void EraseAt(TCanvas& canvas, std::int32_t X, std::int32_t Y) {
-  canvas.FillRect(Rect(X - 9, Y - 9, X + 9, Y + 9));
-}
+void EraseAt(TCanvas& canvas, std::int32_t X, std::int32_t Y) { canvas.FillRect(Rect(X - 9, Y - 9, X + 9, Y + 9)); }
 }  // namespace
 
 void EraserPress(TCanvas& canvas, const ToolControls& controls, std::int32_t X, std::int32_t Y) {

@@ -4,8 +4,7 @@
 
 // A press outside the picture reads a colour no pixel has, so nothing is
 // filled; the brush colour is set all the same.
-void FillPress(TCanvas& canvas, const ToolControls& controls, TMouseButton Button, std::int32_t X,
-               std::int32_t Y) {
+void FillPress(TCanvas& canvas, const ToolControls& controls, TMouseButton Button, std::int32_t X, std::int32_t Y) {
   canvas.Brush.Color = Button == TMouseButton::mbLeft ? controls.ForegroundColour() : controls.BackgroundColour();
   const TColor c = canvas.Pixels(X, Y);
   const WaitCursor busy;

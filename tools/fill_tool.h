@@ -4,5 +4,4 @@
 
 #include "tools/tool_controls.h"
 
-void FillPress(TCanvas& canvas, const ToolControls& controls, TMouseButton Button, std::int32_t X,
-               std::int32_t Y);
+void FillPress(TCanvas& canvas, const ToolControls& controls, TMouseButton Button, std::int32_t X, std::int32_t Y);

@@ -30,8 +30,8 @@ void BeginMove(const ToolControls& controls, TCanvas& canvas) {
 // an overlapping place copies the selection as it was at the press.
 void MoveSelection(TCanvas& canvas, TShiftState Shift, std::int32_t X, std::int32_t Y) {
   const TCanvas& snapshot = UndoBitmap->Canvas();
-  canvas.CopyRect(Interaction.MarkRect, snapshot, Interaction.MarkRect);      // the old place back, its frame gone
-  if (!(Shift & ssCtrl)) canvas.FillRect(Interaction.SourceRect);  // Ctrl is read at every move event
+  canvas.CopyRect(Interaction.MarkRect, snapshot, Interaction.MarkRect);  // the old place back, its frame gone
+  if (!(Shift & ssCtrl)) canvas.FillRect(Interaction.SourceRect);         // Ctrl is read at every move event
   Interaction.MarkRect = Shifted(Interaction.MarkRect, X - Interaction.StartX, Y - Interaction.StartY);
   Interaction.StartX = X;
   Interaction.StartY = Y;
@@ -58,7 +58,8 @@ void FramePress(TCanvas& canvas, const ToolControls& controls, std::int32_t X, s
 void FrameMove(TCanvas& canvas, const ToolControls& controls, TShiftState Shift, std::int32_t X, std::int32_t Y) {
   if (Interaction.Dragging) {
     canvas.DrawFocusRect(Interaction.MarkRect);
-    Interaction.MarkRect = Rect(std::min(Interaction.StartX, X), std::min(Interaction.StartY, Y), std::max(Interaction.StartX, X), std::max(Interaction.StartY, Y));
+    Interaction.MarkRect = Rect(std::min(Interaction.StartX, X), std::min(Interaction.StartY, Y),
+                                std::max(Interaction.StartX, X), std::max(Interaction.StartY, Y));
     canvas.DrawFocusRect(Interaction.MarkRect);
   } else if (Interaction.Moving && controls.SBRect->Down()) {
     MoveSelection(canvas, Shift, X, Y);
@@ -93,5 +94,6 @@ void EllipseRelease(TCanvas& canvas, const ToolControls& controls) {
 void FilledRectangleRelease(TCanvas& canvas, const ToolControls& controls) {
   canvas.Brush.Color = controls.BackgroundColour();
   canvas.Pen.Color = controls.ForegroundColour();
-  canvas.Rectangle(Interaction.MarkRect.Left, Interaction.MarkRect.Top, Interaction.MarkRect.Right, Interaction.MarkRect.Bottom);
+  canvas.Rectangle(Interaction.MarkRect.Left, Interaction.MarkRect.Top, Interaction.MarkRect.Right,
+                   Interaction.MarkRect.Bottom);
 }

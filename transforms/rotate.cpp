@@ -17,8 +17,12 @@ Way ChooseWay(double angle) {
   // Whole angles beyond 32 bits are none of the special values.
   if (whole < INT32_MIN || whole > INT32_MAX) return Way::AnyAngle;
   switch (static_cast<std::int32_t>(whole)) {
-    case -360: case 0: case 360: case 720: return Way::None;
-    case 90: case 270: return Way::Quarter;
+    case -360:
+    case 0:
+    case 360:
+    case 720: return Way::None;
+    case 90:
+    case 270: return Way::Quarter;
     case 180: return Way::Half;
     default: return Way::AnyAngle;
   }

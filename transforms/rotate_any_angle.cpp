@@ -132,13 +132,13 @@ void TurnBackRows(const TurnBack& t, std::int64_t begin, std::int64_t end) {
         const double ax = static_cast<double>(u0) * c - static_cast<double>(v) * s;
         const double ay = static_cast<double>(u0) * s + static_cast<double>(v) * c;
         const Walk w{u0,
-                      v,
-                      static_cast<std::int64_t>(ax * kFixedOne) + kFixedHalf,
-                      static_cast<std::int64_t>(ay * kFixedOne) + kFixedHalf,
-                      stepX,
-                      stepY,
-                      static_cast<std::uint32_t>((t.MaxU + static_cast<double>(std::abs(v)) + 1) * 0x1p-19) +
-                          static_cast<std::uint32_t>(kWalk + 2)};
+                     v,
+                     static_cast<std::int64_t>(ax * kFixedOne) + kFixedHalf,
+                     static_cast<std::int64_t>(ay * kFixedOne) + kFixedHalf,
+                     stepX,
+                     stepY,
+                     static_cast<std::uint32_t>((t.MaxU + static_cast<double>(std::abs(v)) + 1) * 0x1p-19) +
+                         static_cast<std::uint32_t>(kWalk + 2)};
         const Span near = Meet(StepsWithin(w.Fx, stepX, -1, srcW + 1, n), StepsWithin(w.Fy, stepY, -1, srcH + 1, n));
         Span sure = Meet(StepsWithin(w.Fx, stepX, 1, srcW - 1, n), StepsWithin(w.Fy, stepY, 1, srcH - 1, n));
         if (sure.Begin >= sure.End) sure = Span{near.Begin, near.Begin};
@@ -168,14 +168,14 @@ void RotateAnyAngle(TBitmap& bitmap, TColor marginColour, double angle) {
   PixelStore pixels = NewPixels(w, h);
   const std::vector<std::uint8_t*> resultRows = RowsOf(pixels, TBitmap::StrideFor(static_cast<std::int32_t>(w), 24), h);
   TurnBack t{SinAndCos(TurnBackRadians(angle)),
-              bounds,
-              srcW,
-              srcH,
-              w,
-              ReadOnlyRows(bitmap),
-              Rows{resultRows.data(), TBitmap::StrideFor(static_cast<std::int32_t>(w), 24)},
-              {},
-              static_cast<double>(std::max(std::abs(std::int64_t{bounds.Left}), std::abs(std::int64_t{bounds.Right})))};
+             bounds,
+             srcW,
+             srcH,
+             w,
+             ReadOnlyRows(bitmap),
+             Rows{resultRows.data(), TBitmap::StrideFor(static_cast<std::int32_t>(w), 24)},
+             {},
+             static_cast<double>(std::max(std::abs(std::int64_t{bounds.Left}), std::abs(std::int64_t{bounds.Right})))};
   const std::uint32_t raw = bitmap.Encode(marginColour);
   t.Margin[0] = std::uint8_t(raw);
   t.Margin[1] = std::uint8_t(raw >> 8);
@@ -184,4 +184,3 @@ void RotateAnyAngle(TBitmap& bitmap, TColor marginColour, double angle) {
   bitmap.Canvas().Brush.Color = marginColour;
   ReplacePixels(bitmap, w, h, std::move(pixels));
 }
-

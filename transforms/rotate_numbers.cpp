@@ -83,12 +83,11 @@ TPoint RotatePoint(std::int32_t x, std::int32_t y, TPoint centre, SinCos sc) {
 Corners RotateCorners(const TRect& rect, TPoint centre, double angle) {
   const SinCos sc = SinAndCos(CornerRadians(angle));
   return Corners{RotatePoint(rect.Left, rect.Top, centre, sc), RotatePoint(rect.Right, rect.Top, centre, sc),
-                  RotatePoint(rect.Right, rect.Bottom, centre, sc), RotatePoint(rect.Left, rect.Bottom, centre, sc)};
+                 RotatePoint(rect.Right, rect.Bottom, centre, sc), RotatePoint(rect.Left, rect.Bottom, centre, sc)};
 }
 
 TRect CornerBounds(const Corners& p) {
-  return TRect{IntMin(IntMin(p[0].X, p[1].X), IntMin(p[2].X, p[3].X)),
-               IntMin(IntMin(p[0].Y, p[1].Y), IntMin(p[2].Y, p[3].Y)),
-               IntMax(IntMax(p[0].X, p[1].X), IntMax(p[2].X, p[3].X)),
-               IntMax(IntMax(p[0].Y, p[1].Y), IntMax(p[2].Y, p[3].Y))};
+  return TRect{
+      IntMin(IntMin(p[0].X, p[1].X), IntMin(p[2].X, p[3].X)), IntMin(IntMin(p[0].Y, p[1].Y), IntMin(p[2].Y, p[3].Y)),
+      IntMax(IntMax(p[0].X, p[1].X), IntMax(p[2].X, p[3].X)), IntMax(IntMax(p[0].Y, p[1].Y), IntMax(p[2].Y, p[3].Y))};
 }

@@ -186,4 +186,3 @@ void RotateHalf(TBitmap& bitmap) {
   });
   bitmap.Changed(TRect{0, 0, w, h});
 }
-

@@ -18,7 +18,8 @@ namespace {
 template <class Object, class Press>
 void PressLater(Object* object, Press press) {
   QMetaObject::invokeMethod(
-      object, [guard = QPointer<Object>(object), press] {
+      object,
+      [guard = QPointer<Object>(object), press] {
         if (guard) press(guard.data());
       },
       Qt::QueuedConnection);

@@ -61,7 +61,6 @@ void SpeakTheDesktopsLanguage(QApplication& application) {
 }
 }  // namespace
 
-
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   KeepNoSettings();
   SpeakTheDesktopsLanguage(*this);
@@ -136,7 +135,8 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 void TApplication::HandleException(const QString& message) {
   // Shown once the event that failed is over, so the box's own event loop
   // never runs inside a half-finished handler.
-  QMetaObject::invokeMethod(this, [this, message] { ShowError(message); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, message] { ShowError(message); }, Qt::QueuedConnection);
 }
 
 void TApplication::SetMainForm(QWidget* form) {

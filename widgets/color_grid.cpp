@@ -19,7 +19,7 @@ constexpr std::array<TColor, TColorGrid::kCells> kPalette = {
 
 // Their names, in the same order.
 constexpr std::array<const char*, TColorGrid::kCells> kPaletteNames = {
-    "Black", "Maroon", "Green", "Olive", "Navy", "Purple", "Teal", "Silver",
+    "Black", "Maroon", "Green", "Olive",  "Navy", "Purple",  "Teal", "Silver",
     "Grey",  "Red",    "Lime",  "Yellow", "Blue", "Fuchsia", "Aqua", "White",
 };
 

@@ -91,7 +91,8 @@ void TSpeedButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   QStyleOptionButton option;
   option.initFrom(this);
-  option.state = QStyle::State_Enabled | ((down_ || (pressed_ && hovered_)) ? QStyle::State_Sunken : QStyle::State_Raised);
+  option.state =
+      QStyle::State_Enabled | ((down_ || (pressed_ && hovered_)) ? QStyle::State_Sunken : QStyle::State_Raised);
   if (down_) option.state |= QStyle::State_On;
   style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
   const QPoint shift = (down_ || (pressed_ && hovered_)) ? QPoint(1, 1) : QPoint(0, 0);
@@ -147,9 +148,7 @@ TButton::TButton(const QString& caption, QWidget* parent) : QPushButton(caption,
 // Qt's default limit of 32767 characters would cut longer texts off.
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) { setMaxLength(std::numeric_limits<int>::max()); }
 
-TLabel::TLabel(const QString& caption, QWidget* parent) : QLabel(caption, parent) {
-  adjustSize();
-}
+TLabel::TLabel(const QString& caption, QWidget* parent) : QLabel(caption, parent) { adjustSize(); }
 
 TScrollBox::TScrollBox(QWidget* parent) : QScrollArea(parent) {
   setFrameStyle(QFrame::Box | QFrame::Plain);

@@ -53,8 +53,8 @@ class TSpeedButton : public MouseControl {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   bool down_ = false;
-  bool pressed_ = false;   // the left button went down on this button
-  bool hovered_ = false;   // ... and the pointer is over it now
+  bool pressed_ = false;  // the left button went down on this button
+  bool hovered_ = false;  // ... and the pointer is over it now
   QImage glyph_;
 };
 

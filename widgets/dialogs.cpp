@@ -144,7 +144,8 @@ class PictureFileDialog final : public QFileDialog {
       // the one entry the field names, it may not stand in for the field.
       if (auto* list = findChild<QListView*>(QStringLiteral("listView"))) {
         const QStringList selected = selectedFiles();
-        const bool named = selected.size() == 1 && QFileInfo(selected.first()).fileName() == QFileInfo(typed).fileName();
+        const bool named =
+            selected.size() == 1 && QFileInfo(selected.first()).fileName() == QFileInfo(typed).fileName();
         if (!named) list->clearSelection();
       }
       // A folder's path typed in the name field opens that folder, and the
@@ -190,9 +191,8 @@ QFileDialog* TOpenPictureDialog::Dialog() {
   // Qt takes the text in a label's parentheses as the patterns, split at
   // blanks only: "(*.bmp;*.ico)" would match nothing. So the file list is
   // given each entry's own patterns once the dialog has applied the label.
-  QObject::connect(dialog, &QFileDialog::filterSelected, dialog, [this, dialog](const QString& label) {
-    UsePatterns(*dialog, label);
-  });
+  QObject::connect(dialog, &QFileDialog::filterSelected, dialog,
+                   [this, dialog](const QString& label) { UsePatterns(*dialog, label); });
   // The preview of the selected picture, beside the file list.
   auto* preview = new QLabel(dialog);
   preview->setObjectName(QStringLiteral("picturePreview"));
@@ -277,7 +277,6 @@ bool TOpenPictureDialog::Execute() {
   dialog->setDirectory(chosenFolder);
   return true;
 }
-
 
 TColorDialog::TColorDialog(QWidget* owner) : owner_(owner), customColours_(kCustomColours, clWhite) {}
 

@@ -30,7 +30,7 @@ class KeyboardBack {
 
 // One entry of a file dialog's type list: its label and the patterns that match.
 struct FileType {
-  QString Label;     // shown, e.g. "Bitmaps (*.bmp)"
+  QString Label;         // shown, e.g. "Bitmaps (*.bmp)"
   QStringList Patterns;  // matched, e.g. {"*.bmp"}
 };
 

@@ -13,9 +13,7 @@ int HexDigit(QChar c) {
   return -1;
 }
 
-[[noreturn]] void Invalid(const QString& text) {
-  throw EConvertError(message::NotAnInteger(text));
-}
+[[noreturn]] void Invalid(const QString& text) { throw EConvertError(message::NotAnInteger(text)); }
 
 }  // namespace
 

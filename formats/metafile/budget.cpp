@@ -169,8 +169,9 @@ double PlayBudget::TextCost(const TextRun& run) const {
   const int size = std::max(run.Font.pixelSize(), 1);
   const double side = size;
   const double letterPixels = std::min(side * side, target_.width() * target_.height());
-  const double perLetter = (run.Positions.empty() ? kLetterCost : kPlacedLetterCost) +
-                           letterPixels * (size > kLargestCachedLetter ? kOutlineLetterPixelCost : kCachedLetterPixelCost);
+  const double perLetter =
+      (run.Positions.empty() ? kLetterCost : kPlacedLetterCost) +
+      letterPixels * (size > kLargestCachedLetter ? kOutlineLetterPixelCost : kCachedLetterPixelCost);
   double cost = kRunCost + static_cast<double>(run.Text.size()) * perLetter;
   if (run.Background) cost += AreaInside(run.BackgroundBox.boundingRect()) * kPlainFillCost;
   return cost;
@@ -190,7 +191,9 @@ double PlayBudget::ClipCost(const std::optional<QRegion>& clip) const {
   return kClipCost + (clip ? clip->rectCount() * kClipRectCost : 0);
 }
 
-double PlayBudget::ShadeCost(const QRect& box) { return static_cast<double>(box.width()) * box.height() * kShadePixelCost; }
+double PlayBudget::ShadeCost(const QRect& box) {
+  return static_cast<double>(box.width()) * box.height() * kShadePixelCost;
+}
 
 double PlayBudget::RegionUnionCost(int rects) { return kUnionCost + rects * kUnionRectCost; }
 
@@ -210,7 +213,8 @@ namespace {
 // 7e-6 ns times the fourth power of the elements (2,000 elements: 0.1 s;
 // 8,000: 28 s). Both are paid for, with room: about 2,600 elements are the
 // most an outline may have.
-constexpr double kOutlineElementCost = 500, kOutlineDashCost = 500, kSimplifyPairCost = 20, kSimplifyCrossingCost = 2e-5;
+constexpr double kOutlineElementCost = 500, kOutlineDashCost = 500, kSimplifyPairCost = 20,
+                 kSimplifyCrossingCost = 2e-5;
 
 }  // namespace
 
@@ -232,7 +236,9 @@ double PlayBudget::SimplifyCost(int outlineElements) {
   return pairs * kSimplifyPairCost + pairs * pairs * kSimplifyCrossingCost;
 }
 
-double PlayBudget::FloodFillCost() const { return kCallCost + target_.width() * target_.height() * kFloodFillPixelCost; }
+double PlayBudget::FloodFillCost() const {
+  return kCallCost + target_.width() * target_.height() * kFloodFillPixelCost;
+}
 
 void BudgetedOutput::SetClip(const std::optional<QRegion>& clip) {
   if (budget_.Pay(budget_.ClipCost(clip))) output_.SetClip(clip);
@@ -255,4 +261,3 @@ void BudgetedOutput::FloodFill(const FloodFillDraw& fill) {
 }
 
 }  // namespace metafile
-

@@ -38,8 +38,8 @@ void EnhancedReader::Blit(ByteReader& r, BlitKind kind) {
   const QPointF far = kind == BlitKind::Stretch ? toSourcePixels.map(QPointF(xSrc + cxSrc, ySrc + cySrc))
                                                 : QPointF(b.Image->width(), b.Image->height());
   // A transform that takes the source past any number draws nothing.
-  if (!std::isfinite(origin.x()) || !std::isfinite(origin.y()) || !std::isfinite(far.x()) ||
-      !std::isfinite(far.y()) || std::abs(origin.x()) > kMaxSourcePixel || std::abs(origin.y()) > kMaxSourcePixel) {
+  if (!std::isfinite(origin.x()) || !std::isfinite(origin.y()) || !std::isfinite(far.x()) || !std::isfinite(far.y()) ||
+      std::abs(origin.x()) > kMaxSourcePixel || std::abs(origin.y()) > kMaxSourcePixel) {
     return;
   }
   b.Source = QRectF(origin, far);
@@ -93,8 +93,8 @@ void EnhancedReader::PlgBlt(ByteReader& r) {
   if (!b.Image) return;
   const QPointF origin = toSourcePixels.map(QPointF(xSrc, ySrc));
   const QPointF far = toSourcePixels.map(QPointF(xSrc + cxSrc, ySrc + cySrc));
-  if (!std::isfinite(origin.x()) || !std::isfinite(origin.y()) || !std::isfinite(far.x()) ||
-      !std::isfinite(far.y()) || std::abs(origin.x()) > kMaxSourcePixel || std::abs(origin.y()) > kMaxSourcePixel) {
+  if (!std::isfinite(origin.x()) || !std::isfinite(origin.y()) || !std::isfinite(far.x()) || !std::isfinite(far.y()) ||
+      std::abs(origin.x()) > kMaxSourcePixel || std::abs(origin.y()) > kMaxSourcePixel) {
     return;
   }
   b.Source = QRectF(origin, far);

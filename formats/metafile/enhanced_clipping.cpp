@@ -45,7 +45,7 @@ std::vector<QRectF> EnhancedReader::RegionData(ByteReader r) {
   const std::uint32_t headerSize = r.U32();
   r.Skip(4);  // type
   const std::uint32_t count = r.U32();
-  r.Skip(4);  // size of the rectangles
+  r.Skip(4);   // size of the rectangles
   r.Skip(16);  // bounds
   if (headerSize < 32) throw ReadFailure{ReadReason::MetaRegionHeader};
   r.Seek(headerSize);

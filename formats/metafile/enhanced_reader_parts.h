@@ -14,7 +14,6 @@
 
 namespace metafile::enhanced {
 
-
 inline constexpr std::size_t kHeaderMinimum = 88;
 
 inline QPointF PointL(ByteReader& r) {

@@ -45,7 +45,8 @@ std::optional<QList<QPolygonF>> FillPolygons(const QPainterPath& path, const std
 
   // About as many cells as figures, over the bounds of them all.
   const auto side = static_cast<std::size_t>(std::max(1.0, std::ceil(std::sqrt(static_cast<double>(count)))));
-  const double cellWidth = (right - left) / static_cast<double>(side), cellHeight = (bottom - top) / static_cast<double>(side);
+  const double cellWidth = (right - left) / static_cast<double>(side),
+               cellHeight = (bottom - top) / static_cast<double>(side);
   struct Span {
     std::size_t X0, X1, Y0, Y1;
   };

@@ -25,7 +25,7 @@ struct ShapeStyle {
   std::optional<QPen> Pen;      // no pen: no outline
   std::optional<QBrush> Brush;  // no brush: no inside
   Qt::FillRule Fill = Qt::OddEvenFill;
-  int Rop2 = R2_COPYPEN;  // how the pen and brush meet what is there
+  int Rop2 = R2_COPYPEN;             // how the pen and brush meet what is there
   std::optional<QColor> Background;  // behind hatches and dashes when the background mode is opaque
 };
 
@@ -54,7 +54,7 @@ struct ImageDraw {
   std::shared_ptr<const QImage> Image;  // null: the operation uses only the brush and the target
   QRectF Source;
   QTransform Transform;
-  QPolygonF Dest;                       // the destination's corners, for operations without an image
+  QPolygonF Dest;  // the destination's corners, for operations without an image
   std::uint32_t RasterOp = 0;
   std::optional<QBrush> Brush;
   double Opacity = 1;

@@ -8,9 +8,7 @@
 
 namespace metafile::playing {
 
-QRegion Player::Whole() const {
-  return QRegion(0, 0, width_, height_);
-}
+QRegion Player::Whole() const { return QRegion(0, 0, width_, height_); }
 
 // A polygon in target pixels as a region, cut to the target first so the
 // region never holds more rows than the target.
@@ -58,9 +56,9 @@ QRegion Player::TargetRect(const QRectF& rect, bool logical) const {
     const QRectF mapped = toTarget_.mapRect(r);
     if (!Drawable(mapped)) return QRegion();
     const QRectF cut = mapped & QRectF(-1, -1, width_ + 2.0, height_ + 2.0);
-    return QRegion(QRect(QPoint(static_cast<int>(std::lround(cut.left())), static_cast<int>(std::lround(cut.top()))),
-                         QPoint(static_cast<int>(std::lround(cut.right())) - 1,
-                                static_cast<int>(std::lround(cut.bottom())) - 1)));
+    return QRegion(
+        QRect(QPoint(static_cast<int>(std::lround(cut.left())), static_cast<int>(std::lround(cut.top()))),
+              QPoint(static_cast<int>(std::lround(cut.right())) - 1, static_cast<int>(std::lround(cut.bottom())) - 1)));
   }
   return PolygonRegion(toTarget_.map(QPolygonF(r)));
 }

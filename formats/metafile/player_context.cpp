@@ -62,7 +62,8 @@ void Player::Play(const StateRecord& r) {
   switch (r.Op) {
     case StateOp::Save:
       // The saved state shares the open path with the current one.
-      if (saved_.size() < kMaxSavedStates && Charge(StateCost(c) + c.Path.ShareCopies() * PlayBudget::kPathElementCost)) {
+      if (saved_.size() < kMaxSavedStates &&
+          Charge(StateCost(c) + c.Path.ShareCopies() * PlayBudget::kPathElementCost)) {
         c.Path.Share();
         saved_.push_back(c);
       }
@@ -128,14 +129,16 @@ void Player::SelectStock(std::uint32_t number) {
   Context& c = context_;
   auto brush = [&](std::uint32_t style, TColor colour) { c.SelectedBrush = Brush{style, colour, 0, nullptr, false}; };
   switch (number) {
-    case WHITE_BRUSH: case DC_BRUSH: brush(BS_SOLID, clWhite); break;
+    case WHITE_BRUSH:
+    case DC_BRUSH: brush(BS_SOLID, clWhite); break;
     case LTGRAY_BRUSH: brush(BS_SOLID, RGB(192, 192, 192)); break;
     case GRAY_BRUSH: brush(BS_SOLID, RGB(128, 128, 128)); break;
     case DKGRAY_BRUSH: brush(BS_SOLID, RGB(64, 64, 64)); break;
     case BLACK_BRUSH: brush(BS_SOLID, clBlack); break;
     case NULL_BRUSH: brush(BS_NULL, 0); break;
     case WHITE_PEN: c.SelectedPen = Pen{0, 0, clWhite, {}}; break;
-    case BLACK_PEN: case DC_PEN: c.SelectedPen = Pen{0, 0, clBlack, {}}; break;
+    case BLACK_PEN:
+    case DC_PEN: c.SelectedPen = Pen{0, 0, clBlack, {}}; break;
     case NULL_PEN: c.SelectedPen = Pen{PS_NULL, 0, 0, {}}; break;
     case DEFAULT_PALETTE:
       c.SelectedPalette.reset();
@@ -190,7 +193,8 @@ std::optional<QPen> Player::MakePen() const {
   pen.setWidthF(cosmetic ? 0 : width);
   // The system's dashes: in pixels for a thin line, in widths for a wide one.
   static const QList<qreal> kDash{18, 6}, kDot{3, 3}, kDashDot{9, 6, 3, 6}, kDashDotDot{9, 3, 3, 3, 3, 3};
-  static const QList<qreal> kWideDash{3, 1}, kWideDot{1, 1}, kWideDashDot{3, 1, 1, 1}, kWideDashDotDot{3, 1, 1, 1, 1, 1};
+  static const QList<qreal> kWideDash{3, 1}, kWideDot{1, 1}, kWideDashDot{3, 1, 1, 1},
+      kWideDashDotDot{3, 1, 1, 1, 1, 1};
   switch (style) {
     case PS_DASH: pen.setDashPattern(cosmetic ? kDash : kWideDash); break;
     case PS_DOT: pen.setDashPattern(cosmetic ? kDot : kWideDot); break;
@@ -273,7 +277,7 @@ QBrush Player::PatternBrush(const Brush& b) const {
 // a plain colour. A dithered colour is shown as the colour itself, as on
 // any device of more than 256 colours.
 QBrush Player::HatchBrush(const Brush& b) const {
-  static constexpr Qt::BrushStyle kHatches[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
+  static constexpr Qt::BrushStyle kHatches[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
                                                 Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
   switch (b.Hatch) {
     case HS_SOLIDTEXTCLR:

@@ -32,9 +32,16 @@ OpenPath::Piece::~Piece() {
 }
 
 OpenPath::OpenPath(const OpenPath& other)
-    : pieces_(other.pieces_), shared_(other.shared_), tail_(other.tail_), start_(other.start_),
-      requireMove_(other.requireMove_), left_(other.left_), top_(other.top_), right_(other.right_),
-      bottom_(other.bottom_), hasBounds_(other.hasBounds_) {
+    : pieces_(other.pieces_),
+      shared_(other.shared_),
+      tail_(other.tail_),
+      start_(other.start_),
+      requireMove_(other.requireMove_),
+      left_(other.left_),
+      top_(other.top_),
+      right_(other.right_),
+      bottom_(other.bottom_),
+      hasBounds_(other.hasBounds_) {
   if (!other.copies_) other.copies_ = std::make_shared<const bool>();
   copies_ = other.copies_;
 }
@@ -223,9 +230,7 @@ void OpenPath::Settle() {
 
 // Whether Share joins the tail (but for its last element) to the head
 // piece: both are small, so that the copy is.
-bool OpenPath::JoinsHead() const {
-  return pieces_ && pieces_->Used < kPieceElements && tail_.size() <= kPieceElements;
-}
+bool OpenPath::JoinsHead() const { return pieces_ && pieces_->Used < kPieceElements && tail_.size() <= kPieceElements; }
 
 std::size_t OpenPath::ShareCopies() const {
   if (tail_.size() <= 1 || !JoinsHead()) return 0;

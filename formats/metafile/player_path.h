@@ -85,10 +85,10 @@ class OpenPath {
   void AppendElements(const QPainterPath& other, int from);
 
   std::shared_ptr<const Piece> pieces_;
-  std::size_t shared_ = 0;       // elements in pieces_
-  std::vector<Element> tail_;    // the elements after them; holds the last one whenever there is one
-  QPointF start_;                // where the last figure starts
-  bool requireMove_ = false;     // a line or curve starts a new figure at the last point first
+  std::size_t shared_ = 0;     // elements in pieces_
+  std::vector<Element> tail_;  // the elements after them; holds the last one whenever there is one
+  QPointF start_;              // where the last figure starts
+  bool requireMove_ = false;   // a line or curve starts a new figure at the last point first
   // Held by the copies that have not changed since they were made. The
   // first of them to change forgets requireMove_, as a QPainterPath that
   // stops sharing its elements does.

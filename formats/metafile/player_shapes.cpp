@@ -69,7 +69,8 @@ OpenPath& Player::ContinueFrom() {
 // it lies where it can be drawn.
 void Player::DrawContinued(const char* what) {
   if (!context_.InPath) {
-    if (Charge(static_cast<double>(line_.Count()) * PlayBudget::kPathElementCost)) Draw(what, line_.Path(), true, false);
+    if (Charge(static_cast<double>(line_.Count()) * PlayBudget::kPathElementCost))
+      Draw(what, line_.Path(), true, false);
     return;
   }
   OpenPath& path = context_.Path;
@@ -156,7 +157,7 @@ void Player::Play(const ShapeRecord& r) {
 }
 
 void Player::AddPoints(QPainterPath& path, bool bezier, const std::vector<QPointF>& p, std::size_t from,
-               std::size_t count) const {
+                       std::size_t count) const {
   if (bezier) {
     for (std::size_t i = from; i + 3 <= from + count; i += 3) {
       path.cubicTo(toTarget_.map(p[i]), toTarget_.map(p[i + 1]), toTarget_.map(p[i + 2]));
@@ -218,10 +219,12 @@ void Player::BoxShape(const ShapeRecord& r) {
   // With a plain scale the figure is made in target pixels, so the box
   // loses exactly its last pixel; otherwise in logical units, then mapped.
   const QTransform& finish = aligned ? QTransform() : toTarget_;
-  QRectF box = aligned ? QRectF(toTarget_.map(p[0]), toTarget_.map(p[1])).normalized()
-                       : QRectF(p[0], p[1]).normalized();
-  if (aligned) box.adjust(0, 0, -1, -1);
-  else box.adjust(0, 0, -1 / std::max(1e-9, LinearScale()), -1 / std::max(1e-9, LinearScale()));
+  QRectF box =
+      aligned ? QRectF(toTarget_.map(p[0]), toTarget_.map(p[1])).normalized() : QRectF(p[0], p[1]).normalized();
+  if (aligned)
+    box.adjust(0, 0, -1, -1);
+  else
+    box.adjust(0, 0, -1 / std::max(1e-9, LinearScale()), -1 / std::max(1e-9, LinearScale()));
   if (box.width() < 0 || box.height() < 0) return;
   QPainterPath path;
   const char* what = "Rectangle";
@@ -401,7 +404,9 @@ QRect Player::ShadedBox(const QPolygonF& t) const {
 // without a box, the mean colour.
 QBrush Player::TriangleShade(const QPolygonF& t, const QRect& box, const std::array<TColor, 3>& colours) const {
   const double det = Determinant(t);
-  auto mean = [&](int (*channel)(TColor)) { return (channel(colours[0]) + channel(colours[1]) + channel(colours[2])) / 3; };
+  auto mean = [&](int (*channel)(TColor)) {
+    return (channel(colours[0]) + channel(colours[1]) + channel(colours[2])) / 3;
+  };
   if (box.isEmpty()) return QBrush(QColor(mean(RedOf), mean(GreenOf), mean(BlueOf)));
   QImage shade(box.size(), QImage::Format_RGB32);
   for (int y = 0; y < box.height(); ++y) {
@@ -409,11 +414,15 @@ QBrush Player::TriangleShade(const QPolygonF& t, const QRect& box, const std::ar
     const double py = box.top() + y + 0.5;
     for (int x = 0; x < box.width(); ++x) {
       const double px = box.left() + x + 0.5;
-      const double l0 = std::clamp(((t[1].y() - t[2].y()) * (px - t[2].x()) + (t[2].x() - t[1].x()) * (py - t[2].y())) / det, 0.0, 1.0);
-      const double l1 = std::clamp(((t[2].y() - t[0].y()) * (px - t[2].x()) + (t[0].x() - t[2].x()) * (py - t[2].y())) / det, 0.0, 1.0);
+      const double l0 = std::clamp(
+          ((t[1].y() - t[2].y()) * (px - t[2].x()) + (t[2].x() - t[1].x()) * (py - t[2].y())) / det, 0.0, 1.0);
+      const double l1 = std::clamp(
+          ((t[2].y() - t[0].y()) * (px - t[2].x()) + (t[0].x() - t[2].x()) * (py - t[2].y())) / det, 0.0, 1.0);
       const double l2 = std::max(0.0, 1 - l0 - l1);
       auto mix = [&](int (*channel)(TColor)) {
-        return std::clamp(static_cast<int>(std::lround(l0 * channel(colours[0]) + l1 * channel(colours[1]) + l2 * channel(colours[2]))), 0, 255);
+        return std::clamp(static_cast<int>(std::lround(l0 * channel(colours[0]) + l1 * channel(colours[1]) +
+                                                       l2 * channel(colours[2]))),
+                          0, 255);
       };
       row[x] = qRgb(mix(RedOf), mix(GreenOf), mix(BlueOf));
     }

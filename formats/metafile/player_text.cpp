@@ -103,11 +103,16 @@ void Player::PlayRun(const TextRecord& r, QPointF logicalOrigin, QPointF origin,
   std::vector<double> offsets;  // each character's distance from the start, in target pixels
   const double width = Spacing(r, run, natural, xScale, offsets);
   double shift = 0, lift = 0;
-  if ((c.TextAlign & TA_CENTER) == TA_CENTER) shift = -width / 2;
-  else if (c.TextAlign & TA_RIGHT) shift = -width;
-  if ((c.TextAlign & TA_BASELINE) == TA_BASELINE) lift = 0;
-  else if (c.TextAlign & TA_BOTTOM) lift = -descent;
-  else lift = ascent;
+  if ((c.TextAlign & TA_CENTER) == TA_CENTER)
+    shift = -width / 2;
+  else if (c.TextAlign & TA_RIGHT)
+    shift = -width;
+  if ((c.TextAlign & TA_BASELINE) == TA_BASELINE)
+    lift = 0;
+  else if (c.TextAlign & TA_BOTTOM)
+    lift = -descent;
+  else
+    lift = ascent;
   const QPointF baseline = origin + along * shift + down * lift;
   run.Origin = baseline;
   for (std::size_t i = 0; i < offsets.size(); ++i) {
@@ -120,13 +125,15 @@ void Player::PlayRun(const TextRecord& r, QPointF logicalOrigin, QPointF origin,
     run.BackgroundBox << top << top + along * width << bottom + along * width << bottom;
   }
   if (Drawable(QRectF(baseline, baseline + along * width))) output_.Text(run);
-  if (update && xScale > 0 && (c.TextAlign & TA_CENTER) == TA_LEFT) c.Position = logicalOrigin + QPointF(width / xScale, 0);
+  if (update && xScale > 0 && (c.TextAlign & TA_CENTER) == TA_LEFT)
+    c.Position = logicalOrigin + QPointF(width / xScale, 0);
 }
 
 // Glyph indices of the typeface the font names, or of the one that stands
 // in for it: those it has are drawn, each with its own advance; the others
 // keep their place and draw nothing.
-void Player::GlyphRun(const QString& codes, TextRun& run, std::vector<double>& natural, std::vector<bool>& drawn) const {
+void Player::GlyphRun(const QString& codes, TextRun& run, std::vector<double>& natural,
+                      std::vector<bool>& drawn) const {
   const QRawFont raw = QRawFont::fromFont(run.Font);
   // The font's glyph count is in its maximum profile table; a font without
   // one is taken at its word.

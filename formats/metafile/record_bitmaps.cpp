@@ -46,8 +46,8 @@ std::shared_ptr<const QImage> ReadCompressedPicture(std::span<const std::uint8_t
   const std::uint32_t sizeImage = header.U32();
   std::span<const std::uint8_t> stream = bits.empty() ? info.subspan(headerSize) : bits;
   if (sizeImage != 0 && sizeImage < stream.size()) stream = stream.first(sizeImage);
-  QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(stream.data()),
-                                             static_cast<qsizetype>(stream.size()));
+  QByteArray bytes =
+      QByteArray::fromRawData(reinterpret_cast<const char*>(stream.data()), static_cast<qsizetype>(stream.size()));
   const StandardErrorHeld quiet;  // what libpng says of a broken picture
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
@@ -64,8 +64,8 @@ std::shared_ptr<const QImage> ReadCompressedPicture(std::span<const std::uint8_t
   const QImage decoded = reader.read();
   if (decoded.isNull() || decoded.size() != size) return nullptr;
   // A PNG picture's own transparency is kept.
-  return std::make_shared<QImage>(decoded.convertToFormat(
-      decoded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32));
+  return std::make_shared<QImage>(
+      decoded.convertToFormat(decoded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32));
 }
 
 // The bitmap's indices as an 8-bit picture, with a colour table made by

@@ -15,9 +15,9 @@ namespace {
 // The sixteen colours of the standard display, by index, as 4-bit
 // device-dependent pictures use them.
 constexpr std::array<TColor, 16> kDisplayColours = {
-    RGB(0, 0, 0),       RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(128, 128, 0), RGB(0, 0, 128),   RGB(128, 0, 128),
-    RGB(0, 128, 128),   RGB(192, 192, 192), RGB(128, 128, 128), RGB(255, 0, 0), RGB(0, 255, 0),   RGB(255, 255, 0),
-    RGB(0, 0, 255),     RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 255)};
+    RGB(0, 0, 0),     RGB(128, 0, 0),     RGB(0, 128, 0),     RGB(128, 128, 0),  RGB(0, 0, 128), RGB(128, 0, 128),
+    RGB(0, 128, 128), RGB(192, 192, 192), RGB(128, 128, 128), RGB(255, 0, 0),    RGB(0, 255, 0), RGB(255, 255, 0),
+    RGB(0, 0, 255),   RGB(255, 0, 255),   RGB(0, 255, 255),   RGB(255, 255, 255)};
 
 QRgb Rgb(TColor colour) { return qRgb(RedOf(colour), GreenOf(colour), BlueOf(colour)); }
 
@@ -69,15 +69,22 @@ bool StartsWithInformationHeader(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 4) return false;
   ByteReader r(bytes);
   switch (r.U32()) {
-    case 12: case 16: case 40: case 52: case 56: case 64: case 108: case 124: return true;
+    case 12:
+    case 16:
+    case 40:
+    case 52:
+    case 56:
+    case 64:
+    case 108:
+    case 124: return true;
     default: return false;
   }
 }
 
 }  // namespace
 
-DevicePicture ReadDeviceBitmap(std::span<const std::uint8_t> header, std::span<const std::uint8_t> bits,
-                               Budget& budget, Kept kept) {
+DevicePicture ReadDeviceBitmap(std::span<const std::uint8_t> header, std::span<const std::uint8_t> bits, Budget& budget,
+                               Kept kept) {
   ByteReader r(header);
   r.Skip(2);  // type
   const std::int16_t width = r.I16(), height = r.I16(), widthBytes = r.I16();
@@ -97,7 +104,8 @@ DevicePicture ReadDeviceBitmap(std::span<const std::uint8_t> header, std::span<c
     auto image = std::make_shared<QImage>(width, height, QImage::Format_Indexed8);
     if (image->isNull()) return {};
     QList<QRgb> table(1 << bitsPerPixel);
-    for (qsizetype v = 0; v < table.size(); ++v) table[v] = DeviceIndexColour(static_cast<std::uint32_t>(v), bitsPerPixel);
+    for (qsizetype v = 0; v < table.size(); ++v)
+      table[v] = DeviceIndexColour(static_cast<std::uint32_t>(v), bitsPerPixel);
     image->setColorTable(table);
     image->fill(0);  // black at every depth
     for (std::int32_t y = 0; y < rows; ++y) {
@@ -119,7 +127,8 @@ DevicePicture ReadDeviceBitmap(std::span<const std::uint8_t> header, std::span<c
 }
 
 DevicePicture ReadPatternBitmap(std::span<const std::uint8_t> bytes, Budget& budget) {
-  if (StartsWithInformationHeader(bytes)) return {ReadRecordBitmap(bytes, {}, false, budget, false, Kept::PatternIndices), false};
+  if (StartsWithInformationHeader(bytes))
+    return {ReadRecordBitmap(bytes, {}, false, budget, false, Kept::PatternIndices), false};
   // The old header: type, width, height, row bytes, planes, bits per pixel.
   constexpr std::size_t kHeader = 10;
   if (bytes.size() < kHeader) return {};
@@ -134,8 +143,8 @@ std::optional<MendedDib> MendColourTable(std::span<const std::uint8_t> info, std
   if (depth > 8) return std::nullopt;
   const std::size_t full = std::size_t{1} << depth;
   const std::size_t tableOffset = header.TableOffset;
-  const std::size_t stored = header.IsCoreHeader() ? 3 : 4;        // an entry as the reader takes it
-  const std::size_t given = paletteIndices ? 2 : stored;           // an entry as the file gives it
+  const std::size_t stored = header.IsCoreHeader() ? 3 : 4;  // an entry as the reader takes it
+  const std::size_t given = paletteIndices ? 2 : stored;     // an entry as the file gives it
   std::size_t declared = full;
   if (!header.IsCoreHeader() && info.size() >= 36) {
     ByteReader r(info);

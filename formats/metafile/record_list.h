@@ -76,8 +76,8 @@ struct DevicePicture {
 };
 // header: type, width, height, row bytes, planes and bits per pixel (10
 // bytes); bits: the rows, the top one first. Null when it cannot be read.
-DevicePicture ReadDeviceBitmap(std::span<const std::uint8_t> header, std::span<const std::uint8_t> bits,
-                               Budget& budget, Kept kept = Kept::Colours);
+DevicePicture ReadDeviceBitmap(std::span<const std::uint8_t> header, std::span<const std::uint8_t> bits, Budget& budget,
+                               Kept kept = Kept::Colours);
 // The picture of a pattern brush of the pattern style: a device-independent
 // bitmap as the record should hold, or the device-dependent one that some
 // writers store there.

@@ -25,8 +25,8 @@ namespace metafile {
 using ColourRef = std::uint32_t;
 
 struct Pen {
-  std::uint32_t Style = 0;    // line style in the low bits, end cap, join and geometric flag above
-  double Width = 0;           // logical units; 0 is one device pixel
+  std::uint32_t Style = 0;  // line style in the low bits, end cap, join and geometric flag above
+  double Width = 0;         // logical units; 0 is one device pixel
   ColourRef Colour = 0;
   std::vector<double> Dashes{};  // a user style, in logical units
 };
@@ -84,8 +84,17 @@ struct Region {
 // object the player cannot use; it still takes its place in the table.
 using Object = std::variant<std::monostate, Pen, Brush, Font, Palette, Region>;
 
-enum class MappingOp { MapMode, WindowOrg, WindowExt, ViewportOrg, ViewportExt, OffsetWindowOrg, OffsetViewportOrg,
-                       ScaleWindowExt, ScaleViewportExt };
+enum class MappingOp {
+  MapMode,
+  WindowOrg,
+  WindowExt,
+  ViewportOrg,
+  ViewportExt,
+  OffsetWindowOrg,
+  OffsetViewportOrg,
+  ScaleWindowExt,
+  ScaleViewportExt
+};
 // A, B: x and y; the scale records use A/B for x and C/D for y; MapMode A.
 struct MappingRecord {
   MappingOp Op{};
@@ -98,8 +107,19 @@ struct TransformRecord {
   QTransform Matrix{};
 };
 
-enum class StateOp { Save, Restore, BackgroundMode, BackgroundColour, TextColour, TextAlign, FillMode, Rop2,
-                     ArcDirection, CharExtra, Justification };
+enum class StateOp {
+  Save,
+  Restore,
+  BackgroundMode,
+  BackgroundColour,
+  TextColour,
+  TextAlign,
+  FillMode,
+  Rop2,
+  ArcDirection,
+  CharExtra,
+  Justification
+};
 // Justification: Value the extra space, Second the break characters it is
 // spread over.
 struct StateRecord {
@@ -115,9 +135,27 @@ struct ObjectRecord {
   Object Created{};
 };
 
-enum class ShapeKind { MoveTo, LineTo, Polyline, PolylineTo, Polygon, PolyPolygon, PolyPolyline, PolyBezier,
-                       PolyBezierTo, PolyDraw, Rectangle, RoundRect, Ellipse, Arc, ArcTo, Chord, Pie, AngleArc,
-                       Pixel };
+enum class ShapeKind {
+  MoveTo,
+  LineTo,
+  Polyline,
+  PolylineTo,
+  Polygon,
+  PolyPolygon,
+  PolyPolyline,
+  PolyBezier,
+  PolyBezierTo,
+  PolyDraw,
+  Rectangle,
+  RoundRect,
+  Ellipse,
+  Arc,
+  ArcTo,
+  Chord,
+  Pie,
+  AngleArc,
+  Pixel
+};
 // Points: the figure's points; for the box shapes the two corners of the
 // box, then the corner size (RoundRect) or the start and end points of the
 // arc. Counts: the points of each figure (PolyPoly*) or each point's type
@@ -169,7 +207,7 @@ struct TextRecord {
   QPointF Origin{};
   QString Text{};
   std::vector<double> Advances{};  // one logical x distance per character, or none
-  std::uint32_t Options = 0;      // the ETO_ options
+  std::uint32_t Options = 0;       // the ETO_ options
   std::optional<QRectF> Box{};     // the opaque or clipping rectangle
 };
 
@@ -229,9 +267,9 @@ struct Document {
   double UnitsPerInch = 1440;
   std::uint32_t ObjectSlots = 0;
   std::vector<Record> Records{};
-  bool EndsEarly = false;  // a record went wrong: the records before it are kept
+  bool EndsEarly = false;                 // a record went wrong: the records before it are kept
   std::optional<ReadReason> EndReason{};  // why, when EndsEarly
-  std::int32_t Width = 0;  // the picture's own size in pixels at 96 per inch
+  std::int32_t Width = 0;                 // the picture's own size in pixels at 96 per inch
   std::int32_t Height = 0;
 };
 

@@ -272,7 +272,8 @@ class WindowsReader : detail::RecordList {
   }
   void Poly(ShapeKind kind, ByteReader& r) {
     const std::int16_t count = r.I16();
-    if (count < 0 || static_cast<std::size_t>(count) > r.Remaining() / 4) throw ReadFailure{ReadReason::MetaCountPastRecord};
+    if (count < 0 || static_cast<std::size_t>(count) > r.Remaining() / 4)
+      throw ReadFailure{ReadReason::MetaCountPastRecord};
     ShapeRecord s{kind};
     for (int i = 0; i < count; ++i) s.Points.push_back(PointXY(r));
     Keep(std::move(s), detail::PointBytes(static_cast<std::size_t>(count)));
@@ -372,7 +373,7 @@ class WindowsReader : detail::RecordList {
   static void ReadScans(ByteReader& r, Region& region) {
     r.Skip(2 + 2 + 4 + 2);  // next in chain, object type, object count, region size
     const std::int16_t scans = r.I16();
-    r.Skip(2 + 8);          // largest scan, bounds
+    r.Skip(2 + 8);  // largest scan, bounds
     for (int s = 0; s < scans; ++s) {
       const std::uint16_t edges = r.U16();
       const double top = r.I16(), bottom = r.I16();
@@ -392,7 +393,8 @@ class WindowsReader : detail::RecordList {
     if (style == BS_PATTERN) {
       picture = detail::ReadPatternBitmap(r.Rest(), budget_);
     } else {
-      picture.Image = detail::ReadRecordBitmap(r.Rest(), {}, false, budget_, paletteIndices, detail::Kept::PatternIndices);
+      picture.Image =
+          detail::ReadRecordBitmap(r.Rest(), {}, false, budget_, paletteIndices, detail::Kept::PatternIndices);
     }
     Brush brush = detail::PatternBrush(std::move(picture.Image), picture.Monochrome);
     brush.PaletteIndices = paletteIndices && brush.Pattern;
@@ -405,7 +407,8 @@ class WindowsReader : detail::RecordList {
     const auto rest = r.Rest();
     detail::DevicePicture picture;
     if (rest.size() > kRows) {
-      picture = detail::ReadDeviceBitmap(rest.first(kHeader), rest.subspan(kRows), budget_, detail::Kept::PatternIndices);
+      picture =
+          detail::ReadDeviceBitmap(rest.first(kHeader), rest.subspan(kRows), budget_, detail::Kept::PatternIndices);
     }
     Create(detail::PatternBrush(std::move(picture.Image), picture.Monochrome));
   }

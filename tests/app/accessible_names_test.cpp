@@ -28,15 +28,33 @@ TEST_F(WindowTest, EveryControlHasANameInTheAccessibilityTree) {
   Walk(window, names);
 
   const std::pair<const char*, QObject*> controls[] = {
-      {"SBLine", form->SBLine},       {"SBRectangle", form->SBRectangle}, {"SBEllipse", form->SBEllipse},
-      {"SBPen", form->SBPen},         {"SBErase", form->SBErase},         {"SBRect", form->SBRect},
-      {"SBFillRec", form->SBFillRec}, {"SBBrush", form->SBBrush},         {"SBColor", form->SBColor},
-      {"MainMenu1", form->MainMenu1}, {"MOpen", form->MOpen},             {"MSave", form->MSave},
-      {"Undo", form->Undo},           {"ColorGrid1", form->ColorGrid1},   {"Zoom", form->Zoom},
-      {"Image2", form->Image2},       {"Image3", form->Image3},           {"SBText", form->SBText},
-      {"Edit1", form->Edit1},         {"Button1", form->Button1},         {"Label1", form->Label1},
-      {"Edit2", form->Edit2},         {"Edit3", form->Edit3},             {"Button2", form->Button2},
-      {"ScrollBox1", form->ScrollBox1}, {"Image1", form->Image1},         {"Edit4", form->Edit4},
+      {"SBLine", form->SBLine},
+      {"SBRectangle", form->SBRectangle},
+      {"SBEllipse", form->SBEllipse},
+      {"SBPen", form->SBPen},
+      {"SBErase", form->SBErase},
+      {"SBRect", form->SBRect},
+      {"SBFillRec", form->SBFillRec},
+      {"SBBrush", form->SBBrush},
+      {"SBColor", form->SBColor},
+      {"MainMenu1", form->MainMenu1},
+      {"MOpen", form->MOpen},
+      {"MSave", form->MSave},
+      {"Undo", form->Undo},
+      {"ColorGrid1", form->ColorGrid1},
+      {"Zoom", form->Zoom},
+      {"Image2", form->Image2},
+      {"Image3", form->Image3},
+      {"SBText", form->SBText},
+      {"Edit1", form->Edit1},
+      {"Button1", form->Button1},
+      {"Label1", form->Label1},
+      {"Edit2", form->Edit2},
+      {"Edit3", form->Edit3},
+      {"Button2", form->Button2},
+      {"ScrollBox1", form->ScrollBox1},
+      {"Image1", form->Image1},
+      {"Edit4", form->Edit4},
   };
   for (const auto& [member, control] : controls) {
     QString name = names.value(control);
@@ -143,7 +161,7 @@ TEST_F(WindowTest, PaletteCellsAreNamedByColourAndPressedWithEitherButton) {
   QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(form->ColorGrid1);
   ASSERT_NE(grid, nullptr);
   ASSERT_EQ(grid->childCount(), TColorGrid::kCells);
-  const char* names[] = {"Black", "Maroon", "Green", "Olive", "Navy", "Purple", "Teal", "Silver",
+  const char* names[] = {"Black", "Maroon", "Green", "Olive",  "Navy", "Purple",  "Teal", "Silver",
                          "Grey",  "Red",    "Lime",  "Yellow", "Blue", "Fuchsia", "Aqua", "White"};
   for (int cell = 0; cell < TColorGrid::kCells; ++cell) {
     QAccessibleInterface* child = grid->child(cell);

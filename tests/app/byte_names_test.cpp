@@ -52,7 +52,8 @@ class ByteNamesFixture : public WindowTest {
   QTemporaryDir folder;
 };
 
-class ByteNamesWindowTest : public ByteNamesFixture, public ::testing::WithParamInterface<std::tuple<const char*, Way>> {};
+class ByteNamesWindowTest : public ByteNamesFixture,
+                            public ::testing::WithParamInterface<std::tuple<const char*, Way>> {};
 
 TEST_P(ByteNamesWindowTest, TheFileNamedOpens) {
   const auto& [name, way] = GetParam();
@@ -119,7 +120,8 @@ TEST_F(ByteNamesSaveTest, SaveWritesTheFileTheListShows) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.chosen.toStdString());
     auto expected = Contents();
-    const auto at = std::find_if(expected.begin(), expected.end(), [&](const auto& entry) { return entry.first == c.written; });
+    const auto at =
+        std::find_if(expected.begin(), expected.end(), [&](const auto& entry) { return entry.first == c.written; });
     if (at != expected.end()) expected.erase(at);
     ChooseFileInNextDialog(Shown(c.chosen));
     form->MSave->trigger();
@@ -139,7 +141,8 @@ TEST_F(ByteNamesSaveTest, SaveRefusesANameThatTwoFilesShowAs) {
   WriteBytes("x\xff.bmp", "one");
   WriteBytes("x\xfe.bmp", "two");
   const auto before = Contents();
-  const QString shown = folder.path() + QStringLiteral("/x") + QChar(QChar::ReplacementCharacter) + QStringLiteral(".bmp");
+  const QString shown =
+      folder.path() + QStringLiteral("/x") + QChar(QChar::ReplacementCharacter) + QStringLiteral(".bmp");
   ChooseFileInNextDialog(shown);
   form->MSave->trigger();
   Settle();

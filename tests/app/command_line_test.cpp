@@ -36,22 +36,33 @@ const QString kTry = QStringLiteral(" Try 'grafedit --help'.\n");
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLineTest,
     ::testing::Values(
-        Arguments{"nothing", {}, -1, {}, {}},
-        Arguments{"a_file", {"picture.bmp"}, -1, "picture.bmp", {}},
+        Arguments{"nothing", {}, -1, {}, {}}, Arguments{"a_file", {"picture.bmp"}, -1, "picture.bmp", {}},
         Arguments{"a_full_path", {"/tmp/a b/рисунок.bmp"}, -1, "/tmp/a b/рисунок.bmp", {}},
         Arguments{"a_dash_name_after_the_end_of_options", {"--", "-picture.bmp"}, -1, "-picture.bmp", {}},
         Arguments{"a_dash_alone_is_a_name", {"-"}, -1, "-", {}},
-        Arguments{"two_files", {"one.bmp", "two.bmp"}, 2, {},
-                  "grafedit: Only one file can be opened at a time." + kTry},
-        Arguments{"an_unknown_option", {"--frobnicate", "one.bmp"}, 2, {}, "grafedit: Unknown option '--frobnicate'." + kTry},
-        Arguments{"an_unknown_option_with_a_value", {"--frobnicate=3"}, 2, {}, "grafedit: Unknown option '--frobnicate'." + kTry},
+        Arguments{
+            "two_files", {"one.bmp", "two.bmp"}, 2, {}, "grafedit: Only one file can be opened at a time." + kTry},
+        Arguments{
+            "an_unknown_option", {"--frobnicate", "one.bmp"}, 2, {}, "grafedit: Unknown option '--frobnicate'." + kTry},
+        Arguments{"an_unknown_option_with_a_value",
+                  {"--frobnicate=3"},
+                  2,
+                  {},
+                  "grafedit: Unknown option '--frobnicate'." + kTry},
         Arguments{"an_unknown_short_option", {"-x"}, 2, {}, "grafedit: Unknown option '-x'." + kTry},
-        Arguments{"a_dash_name_before_the_end_of_options", {"-picture.bmp"}, 2, {}, "grafedit: Unknown option '-picture.bmp'." + kTry},
+        Arguments{"a_dash_name_before_the_end_of_options",
+                  {"-picture.bmp"},
+                  2,
+                  {},
+                  "grafedit: Unknown option '-picture.bmp'." + kTry},
         // Qt's own options, with their values, are left to Qt.
         Arguments{"qt_options", {"-style", "fusion", "-reverse", "one.bmp", "--platform", "xcb"}, -1, "one.bmp", {}},
         Arguments{"qt_options_with_equals", {"-style=fusion", "--qmljsdebugger=port:1", "one.bmp"}, -1, "one.bmp", {}},
         Arguments{"a_qt_option_takes_the_name_after_it", {"-stylesheet", "one.bmp"}, -1, {}, {}},
-        Arguments{"a_qt_option_and_two_files", {"-display", ":0", "one.bmp", "two.bmp"}, 2, {},
+        Arguments{"a_qt_option_and_two_files",
+                  {"-display", ":0", "one.bmp", "two.bmp"},
+                  2,
+                  {},
                   "grafedit: Only one file can be opened at a time." + kTry},
         Arguments{"a_qt_option_name_after_the_end_of_options", {"--", "-style"}, -1, "-style", {}},
         Arguments{"an_empty_name", {""}, 2, {}, "grafedit: The file name is empty." + kTry},
@@ -83,7 +94,10 @@ TEST(CommandLine, TheEditorAnswersAndEndsBeforeQtStarts) {
   const EditorRun runs[] = {
       {{"a.bmp", "b.bmp"}, 2, "", "grafedit: Only one file can be opened at a time. Try 'grafedit --help'.\n"},
       {{"--bogus"}, 2, "", "grafedit: Unknown option '--bogus'. Try 'grafedit --help'.\n"},
-      {{"-style", "fusion", "a.bmp", "--frobnicate"}, 2, "", "grafedit: Unknown option '--frobnicate'. Try 'grafedit --help'.\n"},
+      {{"-style", "fusion", "a.bmp", "--frobnicate"},
+       2,
+       "",
+       "grafedit: Unknown option '--frobnicate'. Try 'grafedit --help'.\n"},
       {{"-platform", "xcb", "-x", "a.bmp"}, 2, "", "grafedit: Unknown option '-x'. Try 'grafedit --help'.\n"},
       {{""}, 2, "", "grafedit: The file name is empty. Try 'grafedit --help'.\n"},
       {{"--help"}, 0, "Usage: grafedit [options] [FILE]\n", ""},
@@ -94,10 +108,12 @@ TEST(CommandLine, TheEditorAnswersAndEndsBeforeQtStarts) {
     if (display) {
       environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     } else {
-      for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) environment.remove(QString::fromLatin1(name));
+      for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QString::fromLatin1(name));
     }
     for (const EditorRun& run : runs) {
-      const std::string label = (display ? "with a display: " : "with no display: ") + run.arguments.join(' ').toStdString();
+      const std::string label =
+          (display ? "with a display: " : "with no display: ") + run.arguments.join(' ').toStdString();
       QProcess editor;
       editor.setProcessEnvironment(environment);
       editor.start(QStringLiteral(GRAFEDIT_EDITOR), run.arguments);

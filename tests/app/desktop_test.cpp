@@ -33,8 +33,7 @@ QString RunInOwnProcess(const QString& name, const QProcessEnvironment& environm
   }
   all.insert(environment);
   child.setProcessEnvironment(all);
-  child.start(QCoreApplication::applicationFilePath(),
-              {"--gtest_also_run_disabled_tests", "--gtest_filter=" + name});
+  child.start(QCoreApplication::applicationFilePath(), {"--gtest_also_run_disabled_tests", "--gtest_filter=" + name});
   const bool ended = child.waitForFinished(120000);
   if (!ended) child.kill();
   const QString output = QString::fromUtf8(child.readAllStandardOutput());

@@ -98,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Table, TypedNameTest,
 // system's reason; the snapshot already holds the picture.
 struct SaveFailure {
   const char* label;
-  QString name;          // inside the test folder
-  const char* message;   // %1 is the full path written, ".bmp" added
+  QString name;         // inside the test folder
+  const char* message;  // %1 is the full path written, ".bmp" added
 };
 
 class SaveFailureTest : public DialogTest, public ::testing::WithParamInterface<SaveFailure> {};
@@ -114,11 +114,12 @@ TEST_P(SaveFailureTest, SaysTheFileCannotBeCreated) {
   EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SaveFailureTest,
-    ::testing::Values(SaveFailure{"NameTooLong", QString(253, u'n'), "Cannot create file \"%1\". File name too long."},
-                      SaveFailure{"NoSuchFolder", "absent/pic", "Cannot create file \"%1\". No such file or directory."}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Table, SaveFailureTest,
+                         ::testing::Values(SaveFailure{"NameTooLong", QString(253, u'n'),
+                                                       "Cannot create file \"%1\". File name too long."},
+                                           SaveFailure{"NoSuchFolder", "absent/pic",
+                                                       "Cannot create file \"%1\". No such file or directory."}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(DialogTest, EachDialogIsOneObjectThatStartsInTheFolderLastUsed) {
   ASSERT_TRUE(QDir(folder.path()).mkpath("saved"));
@@ -224,7 +225,8 @@ TEST_F(DialogTest, DialogsOnProcAndOnAFolderWithPipesComeBackAndClose) {
   QImage small(3, 2, QImage::Format_RGB32);
   small.fill(Qt::red);
   ASSERT_TRUE(small.save(Path("picture.bmp"), "BMP"));
-  const Watchdog watchdog("a file dialog on /proc or on a folder with named pipes did not come back", std::chrono::seconds(60));
+  const Watchdog watchdog("a file dialog on /proc or on a folder with named pipes did not come back",
+                          std::chrono::seconds(60));
 
   // Shows `shown` in the dialog and waits until its list has read it all.
   auto showAndRead = [](QFileDialog* dialog, const QString& shown) {
@@ -259,7 +261,8 @@ TEST_F(DialogTest, DialogsOnProcAndOnAFolderWithPipesComeBackAndClose) {
     Settle();
     TypeAndEnter(dialog, QString());
   });
-  EXPECT_EQ(errors, QStringList{QStringLiteral("Cannot open file \"%1\". Is a named pipe, not a file.").arg(Path("pipe.bmp"))});
+  EXPECT_EQ(errors,
+            QStringList{QStringLiteral("Cannot open file \"%1\". Is a named pipe, not a file.").arg(Path("pipe.bmp"))});
   errors.clear();
   WithDialog(form->MOpen, [&](QFileDialog* dialog) {
     EXPECT_EQ(dialog->directory().absolutePath(), folder.path());
@@ -272,7 +275,7 @@ TEST_F(DialogTest, DialogsOnProcAndOnAFolderWithPipesComeBackAndClose) {
 }
 
 // The edit fields take texts beyond Qt's default limit of 32767.
-class EditLengthTest : public WindowTest, public ::testing::WithParamInterface<TEdit* TForm1::*> {};
+class EditLengthTest : public WindowTest, public ::testing::WithParamInterface<TEdit * TForm1::*> {};
 
 TEST_P(EditLengthTest, TakesTextOfAnyLength) {
   TEdit* edit = form.get()->*GetParam();

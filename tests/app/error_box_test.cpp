@@ -79,9 +79,7 @@ TEST_P(ErrorBoxTest, BelongsToTheMainWindow) {
       ASSERT_TRUE(Drop(form->Image1, data, Qt::CopyAction));
       break;
     }
-    case Failure::CommandLine:
-      OpenOnceShown(*form, FilePath::FromText(missing));
-      break;
+    case Failure::CommandLine: OpenOnceShown(*form, FilePath::FromText(missing)); break;
   }
 
   bool answered = false;
@@ -118,13 +116,12 @@ TEST_P(ErrorBoxTest, BelongsToTheMainWindow) {
   EXPECT_TRUE(QTest::qWaitForWindowActive(form.get())) << "the keyboard did not go back to the window";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ErrorBoxTest,
-                         ::testing::Values(FailedOpen{"OpenCommand", Failure::OpenCommand, false},
-                                           FailedOpen{"Drop", Failure::Drop, false},
-                                           FailedOpen{"DropWhileAnotherWindowIsActive", Failure::Drop, true},
-                                           FailedOpen{"CommandLine", Failure::CommandLine, false},
-                                           FailedOpen{"CommandLineWhileAnotherWindowIsActive",
-                                                      Failure::CommandLine, true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, ErrorBoxTest,
+    ::testing::Values(FailedOpen{"OpenCommand", Failure::OpenCommand, false}, FailedOpen{"Drop", Failure::Drop, false},
+                      FailedOpen{"DropWhileAnotherWindowIsActive", Failure::Drop, true},
+                      FailedOpen{"CommandLine", Failure::CommandLine, false},
+                      FailedOpen{"CommandLineWhileAnotherWindowIsActive", Failure::CommandLine, true}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

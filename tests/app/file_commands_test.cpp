@@ -77,7 +77,7 @@ TEST_F(FileCommandsTest, OpenReplacesThePictureAndTakesASnapshot) {
 }
 
 struct OpenFailure {
-  const char* name;     // written into the folder unless `missing`
+  const char* name;  // written into the folder unless `missing`
   QByteArray content;
   bool missing;
   const char* message;  // %1 is the file's full path
@@ -261,10 +261,12 @@ TEST_F(FileCommandsTest, FileDialogsOfferTheFileTypesInOrderAndMatchThem) {
     auto* model = dialog->findChild<QFileSystemModel*>();
     auto* list = dialog->findChild<QAbstractItemView*>("listView");
     ASSERT_TRUE(model && list);
-    previewed = QTest::qWaitFor([&] {  // as a user's click on the file does
-      list->setCurrentIndex(model->index(Path("a.bmp")));
-      return !preview->pixmap().isNull();
-    }, 3000);
+    previewed = QTest::qWaitFor(
+        [&] {  // as a user's click on the file does
+          list->setCurrentIndex(model->index(Path("a.bmp")));
+          return !preview->pixmap().isNull();
+        },
+        3000);
     dialog->reject();
   });
   form->MOpen->trigger();
@@ -337,17 +339,20 @@ TEST_P(PreviewedOpenTest, OpenTakesThePreviewedPictureOnlyWhileTheFileIsUnchange
     auto* list = dialog->findChild<QAbstractItemView*>("listView");
     auto* preview = dialog->findChild<QLabel*>("picturePreview");
     ASSERT_TRUE(model && list && preview);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-      list->setCurrentIndex(model->index(Path("seen.bmp")));
-      return !preview->pixmap().isNull();
-    }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          list->setCurrentIndex(model->index(Path("seen.bmp")));
+          return !preview->pixmap().isNull();
+        },
+        3000));
     // The same size of file, with a blue top-left pixel.
     TBitmap blue(3, 2, PixelLayout::Rgb24(), clWhite);
     blue.SetPixel(0, 0, RGB(0, 0, 255));
     WriteFile("seen.bmp", WriteBmp(blue));
     QFile file(Path("seen.bmp"));
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(p.sameTime ? previewedTime : previewedTime.addSecs(5), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        file.setFileTime(p.sameTime ? previewedTime : previewedTime.addSecs(5), QFileDevice::FileModificationTime));
     file.close();
     auto* nameField = dialog->findChild<QLineEdit*>("fileNameEdit");
     ASSERT_NE(nameField, nullptr);

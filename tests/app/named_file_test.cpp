@@ -58,9 +58,7 @@ class NamedFileFixture : public WindowTest {
   void Make(const NamedFile& f) {
     const QString path = Path(QString::fromUtf8(f.name));
     switch (f.content) {
-      case Content::Bitmap:
-        WriteSmallBitmap(QString::fromUtf8(f.name));
-        break;
+      case Content::Bitmap: WriteSmallBitmap(QString::fromUtf8(f.name)); break;
       case Content::Corpus: {
         // The public files sit beside the clone; a clone without them skips.
         const QString original = kCorpus + QLatin1Char('/') + QString::fromUtf8(f.corpusFile);
@@ -68,14 +66,9 @@ class NamedFileFixture : public WindowTest {
         ASSERT_TRUE(QFile::copy(original, path));
         break;
       }
-      case Content::Missing:
-        break;
-      case Content::Folder:
-        ASSERT_TRUE(QDir().mkdir(path));
-        break;
-      case Content::Fifo:
-        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        break;
+      case Content::Missing: break;
+      case Content::Folder: ASSERT_TRUE(QDir().mkdir(path)); break;
+      case Content::Fifo: ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); break;
     }
   }
   // Named on the command line relative to the current folder, as a shell
@@ -139,23 +132,24 @@ constexpr const char* kNotBitmap = "Cannot assign a TPicture to a TBitmap.";
 INSTANTIATE_TEST_SUITE_P(
     Table, NamedFileTest,
     ::testing::Combine(
-        ::testing::Values(
-            NamedFile{"bitmap", "small.bmp", Content::Bitmap, nullptr, GraphicKind::Bitmap, 3, ""},
-            NamedFile{"icon", "hopper.ico", Content::Corpus, "ico/pillow/hopper.ico", GraphicKind::Icon, 16, kNotBitmap},
-            NamedFile{"metafile", "drawing.wmf", Content::Corpus, "wmf/pillow/drawing.wmf", GraphicKind::Metafile, 110,
-                      kNotBitmap},
-            NamedFile{"enhanced_metafile", "drawing.EMF", Content::Corpus, "emf/pillow/drawing.emf",
-                      GraphicKind::Metafile, 110, kNotBitmap},
-            NamedFile{"missing", "absent.bmp", Content::Missing, nullptr, GraphicKind::Bitmap, 722,
-                      "Cannot open file \"%1\". No such file or directory."},
-            NamedFile{"folder", "folder.bmp", Content::Folder, nullptr, GraphicKind::Bitmap, 722,
-                      "Cannot open file \"%1\". Is a directory."},
-            NamedFile{"fifo", "pipe.bmp", Content::Fifo, nullptr, GraphicKind::Bitmap, 722,
-                      "Cannot open file \"%1\". Is a named pipe, not a file."},
-            NamedFile{"unknown_extension", "notes.txt", Content::Bitmap, nullptr, GraphicKind::Bitmap, 722,
-                      "Unknown picture file extension (.txt)"},
-            NamedFile{"spaces_and_cyrillic", "мой рисунок #1.bmp", Content::Bitmap, nullptr, GraphicKind::Bitmap, 3, ""},
-            NamedFile{"dash_first", "-dash.bmp", Content::Bitmap, nullptr, GraphicKind::Bitmap, 3, ""}),
+        ::testing::Values(NamedFile{"bitmap", "small.bmp", Content::Bitmap, nullptr, GraphicKind::Bitmap, 3, ""},
+                          NamedFile{"icon", "hopper.ico", Content::Corpus, "ico/pillow/hopper.ico", GraphicKind::Icon,
+                                    16, kNotBitmap},
+                          NamedFile{"metafile", "drawing.wmf", Content::Corpus, "wmf/pillow/drawing.wmf",
+                                    GraphicKind::Metafile, 110, kNotBitmap},
+                          NamedFile{"enhanced_metafile", "drawing.EMF", Content::Corpus, "emf/pillow/drawing.emf",
+                                    GraphicKind::Metafile, 110, kNotBitmap},
+                          NamedFile{"missing", "absent.bmp", Content::Missing, nullptr, GraphicKind::Bitmap, 722,
+                                    "Cannot open file \"%1\". No such file or directory."},
+                          NamedFile{"folder", "folder.bmp", Content::Folder, nullptr, GraphicKind::Bitmap, 722,
+                                    "Cannot open file \"%1\". Is a directory."},
+                          NamedFile{"fifo", "pipe.bmp", Content::Fifo, nullptr, GraphicKind::Bitmap, 722,
+                                    "Cannot open file \"%1\". Is a named pipe, not a file."},
+                          NamedFile{"unknown_extension", "notes.txt", Content::Bitmap, nullptr, GraphicKind::Bitmap,
+                                    722, "Unknown picture file extension (.txt)"},
+                          NamedFile{"spaces_and_cyrillic", "мой рисунок #1.bmp", Content::Bitmap, nullptr,
+                                    GraphicKind::Bitmap, 3, ""},
+                          NamedFile{"dash_first", "-dash.bmp", Content::Bitmap, nullptr, GraphicKind::Bitmap, 3, ""}),
         ::testing::Values(Way::CommandLine, Way::Drop)),
     [](const auto& info) {
       return std::string(std::get<0>(info.param).label) +

@@ -32,18 +32,18 @@ TEST_P(LayoutTest, ControlSitsWhereTheLayoutPutsIt) {
 
 // Member pointers to QWidget* need a cast from the concrete member types.
 #define PLACE(member, l, t, w, h) \
-  Placement { #member, reinterpret_cast<QWidget* TForm1::*>(&TForm1::member), QRect(l, t, w, h) }
+  Placement { #member, reinterpret_cast < QWidget* TForm1::*>(&TForm1::member), QRect(l, t, w, h) }
 
 INSTANTIATE_TEST_SUITE_P(
     Controls, LayoutTest,
     ::testing::Values(PLACE(SBLine, 8, 0, 33, 33), PLACE(SBRectangle, 48, 0, 33, 33), PLACE(SBEllipse, 8, 40, 33, 33),
                       PLACE(SBPen, 48, 40, 33, 33), PLACE(SBErase, 8, 80, 33, 33), PLACE(SBRect, 48, 80, 33, 33),
-                      PLACE(SBFillRec, 8, 120, 33, 33), PLACE(SBBrush, 48, 120, 33, 33),
-                      PLACE(SBColor, 8, 160, 33, 33), PLACE(Image2, 16, 384, 25, 25), PLACE(Image3, 56, 384, 25, 25),
-                      PLACE(SBText, 8, 256, 33, 33), PLACE(Zoom, 48, 184, 33, 25), PLACE(Edit1, 48, 272, 41, 21),
-                      PLACE(Button1, 241, 540, 46, 17), PLACE(Edit2, 8, 296, 81, 21), PLACE(Edit3, 182, 540, 27, 21),
-                      PLACE(Button2, 143, 540, 33, 20), PLACE(ScrollBox1, 98, 0, 728, 534),
-                      PLACE(Image1, 0, 0, 722, 527), PLACE(Edit4, 293, 540, 39, 21)),
+                      PLACE(SBFillRec, 8, 120, 33, 33), PLACE(SBBrush, 48, 120, 33, 33), PLACE(SBColor, 8, 160, 33, 33),
+                      PLACE(Image2, 16, 384, 25, 25), PLACE(Image3, 56, 384, 25, 25), PLACE(SBText, 8, 256, 33, 33),
+                      PLACE(Zoom, 48, 184, 33, 25), PLACE(Edit1, 48, 272, 41, 21), PLACE(Button1, 241, 540, 46, 17),
+                      PLACE(Edit2, 8, 296, 81, 21), PLACE(Edit3, 182, 540, 27, 21), PLACE(Button2, 143, 540, 33, 20),
+                      PLACE(ScrollBox1, 98, 0, 728, 534), PLACE(Image1, 0, 0, 722, 527),
+                      PLACE(Edit4, 293, 540, 39, 21)),
     [](const auto& info) { return std::string(info.param.name); });
 
 #undef PLACE
@@ -113,17 +113,19 @@ TEST_P(CaptionFitTest, CaptionFitsItsControl) {
     QStyleOptionFrame option;
     option.initFrom(edit);
     option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
-    room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).marginsRemoved(edit->textMargins());
+    room =
+        edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).marginsRemoved(edit->textMargins());
   }
   const QFontMetrics metrics = widget->fontMetrics();
-  const QRect needed = metrics.boundingRect(caption) | QRect(0, 0, metrics.horizontalAdvance(caption), metrics.height());
+  const QRect needed =
+      metrics.boundingRect(caption) | QRect(0, 0, metrics.horizontalAdvance(caption), metrics.height());
   const int air = qobject_cast<QLabel*>(widget) ? 0 : 2;  // a label, sized to its caption, has no edge to touch
   EXPECT_LE(needed.width() + air, room.width()) << caption.toStdString() << " in " << room.width() << " pixels";
   EXPECT_LE(metrics.height(), room.height()) << caption.toStdString();
 }
 
 #define CAPTIONED(member) \
-  Captioned { #member, reinterpret_cast<QWidget* TForm1::*>(&TForm1::member) }
+  Captioned { #member, reinterpret_cast < QWidget* TForm1::*>(&TForm1::member) }
 
 INSTANTIATE_TEST_SUITE_P(Controls, CaptionFitTest,
                          ::testing::Values(CAPTIONED(SBRectangle), CAPTIONED(SBEllipse), CAPTIONED(SBPen),
@@ -146,10 +148,12 @@ TEST_F(WindowTest, WindowShowsTheInstalledIconAndNamesItsDesktopEntry) {
   EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral(GRAFEDIT_APP_ID));
   const QIcon icon = form->windowIcon();
   for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-    const QString installed = QStringLiteral(GRAFEDIT_SOURCE_DIR "/data/icons/hicolor/%1x%1/apps/grafedit.png").arg(size);
+    const QString installed =
+        QStringLiteral(GRAFEDIT_SOURCE_DIR "/data/icons/hicolor/%1x%1/apps/grafedit.png").arg(size);
     const QImage expected = QImage(installed).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     ASSERT_FALSE(expected.isNull()) << installed.toStdString();
-    EXPECT_EQ(icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), expected) << size;
+    EXPECT_EQ(icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), expected)
+        << size;
   }
 }
 
@@ -202,8 +206,8 @@ TEST_F(WindowTest, FocusStartsOnZoomAndTabWalksTheFieldsAndButtons) {
   form->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
   EXPECT_EQ(QApplication::focusWidget(), form->Zoom);
-  const QList<QWidget*> order{form->Edit1, form->Button1, form->Edit2, form->Edit3,
-                              form->Button2, form->Edit4, form->Zoom};
+  const QList<QWidget*> order{form->Edit1,   form->Button1, form->Edit2, form->Edit3,
+                              form->Button2, form->Edit4,   form->Zoom};
   for (QWidget* expected : order) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), expected) << expected->metaObject()->className();
@@ -222,8 +226,8 @@ TEST_F(WindowTest, CursorIsACrossOverTheWindowAndDrawnControlsOnly) {
                                                     form->Label1, form->SBText->parentWidget()}) {
     EXPECT_EQ(w->cursor().shape(), Qt::CrossCursor) << w->metaObject()->className();
   }
-  for (QWidget* w : std::initializer_list<QWidget*>{form->Image1, form->ScrollBox1, form->Zoom, form->Button1,
-                                                    form->Button2}) {
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{form->Image1, form->ScrollBox1, form->Zoom, form->Button1, form->Button2}) {
     EXPECT_EQ(w->cursor().shape(), Qt::ArrowCursor) << w->metaObject()->className();
   }
   EXPECT_EQ(form->Edit1->cursor().shape(), Qt::IBeamCursor);

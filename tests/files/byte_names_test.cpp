@@ -29,11 +29,11 @@ TEST(FilePaths, ShowInvalidBytesAsEscapesAndKeepThemLosslessly) {
   } cases[] = {
       {"plain.bmp", "plain.bmp"},
       {"caf\xc3\xa9.bmp", QString::fromUtf8("caf\xc3\xa9.bmp")},
-      {"caf\xe9.bmp", "caf\\xE9.bmp"},                    // Latin-1
+      {"caf\xe9.bmp", "caf\\xE9.bmp"},  // Latin-1
       {"bad\xff\xfe.bmp", "bad\\xFF\\xFE.bmp"},
-      {"cut\xc3", "cut\\xC3"},                            // a character cut short
-      {"over\xc0\xaf", "over\\xC0\\xAF"},                 // an overlong "/"
-      {"half\xed\xa0\x80", "half\\xED\\xA0\\x80"},        // a surrogate
+      {"cut\xc3", "cut\\xC3"},                             // a character cut short
+      {"over\xc0\xaf", "over\\xC0\\xAF"},                  // an overlong "/"
+      {"half\xed\xa0\x80", "half\\xED\\xA0\\x80"},         // a surrogate
       {"big\xf4\x90\x80\x80", "big\\xF4\\x90\\x80\\x80"},  // past U+10FFFF
       {"emoji\xf0\x9f\x98\x80", QString::fromUtf8("emoji\xf0\x9f\x98\x80")},
   };
@@ -108,7 +108,8 @@ class ByteNamesTest : public PictureFilesTest {
 TEST_F(ByteNamesTest, NamesFromTheFileListFindTheFilesTheyShow) {
   const QByteArray folder = Folder();
   ASSERT_EQ(::mkdir(folder + "/d\xe9", 0755), 0);
-  for (const QByteArray name : {"caf\xe9.bmp", "d\xe9/pic.bmp", "x\xff.bmp", "x\xfe.bmp", "ok.bmp"}) WriteBytes(name, {});
+  for (const QByteArray name : {"caf\xe9.bmp", "d\xe9/pic.bmp", "x\xff.bmp", "x\xfe.bmp", "ok.bmp"})
+    WriteBytes(name, {});
   const QString shownFolder = folder_.path() + u'/';
   const QString unknown(QChar::ReplacementCharacter);
   const struct {
@@ -164,7 +165,6 @@ ToolRun RunPictureTool(const QList<QByteArray>& arguments) {
   run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
-
 
 // info and resave through picture-tool: each name opens, resave writes
 // exactly the name given, and no other file appears or changes.

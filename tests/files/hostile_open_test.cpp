@@ -172,25 +172,54 @@ TEST_F(HostileOpenTest, HugeFilesAreJudgedByTheirFirstBytes) {
     QSize opened;
   } cases[] = {
       {"zeros.bmp", {}, 3 * kGigabyte, "Bitmap image is not valid", "BmpSignature", {}},
-      {"photo.bmp", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 2 * kGigabyte, "Bitmap image is not valid",
-       "BmpSignature", {}},
-      {"huge-rows.bmp", hugeRows, 3 * kGigabyte, "Not enough memory for a picture of 20000 x 20000 pixels",
-       "DibBeyondSizeCap", {}},
-      {"huge-stream.bmp", runLength, 3 * kGigabyte, "Not enough memory to read the picture file", "FileBeyondReadCap", {}},
+      {"photo.bmp",
+       QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+       2 * kGigabyte,
+       "Bitmap image is not valid",
+       "BmpSignature",
+       {}},
+      {"huge-rows.bmp",
+       hugeRows,
+       3 * kGigabyte,
+       "Not enough memory for a picture of 20000 x 20000 pixels",
+       "DibBeyondSizeCap",
+       {}},
+      {"huge-stream.bmp",
+       runLength,
+       3 * kGigabyte,
+       "Not enough memory to read the picture file",
+       "FileBeyondReadCap",
+       {}},
       {"zeros.ico", {}, 2 * kGigabyte, "Icon image is not valid", "IconType", {}},
       // Of an icon's image only the header, and what the header says is used.
       {"huge-entry.ico", IconStart(2 * kGigabyte, DibHeader16By16(32)), 2 * kGigabyte, "", "none", QSize(16, 16)},
-      {"huge-broken-entry.ico", IconStart(2 * kGigabyte, DibHeader16By16(48)), 2 * kGigabyte, "Icon image is not valid",
-       "DibDepth", {}},
+      {"huge-broken-entry.ico",
+       IconStart(2 * kGigabyte, DibHeader16By16(48)),
+       2 * kGigabyte,
+       "Icon image is not valid",
+       "DibDepth",
+       {}},
       {"huge-png-entry.ico", IconStart(2 * kGigabyte, SmallPng()), 2 * kGigabyte, "", "none", QSize(4, 4)},
-      {"photo.emf", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 2 * kGigabyte, "Metafile is not valid",
-       "MetafileHeader", {}},
+      {"photo.emf",
+       QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+       2 * kGigabyte,
+       "Metafile is not valid",
+       "MetafileHeader",
+       {}},
       {"zeros.wmf", {}, 2 * kGigabyte, "Metafile is not valid", "MetafileHeader", {}},
       // Larger than what a metafile's records may hold once read.
-      {"huge.emf", EnhancedMetafileStart(), kMetafileCap + 1, "Not enough memory to read the picture file",
-       "MetafileBeyondRecordCap", {}},
-      {"huge.wmf", PlaceableMetafileStart(), 2 * kGigabyte, "Not enough memory to read the picture file",
-       "MetafileBeyondRecordCap", {}},
+      {"huge.emf",
+       EnhancedMetafileStart(),
+       kMetafileCap + 1,
+       "Not enough memory to read the picture file",
+       "MetafileBeyondRecordCap",
+       {}},
+      {"huge.wmf",
+       PlaceableMetafileStart(),
+       2 * kGigabyte,
+       "Not enough memory to read the picture file",
+       "MetafileBeyondRecordCap",
+       {}},
       // Whatever follows the rows is never read.
       {"small-first.bmp", SmallBitmapFile(), 3 * kGigabyte, "", "none", QSize(3, 2)},
   };
@@ -260,7 +289,8 @@ TEST_F(HostileOpenTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
     ASSERT_TRUE(ended) << "picture-tool still waits after 5 s";
     EXPECT_EQ(tool.exitCode(), 1);
     EXPECT_EQ(tool.readAllStandardOutput().trimmed().toStdString(),
-              QStringLiteral("{\"error\":\"Cannot open file \\\"%1\\\". %2.\"}").arg(path, QString::fromUtf8(c.reason))
+              QStringLiteral("{\"error\":\"Cannot open file \\\"%1\\\". %2.\"}")
+                  .arg(path, QString::fromUtf8(c.reason))
                   .toStdString());
   }
   ::close(listening);
@@ -303,8 +333,9 @@ TEST(HeaderFirstReading, EveryPublicFileOpensAsFromAllItsBytes) {
     }
     ASSERT_NE(format, nullptr) << path.toStdString();
     const std::string whole = Outcome([&] {
-      return format->Read(std::span(reinterpret_cast<const std::uint8_t*>(all.constData()), static_cast<std::size_t>(all.size())),
-                          static_cast<std::uint64_t>(all.size()));
+      return format->Read(
+          std::span(reinterpret_cast<const std::uint8_t*>(all.constData()), static_cast<std::size_t>(all.size())),
+          static_cast<std::uint64_t>(all.size()));
     });
     EXPECT_EQ(Outcome([&] { return LoadGraphicFromFile(FilePath::FromText(path)); }), whole) << path.toStdString();
     ++compared;

@@ -23,8 +23,8 @@ TEST(PictureFileNames, TheExtensionIsTakenFromTheFilesOwnName) {
     const char* path;
     const char* extension;
   } cases[] = {
-      {"/home/me/pic.BMP", "BMP"},   {"/home/me/pic", ""},          {"/home/my.pictures/pic", ""},
-      {"/home/me/pic.", ""},         {"/home/me/a.tar.bmp", "bmp"}, {"relative.ico", "ico"},
+      {"/home/me/pic.BMP", "BMP"}, {"/home/me/pic", ""},          {"/home/my.pictures/pic", ""},
+      {"/home/me/pic.", ""},       {"/home/me/a.tar.bmp", "bmp"}, {"relative.ico", "ico"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(PictureFileExtension(FilePath(c.path)), QString::fromUtf8(c.extension)) << c.path;
@@ -36,8 +36,12 @@ TEST(PictureFileNames, SaveAddsBmpUnlessTheNameEndsInIt) {
     const char* chosen;
     const char* written;
   } cases[] = {
-      {"/p/pic", "/p/pic.bmp"},         {"/p/pic.bmp", "/p/pic.bmp"},         {"/p/pic.BmP", "/p/pic.BmP"},
-      {"/p/pic.wmf", "/p/pic.wmf.bmp"}, {"/p/pic.bmp.png", "/p/pic.bmp.png.bmp"}, {"/p/pic.", "/p/pic..bmp"},
+      {"/p/pic", "/p/pic.bmp"},
+      {"/p/pic.bmp", "/p/pic.bmp"},
+      {"/p/pic.BmP", "/p/pic.BmP"},
+      {"/p/pic.wmf", "/p/pic.wmf.bmp"},
+      {"/p/pic.bmp.png", "/p/pic.bmp.png.bmp"},
+      {"/p/pic.", "/p/pic..bmp"},
   };
   for (const auto& c : cases) EXPECT_EQ(BitmapFileName(FilePath(c.chosen)).Bytes(), QByteArray(c.written)) << c.chosen;
 }
@@ -243,7 +247,8 @@ TEST_F(PictureFilesTest, SaveFailsToCreateWhereTheFolderCannotBeWritten) {
     QString chosen;
     QString message;
   } cases[] = {
-      {Path("no/such/folder/pic.bmp"), "Cannot create file \"" + Path("no/such/folder/pic.bmp") + "\". No such file or directory"},
+      {Path("no/such/folder/pic.bmp"),
+       "Cannot create file \"" + Path("no/such/folder/pic.bmp") + "\". No such file or directory"},
       {Path("blocker/pic"), "Cannot create file \"" + Path("blocker/pic.bmp") + "\". Not a directory"},
       {Path("folder.bmp"), "Cannot create file \"" + Path("folder.bmp") + "\". Is a directory"},
       // 252 characters, 256 with ".bmp": one more than a name may have.
@@ -321,7 +326,8 @@ TEST_F(PictureFilesTest, ContentThatFailsWhileWrittenKeepsTheOldFile) {
     SCOPED_TRACE(linked ? "written in place" : "replaced");
     Write("pic.bmp", old);
     if (linked) {
-      ASSERT_EQ(::link(QFile::encodeName(Path("pic.bmp")).constData(), QFile::encodeName(Path("other.bmp")).constData()), 0);
+      ASSERT_EQ(
+          ::link(QFile::encodeName(Path("pic.bmp")).constData(), QFile::encodeName(Path("other.bmp")).constData()), 0);
     }
     ExpectFailure<EOutOfMemory>(
         [&] {

@@ -95,16 +95,16 @@ enum class NodeKind { NamedPipe, Socket, Device };
 // Makes the node; an empty text when it was made, else why not.
 std::string MakeNode(NodeKind kind, const QByteArray& path, int& socketToClose) {
   switch (kind) {
-    case NodeKind::NamedPipe:
-      return ::mkfifo(path.constData(), 0666) == 0 ? "" : std::strerror(errno);
+    case NodeKind::NamedPipe: return ::mkfifo(path.constData(), 0666) == 0 ? "" : std::strerror(errno);
     case NodeKind::Socket: {
       socketToClose = ::socket(AF_UNIX, SOCK_STREAM, 0);
       sockaddr_un address{};
       address.sun_family = AF_UNIX;
       if (socketToClose < 0 || static_cast<std::size_t>(path.size()) >= sizeof address.sun_path) return "no socket";
       std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
-      return ::bind(socketToClose, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? ""
-                                                                                                      : std::strerror(errno);
+      return ::bind(socketToClose, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
+                 ? ""
+                 : std::strerror(errno);
     }
     case NodeKind::Device:
       // The null device's numbers: writing to it could do no harm.
@@ -147,8 +147,9 @@ TEST_F(SaveKeepsTest, WhatIsNotAFileIsLeftAsItIsAndRefused) {
     const struct stat before = StatusOf(node);
     const QStringList entriesBefore = Entries();
 
-    ExpectFailure<EFCreateError>([&] { SaveBitmapToFile(TBitmap(2, 2, PixelLayout::Rgb24()), FilePath::FromText(saved)); },
-                                 QStringLiteral("Cannot create file \"%1\". %2").arg(saved, QString::fromUtf8(c.reason)));
+    ExpectFailure<EFCreateError>(
+        [&] { SaveBitmapToFile(TBitmap(2, 2, PixelLayout::Rgb24()), FilePath::FromText(saved)); },
+        QStringLiteral("Cannot create file \"%1\". %2").arg(saved, QString::fromUtf8(c.reason)));
     const struct stat after = StatusOf(node);
     EXPECT_EQ(after.st_mode, before.st_mode) << "the node is no longer what it was";
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -165,7 +166,8 @@ TEST_F(SaveKeepsTest, WhatIsNotAFileIsLeftAsItIsAndRefused) {
 // picture, and nothing is left beside them.
 TEST_F(SaveKeepsTest, AFileWithAnotherNameIsWrittenInPlace) {
   Write("pic.bmp", SmallBitmapFile());
-  ASSERT_EQ(::link(QFile::encodeName(Path("pic.bmp")).constData(), QFile::encodeName(Path("other.bmp")).constData()), 0);
+  ASSERT_EQ(::link(QFile::encodeName(Path("pic.bmp")).constData(), QFile::encodeName(Path("other.bmp")).constData()),
+            0);
   ASSERT_EQ(::chmod(QFile::encodeName(Path("pic.bmp")).constData(), 0640), 0);
   const struct stat before = StatusOf(Path("pic.bmp"));
   Save("pic.bmp");
@@ -222,7 +224,8 @@ std::optional<pid_t> KilledPartWay(const QString& path, const QByteArray& data, 
 // which no later save removes.
 TEST_F(SaveKeepsTest, AWriteInPlaceThatStopsLosesNothing) {
   Write("pic.bmp", SmallBitmapFile());
-  ASSERT_EQ(::link(QFile::encodeName(Path("pic.bmp")).constData(), QFile::encodeName(Path("other.bmp")).constData()), 0);
+  ASSERT_EQ(::link(QFile::encodeName(Path("pic.bmp")).constData(), QFile::encodeName(Path("other.bmp")).constData()),
+            0);
   const QByteArray big(1 << 20, 'x');
   {
     const FileSizeLimit limit(4096);
@@ -399,9 +402,9 @@ TEST_F(SaveKeepsTest, OnlyThisHostsUnlockedTemporariesOfEndedSavesAreRemoved) {
     bool removed;
   } cases[] = {
       {TemporaryFileName("pic.bmp", here, ended, "Ab3dE9"), true},
-      {TemporaryFileName("elsewhere.bmp", here, ended, "zzzzzz"), true},  // any file's, in the folder saved into
-      {TemporaryFileName("pic.bmp", here, ::getpid(), "Qw12er"), true},   // this process saves one file at a time
-      {TemporaryFileName("pic.bmp", here, ::getppid(), "Ab3dE9"), false},  // a running process may still be saving
+      {TemporaryFileName("elsewhere.bmp", here, ended, "zzzzzz"), true},     // any file's, in the folder saved into
+      {TemporaryFileName("pic.bmp", here, ::getpid(), "Qw12er"), true},      // this process saves one file at a time
+      {TemporaryFileName("pic.bmp", here, ::getppid(), "Ab3dE9"), false},    // a running process may still be saving
       {TemporaryFileName("pic.bmp", "other-host", ended, "Ab3dE9"), false},  // its process number means nothing here
       {locked, false},
       {"pic.bmp.grafedit-save-" + QByteArray::number(ended) + "-Ab3dE9", false},  // no host: whose is it?

@@ -126,50 +126,138 @@ BmpBuilder TwoByTwo(std::uint16_t bits, Bytes bottomRow, Bytes topRow) {
 
 const std::vector<FamilyCase>& FamilyCases() {
   static const std::vector<FamilyCase> cases = {
-      {"1 bit", [] { auto b = TwoByTwo(1, {0x80, 0, 0, 0}, {0x40, 0, 0, 0}); b.palette = {kRed, kGreen}; return b; },
-       1, {kRed, kGreen, kGreen, kRed}},
-      {"2 bits", [] { auto b = TwoByTwo(2, {0x1B, 0, 0, 0}, {0xE4, 0, 0, 0}); b.palette = {kRed, kGreen, kBlue, clWhite}; return b; },
-       2, {clWhite, kBlue, kRed, kGreen}},
-      {"4 bits", [] { auto b = TwoByTwo(4, {0x21, 0, 0, 0}, {0x03, 0, 0, 0}); b.palette = {kRed, kGreen, kBlue, clWhite}; return b; },
-       4, {kRed, clWhite, kBlue, kGreen}},
+      {"1 bit",
+       [] {
+         auto b = TwoByTwo(1, {0x80, 0, 0, 0}, {0x40, 0, 0, 0});
+         b.palette = {kRed, kGreen};
+         return b;
+       },
+       1,
+       {kRed, kGreen, kGreen, kRed}},
+      {"2 bits",
+       [] {
+         auto b = TwoByTwo(2, {0x1B, 0, 0, 0}, {0xE4, 0, 0, 0});
+         b.palette = {kRed, kGreen, kBlue, clWhite};
+         return b;
+       },
+       2,
+       {clWhite, kBlue, kRed, kGreen}},
+      {"4 bits",
+       [] {
+         auto b = TwoByTwo(4, {0x21, 0, 0, 0}, {0x03, 0, 0, 0});
+         b.palette = {kRed, kGreen, kBlue, clWhite};
+         return b;
+       },
+       4,
+       {kRed, clWhite, kBlue, kGreen}},
       {"8 bits, table shorter than the depth",
-       [] { auto b = TwoByTwo(8, {1, 2, 0, 0}, {0, 2, 0, 0}); b.palette = {kRed, kGreen, kBlue}; b.coloursUsed = 3; return b; },
-       8, {kRed, kBlue, kGreen, kBlue}},
+       [] {
+         auto b = TwoByTwo(8, {1, 2, 0, 0}, {0, 2, 0, 0});
+         b.palette = {kRed, kGreen, kBlue};
+         b.coloursUsed = 3;
+         return b;
+       },
+       8,
+       {kRed, kBlue, kGreen, kBlue}},
       {"8 bits, core header with 3-byte entries",
-       [] { auto b = TwoByTwo(8, {1, 2, 0, 0}, {0, 1, 0, 0}); b.headerSize = 12; b.palette.assign(256, clWhite);
-            b.palette[0] = kRed; b.palette[1] = kGreen; b.palette[2] = kBlue; return b; },
-       8, {kRed, kGreen, kGreen, kBlue}},
-      {"8 bits, top-down", [] { auto b = TwoByTwo(8, {1, 2, 0, 0}, {0, 1, 0, 0}); b.height = -2; b.palette = {kRed, kGreen, kBlue}; return b; },
-       8, {kGreen, kBlue, kRed, kGreen}},
+       [] {
+         auto b = TwoByTwo(8, {1, 2, 0, 0}, {0, 1, 0, 0});
+         b.headerSize = 12;
+         b.palette.assign(256, clWhite);
+         b.palette[0] = kRed;
+         b.palette[1] = kGreen;
+         b.palette[2] = kBlue;
+         return b;
+       },
+       8,
+       {kRed, kGreen, kGreen, kBlue}},
+      {"8 bits, top-down",
+       [] {
+         auto b = TwoByTwo(8, {1, 2, 0, 0}, {0, 1, 0, 0});
+         b.height = -2;
+         b.palette = {kRed, kGreen, kBlue};
+         return b;
+       },
+       8,
+       {kGreen, kBlue, kRed, kGreen}},
       {"8 bits, 64-byte header of the two-dimensional variant",
-       [] { auto b = TwoByTwo(8, {1, 2, 0, 0}, {0, 1, 0, 0}); b.headerSize = 64; b.palette = {kRed, kGreen, kBlue}; b.coloursUsed = 3; return b; },
-       8, {kRed, kGreen, kGreen, kBlue}},
+       [] {
+         auto b = TwoByTwo(8, {1, 2, 0, 0}, {0, 1, 0, 0});
+         b.headerSize = 64;
+         b.palette = {kRed, kGreen, kBlue};
+         b.coloursUsed = 3;
+         return b;
+       },
+       8,
+       {kRed, kGreen, kGreen, kBlue}},
       {"8 bits, 16-byte header of the two-dimensional variant",
-       [] { auto b = TwoByTwo(8, {1, 2, 0, 0}, {0, 1, 0, 0}); b.headerSize = 16; b.palette.assign(256, clBlack);
-            b.palette[0] = kRed; b.palette[1] = kGreen; b.palette[2] = kBlue; return b; },
-       8, {kRed, kGreen, kGreen, kBlue}},
-      {"16 bits, plain 5-5-5", [] { return TwoByTwo(16, {0x00, 0x7C, 0xE0, 0x03}, {0x1F, 0x00, 0xFF, 0x7F}); },
-       16, {kBlue, clWhite, kRed, kGreen}},
+       [] {
+         auto b = TwoByTwo(8, {1, 2, 0, 0}, {0, 1, 0, 0});
+         b.headerSize = 16;
+         b.palette.assign(256, clBlack);
+         b.palette[0] = kRed;
+         b.palette[1] = kGreen;
+         b.palette[2] = kBlue;
+         return b;
+       },
+       8,
+       {kRed, kGreen, kGreen, kBlue}},
+      {"16 bits, plain 5-5-5",
+       [] {
+         return TwoByTwo(16, {0x00, 0x7C, 0xE0, 0x03}, {0x1F, 0x00, 0xFF, 0x7F});
+       },
+       16,
+       {kBlue, clWhite, kRed, kGreen}},
       {"16 bits, 5-6-5 masks after the header",
-       [] { auto b = TwoByTwo(16, {0x00, 0xF8, 0xE0, 0x07}, {0x1F, 0x00, 0xEF, 0x7B}); b.compression = 3;
-            b.masks = {0xF800, 0x07E0, 0x001F}; return b; },
-       16, {kBlue, RGB(123, 125, 123), kRed, kGreen}},
+       [] {
+         auto b = TwoByTwo(16, {0x00, 0xF8, 0xE0, 0x07}, {0x1F, 0x00, 0xEF, 0x7B});
+         b.compression = 3;
+         b.masks = {0xF800, 0x07E0, 0x001F};
+         return b;
+       },
+       16,
+       {kBlue, RGB(123, 125, 123), kRed, kGreen}},
       {"16 bits, 4-4-4-4 masks inside a V3 header",
-       [] { auto b = TwoByTwo(16, {0x00, 0x0F, 0xF0, 0x00}, {0x0F, 0xF0, 0x88, 0x08}); b.headerSize = 56; b.compression = 3;
-            b.masks = {0x0F00, 0x00F0, 0x000F, 0xF000}; return b; },
-       16, {kBlue, RGB(136, 136, 136), kRed, kGreen}},
-      {"24 bits", [] { return TwoByTwo(24, {0, 0, 255, 0, 255, 0, 0, 0}, {255, 0, 0, 1, 2, 3, 0, 0}); },
-       24, {kBlue, RGB(3, 2, 1), kRed, kGreen}},
-      {"32 bits, plain", [] { return TwoByTwo(32, {0, 0, 255, 0, 0, 255, 0, 0}, {255, 0, 0, 0, 1, 2, 3, 0}); },
-       32, {kBlue, RGB(3, 2, 1), kRed, kGreen}},
+       [] {
+         auto b = TwoByTwo(16, {0x00, 0x0F, 0xF0, 0x00}, {0x0F, 0xF0, 0x88, 0x08});
+         b.headerSize = 56;
+         b.compression = 3;
+         b.masks = {0x0F00, 0x00F0, 0x000F, 0xF000};
+         return b;
+       },
+       16,
+       {kBlue, RGB(136, 136, 136), kRed, kGreen}},
+      {"24 bits",
+       [] {
+         return TwoByTwo(24, {0, 0, 255, 0, 255, 0, 0, 0}, {255, 0, 0, 1, 2, 3, 0, 0});
+       },
+       24,
+       {kBlue, RGB(3, 2, 1), kRed, kGreen}},
+      {"32 bits, plain",
+       [] {
+         return TwoByTwo(32, {0, 0, 255, 0, 0, 255, 0, 0}, {255, 0, 0, 0, 1, 2, 3, 0});
+       },
+       32,
+       {kBlue, RGB(3, 2, 1), kRed, kGreen}},
       {"32 bits, masks in an unusual order inside a V5 header",
-       [] { auto b = TwoByTwo(32, {0, 0, 0, 255, 0, 0, 255, 0}, {0, 255, 0, 0, 0, 3, 2, 1}); b.headerSize = 124; b.compression = 3;
-            b.masks = {0xFF000000, 0x00FF0000, 0x0000FF00, 0}; return b; },
-       32, {kBlue, RGB(1, 2, 3), kRed, kGreen}},
+       [] {
+         auto b = TwoByTwo(32, {0, 0, 0, 255, 0, 0, 255, 0}, {0, 255, 0, 0, 0, 3, 2, 1});
+         b.headerSize = 124;
+         b.compression = 3;
+         b.masks = {0xFF000000, 0x00FF0000, 0x0000FF00, 0};
+         return b;
+       },
+       32,
+       {kBlue, RGB(1, 2, 3), kRed, kGreen}},
       {"32 bits, four masks of the alpha variant after the header",
-       [] { auto b = TwoByTwo(32, {0, 0, 255, 0, 0, 255, 0, 0x80}, {255, 0, 0, 0xFF, 1, 2, 3, 0}); b.compression = 6;
-            b.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}; return b; },
-       32, {kBlue, RGB(3, 2, 1), kRed, kGreen}},
+       [] {
+         auto b = TwoByTwo(32, {0, 0, 255, 0, 0, 255, 0, 0x80}, {255, 0, 0, 0xFF, 1, 2, 3, 0});
+         b.compression = 6;
+         b.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+         return b;
+       },
+       32,
+       {kBlue, RGB(3, 2, 1), kRed, kGreen}},
   };
   return cases;
 }
@@ -261,68 +349,252 @@ Bytes Spoilt(const std::function<void(BmpBuilder&)>& spoil) {
 
 TEST(BmpRead, FailuresGiveTheEditorsMessages) {
   const FailureCase cases[] = {
-      {"signature BA", [] { Bytes f = Spoilt([](BmpBuilder&) {}); f[1] = 'A'; return f; }, Failure::NotValid, ReadReason::BmpSignature},
+      {"signature BA",
+       [] {
+         Bytes f = Spoilt([](BmpBuilder&) {});
+         f[1] = 'A';
+         return f;
+       },
+       Failure::NotValid, ReadReason::BmpSignature},
       {"a single byte that is not B", [] { return Bytes{'X'}; }, Failure::NotValid, ReadReason::BmpSignature},
-      {"header size 66", [] { return Spoilt([](BmpBuilder& b) { b.headerSize = 66; }); }, Failure::NotValid, ReadReason::DibHeaderSize},
-      {"two planes", [] { return Spoilt([](BmpBuilder& b) { b.planes = 2; }); }, Failure::NotValid, ReadReason::DibPlanes},
-      {"3 bits per pixel", [] { return Spoilt([](BmpBuilder& b) { b.bits = 3; }); }, Failure::NotValid, ReadReason::DibDepth},
-      {"64 bits per pixel", [] { return Spoilt([](BmpBuilder& b) { b.bits = 64; }); }, Failure::NotValid, ReadReason::DibDepth},
-      {"16 bits in a core header", [] { return Spoilt([](BmpBuilder& b) { b.headerSize = 12; b.bits = 16; }); }, Failure::NotValid, ReadReason::DibDepth},
-      {"negative width", [] { return Spoilt([](BmpBuilder& b) { b.width = -2; }); }, Failure::NotValid, ReadReason::DibWidth},
-      {"zero width", [] { return Spoilt([](BmpBuilder& b) { b.width = 0; }); }, Failure::NotValid, ReadReason::DibWidth},
-      {"zero height", [] { return Spoilt([](BmpBuilder& b) { b.height = 0; }); }, Failure::NotValid, ReadReason::DibHeightZero},
-      {"height INT32_MIN", [] { return Spoilt([](BmpBuilder& b) { b.height = INT32_MIN; }); }, Failure::NotValid, ReadReason::DibHeightRange},
-      {"JPEG inside", [] { return Spoilt([](BmpBuilder& b) { b.compression = 4; }); }, Failure::NotValid, ReadReason::DibEmbeddedPicture},
-      {"PNG inside", [] { return Spoilt([](BmpBuilder& b) { b.compression = 5; }); }, Failure::NotValid, ReadReason::DibEmbeddedPicture},
-      {"unknown compression 11", [] { return Spoilt([](BmpBuilder& b) { b.compression = 11; }); }, Failure::NotValid, ReadReason::DibCompression},
+      {"header size 66", [] { return Spoilt([](BmpBuilder& b) { b.headerSize = 66; }); }, Failure::NotValid,
+       ReadReason::DibHeaderSize},
+      {"two planes", [] { return Spoilt([](BmpBuilder& b) { b.planes = 2; }); }, Failure::NotValid,
+       ReadReason::DibPlanes},
+      {"3 bits per pixel", [] { return Spoilt([](BmpBuilder& b) { b.bits = 3; }); }, Failure::NotValid,
+       ReadReason::DibDepth},
+      {"64 bits per pixel", [] { return Spoilt([](BmpBuilder& b) { b.bits = 64; }); }, Failure::NotValid,
+       ReadReason::DibDepth},
+      {"16 bits in a core header",
+       [] {
+         return Spoilt([](BmpBuilder& b) {
+           b.headerSize = 12;
+           b.bits = 16;
+         });
+       },
+       Failure::NotValid, ReadReason::DibDepth},
+      {"negative width", [] { return Spoilt([](BmpBuilder& b) { b.width = -2; }); }, Failure::NotValid,
+       ReadReason::DibWidth},
+      {"zero width", [] { return Spoilt([](BmpBuilder& b) { b.width = 0; }); }, Failure::NotValid,
+       ReadReason::DibWidth},
+      {"zero height", [] { return Spoilt([](BmpBuilder& b) { b.height = 0; }); }, Failure::NotValid,
+       ReadReason::DibHeightZero},
+      {"height INT32_MIN", [] { return Spoilt([](BmpBuilder& b) { b.height = INT32_MIN; }); }, Failure::NotValid,
+       ReadReason::DibHeightRange},
+      {"JPEG inside", [] { return Spoilt([](BmpBuilder& b) { b.compression = 4; }); }, Failure::NotValid,
+       ReadReason::DibEmbeddedPicture},
+      {"PNG inside", [] { return Spoilt([](BmpBuilder& b) { b.compression = 5; }); }, Failure::NotValid,
+       ReadReason::DibEmbeddedPicture},
+      {"unknown compression 11", [] { return Spoilt([](BmpBuilder& b) { b.compression = 11; }); }, Failure::NotValid,
+       ReadReason::DibCompression},
       {"Huffman in the 64-byte header",
-       [] { return Spoilt([](BmpBuilder& b) { b.headerSize = 64; b.bits = 1; b.compression = 3; }); }, Failure::NotValid, ReadReason::DibTwoDimensionalCoding},
-      {"8-bit run length on 4 bits", [] { return Spoilt([](BmpBuilder& b) { b.bits = 4; b.compression = 1; }); }, Failure::NotValid, ReadReason::DibRunLengthDepth},
-      {"run length top-down", [] { return Spoilt([](BmpBuilder& b) { b.bits = 8; b.compression = 1; b.height = -1; }); }, Failure::NotValid, ReadReason::DibRunLengthTopDown},
-      {"masks on 24 bits", [] { return Spoilt([](BmpBuilder& b) { b.compression = 3; b.masks = {0xFF0000, 0xFF00, 0xFF}; }); }, Failure::NotValid, ReadReason::DibMasksDepth},
+       [] {
+         return Spoilt([](BmpBuilder& b) {
+           b.headerSize = 64;
+           b.bits = 1;
+           b.compression = 3;
+         });
+       },
+       Failure::NotValid, ReadReason::DibTwoDimensionalCoding},
+      {"8-bit run length on 4 bits",
+       [] {
+         return Spoilt([](BmpBuilder& b) {
+           b.bits = 4;
+           b.compression = 1;
+         });
+       },
+       Failure::NotValid, ReadReason::DibRunLengthDepth},
+      {"run length top-down",
+       [] {
+         return Spoilt([](BmpBuilder& b) {
+           b.bits = 8;
+           b.compression = 1;
+           b.height = -1;
+         });
+       },
+       Failure::NotValid, ReadReason::DibRunLengthTopDown},
+      {"masks on 24 bits",
+       [] {
+         return Spoilt([](BmpBuilder& b) {
+           b.compression = 3;
+           b.masks = {0xFF0000, 0xFF00, 0xFF};
+         });
+       },
+       Failure::NotValid, ReadReason::DibMasksDepth},
       {"overlapping masks",
-       [] { return Spoilt([](BmpBuilder& b) { b.bits = 16; b.compression = 3; b.masks = {0xF800, 0x0FE0, 0x1F}; }); }, Failure::NotValid, ReadReason::DibMasksOverlap},
+       [] {
+         return Spoilt([](BmpBuilder& b) {
+           b.bits = 16;
+           b.compression = 3;
+           b.masks = {0xF800, 0x0FE0, 0x1F};
+         });
+       },
+       Failure::NotValid, ReadReason::DibMasksOverlap},
       {"a mask with a gap",
-       [] { return Spoilt([](BmpBuilder& b) { b.bits = 16; b.compression = 3; b.masks = {0xF801, 0x07E0, 0x1E}; }); }, Failure::NotValid, ReadReason::DibMaskGap},
+       [] {
+         return Spoilt([](BmpBuilder& b) {
+           b.bits = 16;
+           b.compression = 3;
+           b.masks = {0xF801, 0x07E0, 0x1E};
+         });
+       },
+       Failure::NotValid, ReadReason::DibMaskGap},
       {"a mask beyond 16 bits",
-       [] { return Spoilt([](BmpBuilder& b) { b.bits = 16; b.compression = 3; b.masks = {0xF0000, 0x07E0, 0x1F}; }); }, Failure::NotValid, ReadReason::DibMaskOutsidePixel},
-      {"no colour bits at all", [] { return Spoilt([](BmpBuilder& b) { b.bits = 32; b.compression = 3; b.masks = {0, 0, 0}; }); }, Failure::NotValid, ReadReason::DibMaskMissing},
-      {"an absurd colour count", [] { return Spoilt([](BmpBuilder& b) { b.bits = 8; b.coloursUsed = 0xFF000006; }); }, Failure::NotValid, ReadReason::DibColourCount},
-      {"rows that start inside the header", [] { return Spoilt([](BmpBuilder& b) { b.pixelOffset = 30; }); }, Failure::NotValid, ReadReason::DibRowsInsideHeader},
+       [] {
+         return Spoilt([](BmpBuilder& b) {
+           b.bits = 16;
+           b.compression = 3;
+           b.masks = {0xF0000, 0x07E0, 0x1F};
+         });
+       },
+       Failure::NotValid, ReadReason::DibMaskOutsidePixel},
+      {"no colour bits at all",
+       [] {
+         return Spoilt([](BmpBuilder& b) {
+           b.bits = 32;
+           b.compression = 3;
+           b.masks = {0, 0, 0};
+         });
+       },
+       Failure::NotValid, ReadReason::DibMaskMissing},
+      {"an absurd colour count",
+       [] {
+         return Spoilt([](BmpBuilder& b) {
+           b.bits = 8;
+           b.coloursUsed = 0xFF000006;
+         });
+       },
+       Failure::NotValid, ReadReason::DibColourCount},
+      {"rows that start inside the header", [] { return Spoilt([](BmpBuilder& b) { b.pixelOffset = 30; }); },
+       Failure::NotValid, ReadReason::DibRowsInsideHeader},
       {"a mask without blue bits",
-       [] { return Spoilt([](BmpBuilder& b) { b.bits = 16; b.compression = 3; b.masks = {0xFF00, 0x00FF, 0}; }); }, Failure::NotValid, ReadReason::DibMaskMissing},
+       [] {
+         return Spoilt([](BmpBuilder& b) {
+           b.bits = 16;
+           b.compression = 3;
+           b.masks = {0xFF00, 0x00FF, 0};
+         });
+       },
+       Failure::NotValid, ReadReason::DibMaskMissing},
       {"a pixel naming an entry past the colour table",
-       [] { return Spoilt([](BmpBuilder& b) { b.bits = 8; b.palette = {kRed, kGreen}; b.coloursUsed = 2; b.pixels[1] = 2; }); },
+       [] {
+         return Spoilt([](BmpBuilder& b) {
+           b.bits = 8;
+           b.palette = {kRed, kGreen};
+           b.coloursUsed = 2;
+           b.pixels[1] = 2;
+         });
+       },
        Failure::NotValid, ReadReason::DibIndexPastTable},
       {"a density of 30,000,000 pixels per metre",
-       [] { Bytes f = Spoilt([](BmpBuilder&) {}); f[38] = 0x80; f[39] = 0xC3; f[40] = 0xC9; f[41] = 0x01; return f; },
+       [] {
+         Bytes f = Spoilt([](BmpBuilder&) {});
+         f[38] = 0x80;
+         f[39] = 0xC3;
+         f[40] = 0xC9;
+         f[41] = 0x01;
+         return f;
+       },
        Failure::NotValid, ReadReason::DibDensity},
-      {"a run-length literal past the row's end", [] { return RunLength(8, {0, 5, 1, 1, 1, 1, 1, 0, 0, 1}).Build(); },
+      {"a run-length literal past the row's end",
+       [] {
+         return RunLength(8, {0, 5, 1, 1, 1, 1, 1, 0, 0, 1}).Build();
+       },
        Failure::NotValid, ReadReason::DibRunLengthOutside},
-      {"a run-length delta right past the row's end", [] { return RunLength(8, {2, 1, 0, 2, 3, 0, 0, 1}).Build(); },
+      {"a run-length delta right past the row's end",
+       [] {
+         return RunLength(8, {2, 1, 0, 2, 3, 0, 0, 1}).Build();
+       },
        Failure::NotValid, ReadReason::DibRunLengthOutside},
-      {"a run-length delta below the last row", [] { return RunLength(8, {4, 1, 0, 2, 0, 9, 4, 3}).Build(); },
+      {"a run-length delta below the last row",
+       [] {
+         return RunLength(8, {4, 1, 0, 2, 0, 9, 4, 3}).Build();
+       },
        Failure::NotValid, ReadReason::DibRunLengthOutside},
       {"a file size field beyond the file and its content",
-       [] { Bytes f = Spoilt([](BmpBuilder&) {}); f[5] = 0x7F; return f; }, Failure::EndsEarly, ReadReason::BmpFileSizePastEnd},
+       [] {
+         Bytes f = Spoilt([](BmpBuilder&) {});
+         f[5] = 0x7F;
+         return f;
+       },
+       Failure::EndsEarly, ReadReason::BmpFileSizePastEnd},
       {"a pixel block size beyond the file and its content",
-       [] { return Spoilt([](BmpBuilder& b) { b.sizeImage = 2129587950u; }); }, Failure::EndsEarly, ReadReason::BmpPixelBlockPastEnd},
+       [] { return Spoilt([](BmpBuilder& b) { b.sizeImage = 2129587950u; }); }, Failure::EndsEarly,
+       ReadReason::BmpPixelBlockPastEnd},
       {"one byte B", [] { return Bytes{'B'}; }, Failure::EndsEarly, ReadReason::BmpFileHeaderCut},
-      {"file header only", [] { Bytes f = Spoilt([](BmpBuilder&) {}); f.resize(14); return f; }, Failure::EndsEarly, ReadReason::BmpFileHeaderCut},
-      {"header cut short", [] { Bytes f = Spoilt([](BmpBuilder&) {}); f.resize(30); return f; }, Failure::EndsEarly, ReadReason::DibHeaderCut},
+      {"file header only",
+       [] {
+         Bytes f = Spoilt([](BmpBuilder&) {});
+         f.resize(14);
+         return f;
+       },
+       Failure::EndsEarly, ReadReason::BmpFileHeaderCut},
+      {"header cut short",
+       [] {
+         Bytes f = Spoilt([](BmpBuilder&) {});
+         f.resize(30);
+         return f;
+       },
+       Failure::EndsEarly, ReadReason::DibHeaderCut},
       {"masks cut short",
-       [] { Bytes f = Spoilt([](BmpBuilder& b) { b.bits = 16; b.compression = 3; b.masks = {0xF800, 0x07E0, 0x1F}; b.pixels.clear(); });
-            f.resize(60); return f; }, Failure::EndsEarly, ReadReason::DibMasksCut},
+       [] {
+         Bytes f = Spoilt([](BmpBuilder& b) {
+           b.bits = 16;
+           b.compression = 3;
+           b.masks = {0xF800, 0x07E0, 0x1F};
+           b.pixels.clear();
+         });
+         f.resize(60);
+         return f;
+       },
+       Failure::EndsEarly, ReadReason::DibMasksCut},
       {"colour table cut short",
-       [] { Bytes f = Spoilt([](BmpBuilder& b) { b.bits = 8; b.palette.assign(256, clWhite); b.pixels.clear(); }); f.resize(500); return f; },
+       [] {
+         Bytes f = Spoilt([](BmpBuilder& b) {
+           b.bits = 8;
+           b.palette.assign(256, clWhite);
+           b.pixels.clear();
+         });
+         f.resize(500);
+         return f;
+       },
        Failure::EndsEarly, ReadReason::DibColourTableCut},
-      {"rows cut short", [] { Bytes f = Spoilt([](BmpBuilder& b) { b.height = 2; }); f.resize(f.size() - 3); return f; }, Failure::EndsEarly, ReadReason::DibRowsCut},
-      {"rows start past the end", [] { return Spoilt([](BmpBuilder& b) { b.pixelOffset = 5000; }); }, Failure::EndsEarly, ReadReason::BmpRowsPastFileEnd},
-      {"a huge picture in a small file", [] { return Spoilt([](BmpBuilder& b) { b.width = 3000000; b.height = 2000000; }); }, Failure::EndsEarly, ReadReason::DibRowsCut},
+      {"rows cut short",
+       [] {
+         Bytes f = Spoilt([](BmpBuilder& b) { b.height = 2; });
+         f.resize(f.size() - 3);
+         return f;
+       },
+       Failure::EndsEarly, ReadReason::DibRowsCut},
+      {"rows start past the end", [] { return Spoilt([](BmpBuilder& b) { b.pixelOffset = 5000; }); },
+       Failure::EndsEarly, ReadReason::BmpRowsPastFileEnd},
+      {"a huge picture in a small file",
+       [] {
+         return Spoilt([](BmpBuilder& b) {
+           b.width = 3000000;
+           b.height = 2000000;
+         });
+       },
+       Failure::EndsEarly, ReadReason::DibRowsCut},
       {"a run-length stream longer than the file",
-       [] { return Spoilt([](BmpBuilder& b) { b.bits = 8; b.compression = 1; b.sizeImage = 4000000000u; }); }, Failure::EndsEarly, ReadReason::DibRunLengthPastEnd},
+       [] {
+         return Spoilt([](BmpBuilder& b) {
+           b.bits = 8;
+           b.compression = 1;
+           b.sizeImage = 4000000000u;
+         });
+       },
+       Failure::EndsEarly, ReadReason::DibRunLengthPastEnd},
       {"a run-length picture beyond the size cap",
-       [] { return Spoilt([](BmpBuilder& b) { b.bits = 8; b.compression = 1; b.width = 65536; b.height = 65536; }); }, Failure::TooLarge, ReadReason::DibBeyondSizeCap},
+       [] {
+         return Spoilt([](BmpBuilder& b) {
+           b.bits = 8;
+           b.compression = 1;
+           b.width = 65536;
+           b.height = 65536;
+         });
+       },
+       Failure::TooLarge, ReadReason::DibBeyondSizeCap},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -384,8 +656,8 @@ TEST(BmpWrite, EachFamilyReadsBackUnchanged) {
     ASSERT_NO_THROW(ReadBmp(file, again));
     EXPECT_EQ(again.BitsPerPixel(), original.BitsPerPixel());
     EXPECT_EQ(again.Layout().Palette.size() >= original.Layout().Palette.size(), true);
-    EXPECT_TRUE(std::equal(original.Layout().Palette.begin(), original.Layout().Palette.end(),
-                           again.Layout().Palette.begin()));
+    EXPECT_TRUE(
+        std::equal(original.Layout().Palette.begin(), original.Layout().Palette.end(), again.Layout().Palette.begin()));
     EXPECT_EQ(again.Layout().Masks.Red, original.Layout().Masks.Red);
     EXPECT_EQ(again.Layout().Masks.Green, original.Layout().Masks.Green);
     EXPECT_EQ(again.Layout().Masks.Blue, original.Layout().Masks.Blue);
@@ -412,7 +684,9 @@ TEST(BmpWrite, HeaderFieldsFollowTheFormat) {
     SCOPED_TRACE(c.name);
     const Bytes f = ToBytes(WriteBmp(*c.bitmap));
     ASSERT_GE(f.size(), 54u);
-    auto u32 = [&](std::size_t at) { return f[at] | (f[at + 1] << 8) | (f[at + 2] << 16) | (std::uint32_t{f[at + 3]} << 24); };
+    auto u32 = [&](std::size_t at) {
+      return f[at] | (f[at + 1] << 8) | (f[at + 2] << 16) | (std::uint32_t{f[at + 3]} << 24);
+    };
     EXPECT_EQ(f[0], 'B');
     EXPECT_EQ(f[1], 'M');
     EXPECT_EQ(u32(2), f.size());

@@ -19,7 +19,7 @@ namespace {
 
 QString CorpusDir() { return QStringLiteral(GRAFEDIT_CORPUS_DIR "/bmp"); }
 
-#define SKIP_WITHOUT_CORPUS()                                                  \
+#define SKIP_WITHOUT_CORPUS() \
   if (!QDir(CorpusDir()).exists()) GTEST_SKIP() << "no corpus at " GRAFEDIT_CORPUS_DIR
 
 enum class Outcome { Opened, Failed };
@@ -110,7 +110,8 @@ TEST(BmpCorpus, SuiteBadFilesFailWithAnEditorsMessage) {
     QString message;
     const Outcome outcome = ReadFile(CorpusDir() + QStringLiteral("/bmpsuite/b/") + name, bitmap, message);
     EXPECT_EQ(outcome, Outcome::Failed);
-    EXPECT_TRUE(message == QStringLiteral("Bitmap image is not valid") || message == QStringLiteral("Stream read error") ||
+    EXPECT_TRUE(message == QStringLiteral("Bitmap image is not valid") ||
+                message == QStringLiteral("Stream read error") ||
                 message.startsWith(QStringLiteral("Not enough memory")))
         << message.toStdString();
   }
@@ -119,13 +120,15 @@ TEST(BmpCorpus, SuiteBadFilesFailWithAnEditorsMessage) {
 // Questionable files the reader opens with one of the suite's pictures.
 const std::set<QString>& QuestionableFilesThatMatch() {
   static const std::set<QString> files = {
-      "pal1p1.bmp", "pal2.bmp", "pal2color.bmp", "pal4rletrns.bmp", "pal8rletrns.bmp", "pal8offs.bmp",
-      "pal8oversizepal.bmp", "pal8os2-sz.bmp", "pal8os2-hs.bmp", "pal8os2sp.bmp", "pal8os2v2.bmp",
-      "pal8os2v2-16.bmp", "pal8os2v2-sz.bmp", "pal8os2v2-40sz.bmp", "rgb16faketrns.bmp", "rgb24largepal.bmp",
-      "rgb24prof.bmp", "rgb24lprof.bmp", "rgb32-xbgr.bmp", "rgb32fakealpha.bmp", "rgb32h52.bmp",
-      "rgba32-1.bmp", "rgba32-2.bmp", "rgba32abf.bmp", "rgba32h56.bmp", "pal4rlecut.bmp", "pal8rlecut.bmp",
-      "rgb16-231.bmp", "rgb16-3103.bmp", "rgba16-4444.bmp", "rgba16-5551.bmp", "rgba16-1924.bmp",
-      "rgb32-7187.bmp", "rgba32-1010102.bmp", "rgba32-81284.bmp", "rgba32-61754.bmp",
+      "pal1p1.bmp",       "pal2.bmp",           "pal2color.bmp",       "pal4rletrns.bmp",
+      "pal8rletrns.bmp",  "pal8offs.bmp",       "pal8oversizepal.bmp", "pal8os2-sz.bmp",
+      "pal8os2-hs.bmp",   "pal8os2sp.bmp",      "pal8os2v2.bmp",       "pal8os2v2-16.bmp",
+      "pal8os2v2-sz.bmp", "pal8os2v2-40sz.bmp", "rgb16faketrns.bmp",   "rgb24largepal.bmp",
+      "rgb24prof.bmp",    "rgb24lprof.bmp",     "rgb32-xbgr.bmp",      "rgb32fakealpha.bmp",
+      "rgb32h52.bmp",     "rgba32-1.bmp",       "rgba32-2.bmp",        "rgba32abf.bmp",
+      "rgba32h56.bmp",    "pal4rlecut.bmp",     "pal8rlecut.bmp",      "rgb16-231.bmp",
+      "rgb16-3103.bmp",   "rgba16-4444.bmp",    "rgba16-5551.bmp",     "rgba16-1924.bmp",
+      "rgb32-7187.bmp",   "rgba32-1010102.bmp", "rgba32-81284.bmp",    "rgba32-61754.bmp",
   };
   return files;
 }
@@ -172,8 +175,9 @@ TEST(BmpCorpus, ImageLibraryFilesOpenAsTheirFoldersSay) {
 
 TEST(BmpCorpus, OtherLibrariesFilesOpenOrFailCleanly) {
   SKIP_WITHOUT_CORPUS();
-  for (const QString& folder : {QStringLiteral("image-rs/lenient"), QStringLiteral("pillow"),
-                                QStringLiteral("imagemagick"), QStringLiteral("bmplibtest"), QStringLiteral("bmpsuite/x")}) {
+  for (const QString& folder :
+       {QStringLiteral("image-rs/lenient"), QStringLiteral("pillow"), QStringLiteral("imagemagick"),
+        QStringLiteral("bmplibtest"), QStringLiteral("bmpsuite/x")}) {
     const QDir dir(CorpusDir() + u'/' + folder);
     for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
       if (name.endsWith(QStringLiteral(".png"))) continue;

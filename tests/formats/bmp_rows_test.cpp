@@ -46,8 +46,8 @@ std::string Outcome(Read read) {
              " " + std::to_string(traits.YPixelsPerMetre) + ", unchanged file " +
              std::to_string(traits.UnchangedFile ? traits.UnchangedFile->size() : 0) + ", rows ";
   const std::vector<std::uint8_t> bytes = StoredBytes(bitmap);
-  outcome += std::to_string(qHash(QByteArrayView(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<qsizetype>(bytes.size()))));
+  outcome += std::to_string(
+      qHash(QByteArrayView(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))));
   return outcome;
 }
 
@@ -79,7 +79,8 @@ TEST(BmpRows, EveryPublicBitmapReadsInBandsAsWhole) {
     const QByteArray bytes = file.readAll();
     const std::string whole = WholeOutcome(bytes);
     for (const std::int64_t rows : kBandRows) {
-      EXPECT_EQ(BandedOutcome(bytes, 2048, bytes.size(), bytes, rows), whole) << path.toStdString() << " in bands of " << rows;
+      EXPECT_EQ(BandedOutcome(bytes, 2048, bytes.size(), bytes, rows), whole)
+          << path.toStdString() << " in bands of " << rows;
     }
     ++compared;
   }
@@ -152,10 +153,13 @@ TEST(BmpRows, WritingInBandsGivesTheWholeFile) {
     for (const std::size_t bandBytes : {std::size_t{1}, std::size_t{50}, kBmpWriteBandBytes}) {
       QByteArray pieces;
       int count = 0;
-      WriteBmpInBands(p.bitmap, [&](std::span<const std::uint8_t> piece) {
-        pieces.append(reinterpret_cast<const char*>(piece.data()), static_cast<qsizetype>(piece.size()));
-        ++count;
-      }, bandBytes);
+      WriteBmpInBands(
+          p.bitmap,
+          [&](std::span<const std::uint8_t> piece) {
+            pieces.append(reinterpret_cast<const char*>(piece.data()), static_cast<qsizetype>(piece.size()));
+            ++count;
+          },
+          bandBytes);
       EXPECT_EQ(pieces, whole) << p.name << " in bands of " << bandBytes << " bytes";
       if (bandBytes == 1 && !p.bitmap.Traits().UnchangedFile && !p.bitmap.Empty()) {
         EXPECT_EQ(count, 1 + p.bitmap.Height()) << p.name << ": the headers, then a row a band";

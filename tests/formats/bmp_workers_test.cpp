@@ -37,10 +37,14 @@ void FillRandomly(TBitmap& b) {
 }
 
 TEST_F(BmpWorkersTest, EveryDepthWritesAndReadsTheBytesOfOneWorker) {
-  const PixelLayout layouts[] = {PixelLayout::Indexed(1, Table(2)),   PixelLayout::Indexed(4, Table(16)),
-                                 PixelLayout::Indexed(8, Table(256)), PixelLayout::Rgb555(),
-                                 PixelLayout::Rgb565(),               PixelLayout::Rgb24(),
-                                 PixelLayout::Device(),               PixelLayout::BitFields(32, {0xFF, 0xFF00, 0xFF0000, 0})};
+  const PixelLayout layouts[] = {PixelLayout::Indexed(1, Table(2)),
+                                 PixelLayout::Indexed(4, Table(16)),
+                                 PixelLayout::Indexed(8, Table(256)),
+                                 PixelLayout::Rgb555(),
+                                 PixelLayout::Rgb565(),
+                                 PixelLayout::Rgb24(),
+                                 PixelLayout::Device(),
+                                 PixelLayout::BitFields(32, {0xFF, 0xFF00, 0xFF0000, 0})};
   // Odd sides, tall enough for several bands of the narrowest rows.
   const std::int32_t w = 3001, h = 1999;
   for (const PixelLayout& layout : layouts) {

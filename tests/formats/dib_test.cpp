@@ -15,7 +15,6 @@ namespace {
 
 constexpr TColor kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255);
 
-
 // A 40-byte information header followed by its colour table.
 Bytes Info(std::int32_t width, std::int32_t height, int bits, const std::vector<TColor>& table = {}) {
   Bytes b;
@@ -39,9 +38,9 @@ std::string FailureOf(const std::function<void()>& read) {
   try {
     read();
   } catch (const ReadFailure& failure) {
-    const char* fault = failure.Fault == ReadFault::NotValid ? "NotValid"
+    const char* fault = failure.Fault == ReadFault::NotValid    ? "NotValid"
                         : failure.Fault == ReadFault::EndsEarly ? "EndsEarly"
-                                                                 : "TooLarge";
+                                                                : "TooLarge";
     return std::string(fault) + " " + ReasonName(failure.Reason);
   }
   return "no failure";

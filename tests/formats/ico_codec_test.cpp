@@ -84,9 +84,7 @@ Bytes Png(const QImage& image) {
 // A 4 x 2 image, 8 bits: the top row red, blue, and two black pixels the
 // mask makes transparent; the bottom row blue, red, black, and a red pixel
 // the mask turns into an inverting one.
-Bytes FourByTwo() {
-  return IconDib(4, 2, 8, {kBlack, kRed, kBlue}, {{1, 2, 0, 0}, {2, 1, 0, 1}}, {{0x30}, {0x10}});
-}
+Bytes FourByTwo() { return IconDib(4, 2, 8, {kBlack, kRed, kBlue}, {{1, 2, 0, 0}, {2, 1, 0, 1}}, {{0x30}, {0x10}}); }
 
 // A 32 x 32 picture with partly transparent pixels, for the PNG image.
 QImage Gradient() {

@@ -19,7 +19,7 @@ namespace {
 
 QString CorpusDir() { return QStringLiteral(GRAFEDIT_CORPUS_DIR "/ico"); }
 
-#define SKIP_WITHOUT_CORPUS()                                                  \
+#define SKIP_WITHOUT_CORPUS() \
   if (!QDir(CorpusDir()).exists()) GTEST_SKIP() << "no corpus at " GRAFEDIT_CORPUS_DIR
 
 QByteArray Contents(const QString& path) {
@@ -33,8 +33,8 @@ QByteArray Contents(const QString& path) {
 std::unique_ptr<TIcon> Read(const QString& path, QString& message, std::string* reason = nullptr) {
   const QByteArray bytes = Contents(path);
   try {
-    return ReadIco(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                             static_cast<std::size_t>(bytes.size())));
+    return ReadIco(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
   } catch (const Exception& e) {
     message = e.Message();
     if (reason) *reason = ReasonNameOf(e);
@@ -51,19 +51,24 @@ QString Difference(const TIcon& icon, const QString& referencePath) {
   const QImage& image = icon.Image();
   if (reference.size() != image.size()) {
     return QStringLiteral("size %1 x %2, reference %3 x %4")
-        .arg(image.width()).arg(image.height()).arg(reference.width()).arg(reference.height());
+        .arg(image.width())
+        .arg(image.height())
+        .arg(reference.width())
+        .arg(reference.height());
   }
   for (int y = 0; y < reference.height(); ++y) {
     for (int x = 0; x < reference.width(); ++x) {
       const QRgb want = reference.pixel(x, y), got = image.pixel(x, y);
-      const bool same = qAlpha(want) == 0 ? qAlpha(got) == 0
-                                          : std::abs(qAlpha(got) - qAlpha(want)) <= 1 &&
-                                                std::abs(qRed(got) - qRed(want)) <= 2 &&
-                                                std::abs(qGreen(got) - qGreen(want)) <= 2 &&
-                                                std::abs(qBlue(got) - qBlue(want)) <= 2;
+      const bool same = qAlpha(want) == 0
+                            ? qAlpha(got) == 0
+                            : std::abs(qAlpha(got) - qAlpha(want)) <= 1 && std::abs(qRed(got) - qRed(want)) <= 2 &&
+                                  std::abs(qGreen(got) - qGreen(want)) <= 2 && std::abs(qBlue(got) - qBlue(want)) <= 2;
       if (!same) {
         return QStringLiteral("pixel (%1, %2) is %3, reference %4")
-            .arg(x).arg(y).arg(got, 8, 16, QChar(u'0')).arg(want, 8, 16, QChar(u'0'));
+            .arg(x)
+            .arg(y)
+            .arg(got, 8, 16, QChar(u'0'))
+            .arg(want, 8, 16, QChar(u'0'));
       }
     }
   }
@@ -173,7 +178,7 @@ TEST(IcoCorpus, OtherFilesOpenOrFailWithTheIconMessages) {
     EXPECT_EQ(reason, "IconType");
   }
   for (const char* name : {"hopper.ico", "hopper_256x256.ico", "hopper_draw.ico", "hopper_mask.ico",
-                              "hopper_unexpected.ico", "black_and_white.ico", "pillow.ico", "python.ico"}) {
+                           "hopper_unexpected.ico", "black_and_white.ico", "pillow.ico", "python.ico"}) {
     SCOPED_TRACE(name);
     QString message;
     EXPECT_NE(Read(pillow + QString::fromLatin1(name), message), nullptr) << message.toStdString();

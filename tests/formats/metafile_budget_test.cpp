@@ -73,7 +73,8 @@ TEST(MetafileBudget, EveryPublicFileWithinTheBudgetPlaysAsWithoutOne) {
   if (!QDir(corpus + QStringLiteral("/emf")).exists()) GTEST_SKIP() << "no corpus at " GRAFEDIT_CORPUS_DIR;
   int compared = 0, cut = 0;
   double largest = 0;
-  QDirIterator files(corpus, {QStringLiteral("*.emf"), QStringLiteral("*.wmf")}, QDir::Files, QDirIterator::Subdirectories);
+  QDirIterator files(corpus, {QStringLiteral("*.emf"), QStringLiteral("*.wmf")}, QDir::Files,
+                     QDirIterator::Subdirectories);
   while (files.hasNext()) {
     const QString path = files.next();
     QFile file(path);
@@ -95,7 +96,8 @@ TEST(MetafileBudget, EveryPublicFileWithinTheBudgetPlaysAsWithoutOne) {
       }
       ++compared;
       EXPECT_FALSE(budgeted.Cost.Cut) << qPrintable(path);
-      EXPECT_EQ(budgeted.Calls.size(), unlimited.Calls.size()) << qPrintable(path) << " at " << width << " x " << height;
+      EXPECT_EQ(budgeted.Calls.size(), unlimited.Calls.size())
+          << qPrintable(path) << " at " << width << " x " << height;
       EXPECT_EQ(FirstDifference(budgeted.Calls, unlimited.Calls), -1) << qPrintable(path);
     }
   }

@@ -106,7 +106,7 @@ inline Bytes StretchDIBits(int x, int y) {
   append_u32(b, static_cast<std::uint32_t>(info.size()));
   append_u32(b, static_cast<std::uint32_t>(80 + info.size()));
   append_u32(b, static_cast<std::uint32_t>(bits.size()));
-  append_u32(b, 0);           // RGB colours
+  append_u32(b, 0);  // RGB colours
   append_u32(b, metafile::SRCCOPY);
   append_u32(b, 2);
   append_u32(b, 1);
@@ -153,4 +153,3 @@ inline std::vector<RecordedCall> Record(const metafile::Document& document, int 
 }
 
 inline metafile::Document Read(const Bytes& bytes) { return metafile::ReadMetafile(bytes); }
-

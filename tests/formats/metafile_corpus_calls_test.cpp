@@ -60,7 +60,8 @@ class Digest {
     Int(image.height());
     Int(image.format());
     const auto rowBytes = static_cast<qsizetype>(image.width()) * image.depth() / 8;
-    for (int y = 0; y < image.height(); ++y) hash_.addData(QByteArrayView(reinterpret_cast<const char*>(image.constScanLine(y)), rowBytes));
+    for (int y = 0; y < image.height(); ++y)
+      hash_.addData(QByteArrayView(reinterpret_cast<const char*>(image.constScanLine(y)), rowBytes));
   }
   void Path(const QPainterPath& path) {
     Int(path.fillRule());
@@ -181,8 +182,8 @@ std::map<QString, QString> CorpusDigests() {
       const QByteArray bytes = file.readAll();
       QStringList line;
       try {
-        const metafile::Document document = metafile::ReadMetafile(
-            std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
+        const metafile::Document document = metafile::ReadMetafile(std::span(
+            reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
         for (const auto& [width, height] : kSizes) line << PlayDigest(document, width, height);
       } catch (const Exception&) {
         line << QStringLiteral("unreadable");

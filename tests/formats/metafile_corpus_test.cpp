@@ -18,9 +18,8 @@ namespace {
 
 QString CorpusDir() { return QStringLiteral(GRAFEDIT_CORPUS_DIR); }
 
-#define SKIP_WITHOUT_CORPUS()                                            \
-  if (!QDir(CorpusDir() + QStringLiteral("/emf")).exists()) GTEST_SKIP() \
-      << "no corpus at " GRAFEDIT_CORPUS_DIR
+#define SKIP_WITHOUT_CORPUS() \
+  if (!QDir(CorpusDir() + QStringLiteral("/emf")).exists()) GTEST_SKIP() << "no corpus at " GRAFEDIT_CORPUS_DIR
 
 struct Opened {
   std::unique_ptr<TMetafile> Picture;
@@ -74,10 +73,11 @@ QStringList Files(const QString& folder) {
 TEST(MetafileCorpus, ValidFilesOpenAndDraw) {
   SKIP_WITHOUT_CORPUS();
   QStringList folders = {QStringLiteral("emf/libemf2svg/emf"), QStringLiteral("emf/libemf2svg/emf-ea"),
-                         QStringLiteral("emf/libuemf"), QStringLiteral("emf/pillow"),
-                         QStringLiteral("emf/wmf2svg-java"), QStringLiteral("emf/dtformats"),
-                         QStringLiteral("wmf/libuemf"), QStringLiteral("wmf/pillow"), QStringLiteral("wmf/wmf2svg-java"),
-                         QStringLiteral("wmf/imagemagick"), QStringLiteral("wmf/dtformats")};
+                         QStringLiteral("emf/libuemf"),        QStringLiteral("emf/pillow"),
+                         QStringLiteral("emf/wmf2svg-java"),   QStringLiteral("emf/dtformats"),
+                         QStringLiteral("wmf/libuemf"),        QStringLiteral("wmf/pillow"),
+                         QStringLiteral("wmf/wmf2svg-java"),   QStringLiteral("wmf/imagemagick"),
+                         QStringLiteral("wmf/dtformats")};
   int files = 0;
   QStringList blank;
   for (const QString& folder : folders) {

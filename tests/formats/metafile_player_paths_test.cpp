@@ -58,12 +58,13 @@ struct Walk {
   explicit Walk(quint32 seed) : random(seed) {}
 
   QPointF Point() {
-    const QPointF last = expected.elementCount() > 0 ? QPointF(expected.elementAt(expected.elementCount() - 1)) : QPointF();
+    const QPointF last =
+        expected.elementCount() > 0 ? QPointF(expected.elementAt(expected.elementCount() - 1)) : QPointF();
     switch (random.bounded(12)) {
-      case 0: return last;                                     // where the path is
-      case 1: return last + QPointF(1e-13, 0);                 // a hair away
+      case 0: return last;                                                                      // where the path is
+      case 1: return last + QPointF(1e-13, 0);                                                  // a hair away
       case 2: return expected.elementCount() > 0 ? QPointF(expected.elementAt(0)) : QPointF();  // where it began
-      case 3: return QPointF(0, 1e-14);                        // near the origin
+      case 3: return QPointF(0, 1e-14);                                                         // near the origin
       case 4: return QPointF(std::numeric_limits<double>::infinity(), 1);
       case 5: return QPointF(1e130, 0);
       default: return QPointF(random.bounded(8), random.bounded(8));
@@ -72,14 +73,17 @@ struct Walk {
 
   void Step() {
     switch (random.bounded(10)) {
-      case 0: case 1: {
+      case 0:
+      case 1: {
         const QPointF p = Point();
         steps += " M";
         path.MoveTo(p);
         expected.moveTo(p);
         break;
       }
-      case 2: case 3: case 4: {
+      case 2:
+      case 3:
+      case 4: {
         const QPointF p = Point();
         steps += " L";
         path.LineTo(p);

@@ -9,13 +9,13 @@
 #include "formats/metafile/player.h"
 
 struct RecordedCall {
-  std::string What;              // "Rectangle", "Polygon", "Text", "Image", "Clip", "FloodFill"
-  QPainterPath Path{};           // shapes
-  metafile::ShapeStyle Style{};  // shapes
-  metafile::TextRun Run{};       // text
-  metafile::ImageDraw Draw{};    // images
-  std::optional<QRegion> Clip{}; // clips
-  metafile::FloodFillDraw Fill{}; // flood fills
+  std::string What;                // "Rectangle", "Polygon", "Text", "Image", "Clip", "FloodFill"
+  QPainterPath Path{};             // shapes
+  metafile::ShapeStyle Style{};    // shapes
+  metafile::TextRun Run{};         // text
+  metafile::ImageDraw Draw{};      // images
+  std::optional<QRegion> Clip{};   // clips
+  metafile::FloodFillDraw Fill{};  // flood fills
 };
 
 class RecordingOutput final : public metafile::Output {

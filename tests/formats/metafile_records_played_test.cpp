@@ -248,7 +248,7 @@ TEST(MetafileColourTables, PaletteIndicesNameTheSelectedPalette) {
   withoutPalette.width = 40;
   withoutPalette.Raw(StretchDIBitsOf(info, bits, 4, DIB_PAL_COLORS));
   const QImage byDefault = Shown(TMetafile(::Read(withoutPalette.Build())), 40, 30);
-  EXPECT_EQ(At(byDefault, 2, 2), 0x008000u);   // the default palette's dark green
+  EXPECT_EQ(At(byDefault, 2, 2), 0x008000u);  // the default palette's dark green
   EXPECT_EQ(At(byDefault, 7, 2), 0x000000u);
   EXPECT_EQ(At(byDefault, 12, 2), 0xFF0000u);
   EXPECT_EQ(At(byDefault, 17, 2), 0xC0C0C0u);
@@ -261,8 +261,8 @@ Bytes PatternBrushRecord(std::uint32_t type, std::uint32_t slot, std::uint32_t u
                          const Bytes& table, int (*value)(int x, int y)) {
   const int stride = (width * bits + 31) / 32 * 4;
   Bytes info;
-  for (const std::uint32_t v : {40u, Word(width), Word(-height), 1u | (Word(bits) << 16), 0u, Word(stride * height),
-                                0u, 0u, 0u, 0u}) {
+  for (const std::uint32_t v :
+       {40u, Word(width), Word(-height), 1u | (Word(bits) << 16), 0u, Word(stride * height), 0u, 0u, 0u, 0u}) {
     append_u32(info, v);
   }
   info.insert(info.end(), table.begin(), table.end());
@@ -297,7 +297,8 @@ TEST(MetafilePatternBrushes, ShowTheirCornerInTheColoursOfEachShape) {
   emf.Record(EMR_SELECTOBJECT, {ENHMETA_STOCK_OBJECT | NULL_PEN});
   emf.Record(EMR_SETTEXTCOLOR, {kRed});
   emf.Record(EMR_SETBKCOLOR, {kGreen});
-  emf.Raw(PatternBrushRecord(EMR_CREATEMONOBRUSH, 1, DIB_RGB_COLORS, 64, 48, 1, {0, 0, 0, 0, 255, 255, 255, 0}, stripes));
+  emf.Raw(
+      PatternBrushRecord(EMR_CREATEMONOBRUSH, 1, DIB_RGB_COLORS, 64, 48, 1, {0, 0, 0, 0, 255, 255, 255, 0}, stripes));
   emf.Record(EMR_SELECTOBJECT, {1});
   emf.Record(EMR_RECTANGLE, {0, 0, 21, 16});  // top left
   emf.Record(EMR_SETTEXTCOLOR, {kBlue});
@@ -334,7 +335,7 @@ TEST(MetafilePlgBlt, DrawsTheSourceOntoTheParallelogram) {
   Bytes b;
   append_u32(b, EMR_PLGBLT);
   append_u32(b, static_cast<std::uint32_t>(140 + info.size() + bits.size()));
-  for (int i = 0; i < 4; ++i) append_u32(b, 0);  // bounds
+  for (int i = 0; i < 4; ++i) append_u32(b, 0);                         // bounds
   for (const int v : {30, 10, 10, 10, 30, 20}) append_u32(b, Word(v));  // top-left, top-right, bottom-left
   for (const int v : {0, 0, 2, 1}) append_u32(b, Word(v));              // the source
   for (const float f : {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}) append_u32(b, FloatBits(f));

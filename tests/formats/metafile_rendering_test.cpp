@@ -31,7 +31,7 @@ TEST(MetafileHatches, ColourStylesFillWithTheirColour) {
     std::uint32_t hatch;
     QRgb colour;
   } const cases[] = {
-      {HS_SOLIDCLR, 0xFF0000},       {HS_DITHEREDCLR, 0xFF0000}, {HS_SOLIDTEXTCLR, 0x0000FF},
+      {HS_SOLIDCLR, 0xFF0000},        {HS_DITHEREDCLR, 0xFF0000}, {HS_SOLIDTEXTCLR, 0x0000FF},
       {HS_DITHEREDTEXTCLR, 0x0000FF}, {HS_SOLIDBKCLR, 0x00FF00},  {HS_DITHEREDBKCLR, 0x00FF00},
   };
   for (const Case& c : cases) {
@@ -103,10 +103,19 @@ TEST(MetafileTransfers, SourceTransformAndSizePlaceThePicture) {
     QRgb left, right;
   } const cases[] = {
       {{"BitBlt of the whole picture", EMR_BITBLT, 0, 0, 0, 0, 1, 1, 0, 0}, QRectF(0, 0, 2, 1), 0x0000FF, 0x00FF00},
-      {{"BitBlt moved back by its transform", EMR_BITBLT, 2, 2, 0, 0, 1, 1, -2, -2}, QRectF(0, 0, 2, 1), 0x0000FF, 0x00FF00},
+      {{"BitBlt moved back by its transform", EMR_BITBLT, 2, 2, 0, 0, 1, 1, -2, -2},
+       QRectF(0, 0, 2, 1),
+       0x0000FF,
+       0x00FF00},
       {{"BitBlt from the second pixel", EMR_BITBLT, 1, 0, 0, 0, 1, 1, 0, 0}, QRectF(1, 0, 1, 1), 0x00FF00, 0x00FF00},
-      {{"StretchBlt of the second pixel", EMR_STRETCHBLT, 1, 0, 1, 1, 1, 1, 0, 0}, QRectF(1, 0, 1, 1), 0x00FF00, 0x00FF00},
-      {{"StretchBlt in half pixels", EMR_STRETCHBLT, 0, 0, 4, 2, 0.5f, 0.5f, 0, 0}, QRectF(0, 0, 2, 1), 0x0000FF, 0x00FF00},
+      {{"StretchBlt of the second pixel", EMR_STRETCHBLT, 1, 0, 1, 1, 1, 1, 0, 0},
+       QRectF(1, 0, 1, 1),
+       0x00FF00,
+       0x00FF00},
+      {{"StretchBlt in half pixels", EMR_STRETCHBLT, 0, 0, 4, 2, 0.5f, 0.5f, 0, 0},
+       QRectF(0, 0, 2, 1),
+       0x0000FF,
+       0x00FF00},
       {{"StretchBlt turned over", EMR_STRETCHBLT, 2, 0, -2, 1, 1, 1, 0, 0}, QRectF(2, 0, -2, 1), 0x00FF00, 0x0000FF},
   };
   for (const Case& c : cases) {

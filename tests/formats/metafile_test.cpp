@@ -129,7 +129,8 @@ TEST(EnhancedMetafile, MappingModesWorldTransformAndSavedStates) {
   emf.Record(metafile::EMR_SETWINDOWEXTEX, {200, 200});
   emf.Record(metafile::EMR_SETVIEWPORTEXTEX, {100, 100});  // viewport extent: half size
   emf.Record(metafile::EMR_SAVEDC, {});
-  emf.Record(metafile::EMR_SETWORLDTRANSFORM, {FloatBits(1), 0, 0, FloatBits(1), FloatBits(20), FloatBits(0)});  // world: 20 to the right
+  emf.Record(metafile::EMR_SETWORLDTRANSFORM,
+             {FloatBits(1), 0, 0, FloatBits(1), FloatBits(20), FloatBits(0)});  // world: 20 to the right
   emf.Record(metafile::EMR_RECTANGLE, {0, 0, 40, 40});
   emf.Record(metafile::EMR_RESTOREDC, {Word(-1)});  // restore: no world transform
   emf.Record(metafile::EMR_RECTANGLE, {0, 0, 40, 40});
@@ -228,19 +229,41 @@ TEST(EnhancedMetafile, RecordsThatGoWrongEndTheListThere) {
     const char* reason;
   };
   const std::vector<Case> cases = {
-      {"size past the end", [](Emf& e) { append_u32(e.records, 43); append_u32(e.records, 1000); }, "MetaRecordPastEnd"},
-      {"size below a record head", [](Emf& e) { append_u32(e.records, 43); append_u32(e.records, 4); }, "MetaRecordSize"},
+      {"size past the end",
+       [](Emf& e) {
+         append_u32(e.records, 43);
+         append_u32(e.records, 1000);
+       },
+       "MetaRecordPastEnd"},
+      {"size below a record head",
+       [](Emf& e) {
+         append_u32(e.records, 43);
+         append_u32(e.records, 4);
+       },
+       "MetaRecordSize"},
       {"object index past the table", [](Emf& e) { e.Record(metafile::EMR_SELECTOBJECT, {9}); }, "MetaObjectSlot"},
-      {"creating into slot zero", [](Emf& e) { e.Record(metafile::EMR_CREATEBRUSHINDIRECT, {0, 0, 0, 0}); }, "MetaObjectSlot"},
-      {"a count past the record", [](Emf& e) { e.Record(metafile::EMR_POLYGON16, {0, 0, 0, 0, 1000000000, Pair(1, 1)}); },
+      {"creating into slot zero",
+       [](Emf& e) {
+         e.Record(metafile::EMR_CREATEBRUSHINDIRECT, {0, 0, 0, 0});
+       },
+       "MetaObjectSlot"},
+      {"a count past the record",
+       [](Emf& e) {
+         e.Record(metafile::EMR_POLYGON16, {0, 0, 0, 0, 1000000000, Pair(1, 1)});
+       },
        "MetaCountPastRecord"},
-      {"figure counts that do not add up", [](Emf& e) { e.Record(metafile::EMR_POLYPOLYGON16, {0, 0, 0, 0, 1, 3, 2, Pair(1, 1), Pair(2, 2)}); },
+      {"figure counts that do not add up",
+       [](Emf& e) {
+         e.Record(metafile::EMR_POLYPOLYGON16, {0, 0, 0, 0, 1, 3, 2, Pair(1, 1), Pair(2, 2)});
+       },
        "MetaFigureCounts"},
-      {"a text string outside its record", [](Emf& e) {
+      {"a text string outside its record",
+       [](Emf& e) {
          Bytes text = ExtTextOutW(0, 0, u"ab", {});
          text[48] = 0xF0;  // the string's offset
          e.Raw(text);
-       }, "MetaStringOutsideRecord"},
+       },
+       "MetaStringOutsideRecord"},
   };
   for (const Case& c : cases) {
     Emf emf;
@@ -271,7 +294,7 @@ TEST(EnhancedMetafile, AFrameBesideItsDrawingIsMovedOntoIt) {
 TEST(EnhancedMetafile, UnknownAndCommentRecordsAreSkipped) {
   Emf emf;
   emf.Record(metafile::EMR_COMMENT, {8, 0x2B464D45, 0x12345678});  // a comment carrying drawing extensions
-  emf.Record(250, {1, 2, 3});                   // a record type nobody knows
+  emf.Record(250, {1, 2, 3});                                      // a record type nobody knows
   emf.Record(metafile::EMR_RECTANGLE, {10, 10, 20, 20});
   const metafile::Document document = Read(emf.Build());
   EXPECT_FALSE(document.EndsEarly);
@@ -284,7 +307,8 @@ TEST(EnhancedMetafile, UnknownAndCommentRecordsAreSkipped) {
 // transparent transfer that leaves out the bitmap's green pixel.
 TEST(EnhancedMetafile, GradientsAndTransparentTransfers) {
   Emf emf;
-  emf.Record(metafile::EMR_GRADIENTFILL, {0, 0, 0, 0, 2, 1, 0, 0, 0, Pair(0xFF00, 0), Pair(0, 0), 20, 10, Pair(0, 0), Pair(0xFF00, 0), 0, 1});
+  emf.Record(metafile::EMR_GRADIENTFILL,
+             {0, 0, 0, 0, 2, 1, 0, 0, 0, Pair(0xFF00, 0), Pair(0, 0), 20, 10, Pair(0, 0), Pair(0xFF00, 0), 0, 1});
   Bytes blit = StretchDIBits(0, 0);  // the same picture, carried by a TransparentBlt
   const Bytes info(blit.begin() + 80, blit.end());
   Bytes transparent;
@@ -321,7 +345,7 @@ TEST(EnhancedMetafile, GradientsAndTransparentTransfers) {
 TEST(EnhancedMetafile, MaskedTransfersLeaveOutTheClearedBits) {
   const Bytes info = BitmapInfo(2);
   const Bytes bits = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0};  // blue, green
-  Bytes mask;  // 2 x 1, one bit a pixel, black and white: the first bit set
+  Bytes mask;                                         // 2 x 1, one bit a pixel, black and white: the first bit set
   append_u32(mask, 40);
   append_u32(mask, 2);
   append_u32(mask, 1);
@@ -349,7 +373,8 @@ TEST(EnhancedMetafile, MaskedTransfersLeaveOutTheClearedBits) {
   append_u32(b, 0);
   append_u32(b, 0);
   const std::size_t maskAt = 128 + info.size() + bits.size();
-  for (const std::size_t v : {maskAt, std::size_t{48}, maskAt + 48, std::size_t{4}}) append_u32(b, static_cast<std::uint32_t>(v));
+  for (const std::size_t v : {maskAt, std::size_t{48}, maskAt + 48, std::size_t{4}})
+    append_u32(b, static_cast<std::uint32_t>(v));
   b.insert(b.end(), info.begin(), info.end());
   b.insert(b.end(), bits.begin(), bits.end());
   b.insert(b.end(), mask.begin(), mask.end());
@@ -370,7 +395,7 @@ TEST(EnhancedMetafile, HostileTransformsPensAndFontsAreBounded) {
   emf.Record(metafile::EMR_CREATEPEN, {1, 0, 2000000000, 0, 0});  // a pen two thousand million units wide
   emf.Record(metafile::EMR_SELECTOBJECT, {1});
   emf.Record(metafile::EMR_POLYLINE, {0, 0, 0, 0, 2, 0, 0, 10, 10});  // a polyline
-  Bytes font;  // ExtCreateFontIndirectW of the largest height
+  Bytes font;                                                         // ExtCreateFontIndirectW of the largest height
   for (const std::uint32_t v : {82u, 8u + 4u + 92u, 2u, 0x7FFFFFFFu, 0u, 0u, 0u, 400u}) append_u32(font, v);
   font.resize(8 + 4 + 92, 0);
   emf.Raw(font);
@@ -430,7 +455,7 @@ TEST(WindowsMetafile, DrawsItsBoundingBoxIntoTheArea) {
   wmf.Record(metafile::META_SELECTOBJECT, {0});
   wmf.Record(metafile::META_RECTANGLE, {60, 60, 20, 20});  // rectangle, bottom-right first
   const auto picture = TMetafile::Read(wmf.Build());
-  EXPECT_EQ(picture->Width(), 100);  // 100 units at 96 per inch
+  EXPECT_EQ(picture->Width(), 100);              // 100 units at 96 per inch
   const QImage image = Shown(*picture, 50, 50);  // at half size
   auto at = [&](int x, int y) { return image.pixel(x, y) & 0xFFFFFF; };
   EXPECT_EQ(at(10, 10), 0x000000u);
@@ -442,9 +467,9 @@ TEST(WindowsMetafile, DrawsItsBoundingBoxIntoTheArea) {
 
 TEST(WindowsMetafile, ObjectsTakeTheLowestFreeSlot) {
   Wmf wmf;
-  wmf.Record(metafile::META_CREATEBRUSHINDIRECT, {0, 0xFF, 0, 0});  // slot 0: red brush
-  wmf.Record(metafile::META_CREATEBRUSHINDIRECT, {0, 0, 0xFF, 0});  // slot 1: blue brush (0x00FF0000)
-  wmf.Record(metafile::META_DELETEOBJECT, {0});  // slot 0 freed
+  wmf.Record(metafile::META_CREATEBRUSHINDIRECT, {0, 0xFF, 0, 0});    // slot 0: red brush
+  wmf.Record(metafile::META_CREATEBRUSHINDIRECT, {0, 0, 0xFF, 0});    // slot 1: blue brush (0x00FF0000)
+  wmf.Record(metafile::META_DELETEOBJECT, {0});                       // slot 0 freed
   wmf.Record(metafile::META_CREATEBRUSHINDIRECT, {0, 0xFF00, 0, 0});  // slot 0 again: green
   wmf.Record(metafile::META_SELECTOBJECT, {0});
   wmf.Record(metafile::META_RECTANGLE, {20, 20, 0, 0});
@@ -491,7 +516,8 @@ TEST(WindowsMetafile, BitmapsAndTextWithSpacing) {
   for (const std::uint8_t v : {0xFF, 0, 0, 0, 0xFF, 0, 0, 0}) dib.push_back(v);  // blue, green
   Wmf wmf;
   // Copy, RGB colours, source 1 x 2 at (0, 0), destination 20 x 10 at (40, 40).
-  wmf.Record(metafile::META_STRETCHDIB, {metafile::SRCCOPY & 0xFFFF, metafile::SRCCOPY >> 16, 0, 1, 2, 0, 0, 10, 20, 40, 40}, dib);
+  wmf.Record(metafile::META_STRETCHDIB,
+             {metafile::SRCCOPY & 0xFFFF, metafile::SRCCOPY >> 16, 0, 1, 2, 0, 0, 10, 20, 40, 40}, dib);
   // ExtTextOut at (5, 70): "ab", no options, advances 10 and 12.
   wmf.Record(metafile::META_EXTTEXTOUT, {70, 5, 2, 0, 'a' | ('b' << 8), 10, 12});
   // TextOut of "a b" at (5, 80) with 9 units spread over its one space.
@@ -519,7 +545,8 @@ TEST(WindowsMetafile, BitmapsAndTextWithSpacing) {
 // Letters of the Symbol typeface are shown as the Greek letters they stand for.
 TEST(WindowsMetafile, SymbolTypefaceLettersBecomeGreek) {
   Wmf wmf;
-  wmf.Record(metafile::META_CREATEFONTINDIRECT, {-20, 0, 0, 0, 400, 0, 2 << 8, 0, 0, 'S' | ('y' << 8), 'm' | ('b' << 8), 'o' | ('l' << 8), 0});
+  wmf.Record(metafile::META_CREATEFONTINDIRECT,
+             {-20, 0, 0, 0, 400, 0, 2 << 8, 0, 0, 'S' | ('y' << 8), 'm' | ('b' << 8), 'o' | ('l' << 8), 0});
   wmf.Record(metafile::META_SELECTOBJECT, {0});
   wmf.Record(metafile::META_TEXTOUT, {3, 'a' | ('D' << 8), '+', 10, 5});
   RecordingOutput output;

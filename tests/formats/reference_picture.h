@@ -13,7 +13,10 @@ inline QString Difference(const TBitmap& bitmap, const QString& referencePath) {
   if (reference.isNull()) return QStringLiteral("no reference ") + referencePath;
   if (reference.width() != bitmap.Width() || reference.height() != bitmap.Height()) {
     return QStringLiteral("size %1 x %2, reference %3 x %4")
-        .arg(bitmap.Width()).arg(bitmap.Height()).arg(reference.width()).arg(reference.height());
+        .arg(bitmap.Width())
+        .arg(bitmap.Height())
+        .arg(reference.width())
+        .arg(reference.height());
   }
   for (int y = 0; y < reference.height(); ++y) {
     for (int x = 0; x < reference.width(); ++x) {
@@ -22,7 +25,8 @@ inline QString Difference(const TBitmap& bitmap, const QString& referencePath) {
       const TColor got = bitmap.GetPixel(x, y);
       if (RedOf(got) != qRed(want) || GreenOf(got) != qGreen(want) || BlueOf(got) != qBlue(want)) {
         return QStringLiteral("pixel (%1, %2) is %3, reference %4")
-            .arg(x).arg(y)
+            .arg(x)
+            .arg(y)
             .arg(qRgb(RedOf(got), GreenOf(got), BlueOf(got)) & 0xFFFFFF, 6, 16, QChar(u'0'))
             .arg(want & 0xFFFFFF, 6, 16, QChar(u'0'));
       }
@@ -30,4 +34,3 @@ inline QString Difference(const TBitmap& bitmap, const QString& referencePath) {
   }
   return {};
 }
-

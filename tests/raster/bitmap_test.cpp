@@ -60,7 +60,10 @@ TEST(Bitmap, ColourTablesStoreTheNearestEntry) {
     int bits;
     std::vector<TColor> palette;
   };
-  const Case cases[] = {{4, Vga16()}, {8, Ramp(256)}, {8, {0x102030, 0x102030, 0xFFFFFF}}, {1, {0x000000, 0xFFFFFF}},
+  const Case cases[] = {{4, Vga16()},
+                        {8, Ramp(256)},
+                        {8, {0x102030, 0x102030, 0xFFFFFF}},
+                        {1, {0x000000, 0xFFFFFF}},
                         {2, {0xFF0000, 0x0000FF, 0x00FF00}}};
   std::mt19937 rng(3);
   for (const Case& k : cases) {
@@ -113,8 +116,8 @@ TEST_P(BitmapLayouts, ResizingKeepsPixelsAndPaintsNewOnes) {
     std::int32_t width, height;
     bool surface;
   };
-  const Step steps[] = {{15, 10, true}, {15, 10, false}, {10, 17, true}, {3, 4, true}, {21, 9, false}, {0, 5, true},
-                        {9, 9, true}};
+  const Step steps[] = {{15, 10, true}, {15, 10, false}, {10, 17, true}, {3, 4, true},
+                        {21, 9, false}, {0, 5, true},    {9, 9, true}};
   for (const Step& s : steps) {
     TBitmap b(10, 10, GetParam().layout);
     std::mt19937 rng(s.width * 31 + s.height);
@@ -171,15 +174,18 @@ TEST_P(BitmapLayouts, DrawShowsTheDecodedColours) {
     std::int64_t areaWidth, areaHeight;
     bool stretch;
   };
-  const View views[] = {{QRect(0, 0, 13, 7), 13, 7, false}, {QRect(3, 2, 20, 9), 40, 40, false},
-                        {QRect(0, 0, 29, 11), 29, 11, true}, {QRect(5, 4, 7, 6), 29, 11, true},
+  const View views[] = {{QRect(0, 0, 13, 7), 13, 7, false},
+                        {QRect(3, 2, 20, 9), 40, 40, false},
+                        {QRect(0, 0, 29, 11), 29, 11, true},
+                        {QRect(5, 4, 7, 6), 29, 11, true},
                         {QRect(0, 0, 6, 3), 6, 3, true}};
   for (const View& v : views) {
     QImage target(v.exposed.size(), QImage::Format_RGB32);
     const QRgb ground = 0xFF123456;
     target.fill(ground);
     b.Draw(target, v.exposed, v.areaWidth, v.areaHeight, v.stretch);
-    const std::int64_t shownWidth = v.stretch ? v.areaWidth : b.Width(), shownHeight = v.stretch ? v.areaHeight : b.Height();
+    const std::int64_t shownWidth = v.stretch ? v.areaWidth : b.Width(),
+                       shownHeight = v.stretch ? v.areaHeight : b.Height();
     for (int j = 0; j < target.height(); ++j)
       for (int i = 0; i < target.width(); ++i) {
         const std::int64_t ax = v.exposed.left() + i, ay = v.exposed.top() + j;

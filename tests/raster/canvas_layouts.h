@@ -116,5 +116,4 @@ class CanvasLayouts : public ::testing::TestWithParam<LayoutCase> {
   const PixelLayout& L() const { return GetParam().layout; }
 };
 
-
 }  // namespace canvas_testing

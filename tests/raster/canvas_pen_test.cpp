@@ -90,17 +90,18 @@ TEST(NotXor, TouchesEachPixelOfAShapeOnce) {
       xored.Canvas().Pen.Mode = TPenMode::pmNotXor;
       DrawShape(copied.Canvas(), shape, x1, y1, x2, y2);
       DrawShape(xored.Canvas(), shape, x1, y1, x2, y2);
-      ASSERT_EQ(Colours(xored), Colours(copied)) << "shape " << shape << " (" << x1 << "," << y1 << ")-(" << x2 << ","
-                                                 << y2 << ")";
+      ASSERT_EQ(Colours(xored), Colours(copied))
+          << "shape " << shape << " (" << x1 << "," << y1 << ")-(" << x2 << "," << y2 << ")";
     }
   }
 }
 
 TEST_P(CanvasLayouts, FocusRectDotsEverySecondRingPixelAndRestores) {
-  const TRect rects[] = {Rect(3, 4, 15, 12), Rect(5, 5, 6, 6),   Rect(5, 5, 6, 12),      Rect(2, 7, 19, 8),
-                         Rect(4, 4, 6, 6),   Rect(4, 4, 5, 9),   Rect(-3, -2, 8, 9),     Rect(10, 10, 40, 30),
-                         Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), Rect(INT32_MIN, 3, 9, 6), Rect(5, 5, 5, 9),
-                         Rect(7, 7, 3, 3)};
+  const TRect rects[] = {
+      Rect(3, 4, 15, 12),       Rect(5, 5, 6, 6),     Rect(5, 5, 6, 12),
+      Rect(2, 7, 19, 8),        Rect(4, 4, 6, 6),     Rect(4, 4, 5, 9),
+      Rect(-3, -2, 8, 9),       Rect(10, 10, 40, 30), Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX),
+      Rect(INT32_MIN, 3, 9, 6), Rect(5, 5, 5, 9),     Rect(7, 7, 3, 3)};
   for (const TRect& r : rects) {
     TBitmap b(20, 16, L());
     Scatter(b, 3);
@@ -169,10 +170,15 @@ TEST(Line, StepsFromStartToBeforeTheEnd) {
 // row at each step, from the rounded slope.
 TEST(Line, FarOutsideClipsToTheSamePixels) {
   const std::int32_t w = 40, h = 30;
-  std::vector<std::array<std::int32_t, 4>> lines = {
-      {INT32_MIN, INT32_MIN, INT32_MAX, 5}, {INT32_MAX, INT32_MIN, -3, 17},   {-5, 12, INT32_MAX, 12},
-      {INT32_MIN, 10, INT32_MAX, 11},       {12, INT32_MIN, 13, INT32_MAX},   {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN},
-      {-100, -50, 200, 90},                 {39, -1000000, 0, 1000000},       {INT32_MIN, 29, 39, 0}};
+  std::vector<std::array<std::int32_t, 4>> lines = {{INT32_MIN, INT32_MIN, INT32_MAX, 5},
+                                                    {INT32_MAX, INT32_MIN, -3, 17},
+                                                    {-5, 12, INT32_MAX, 12},
+                                                    {INT32_MIN, 10, INT32_MAX, 11},
+                                                    {12, INT32_MIN, 13, INT32_MAX},
+                                                    {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN},
+                                                    {-100, -50, 200, 90},
+                                                    {39, -1000000, 0, 1000000},
+                                                    {INT32_MIN, 29, 39, 0}};
   std::mt19937 rng(9);
   for (int i = 0; i < 200; ++i) {
     const auto any = [&] { return static_cast<std::int32_t>(rng()); };
@@ -193,7 +199,8 @@ TEST(Line, FarOutsideClipsToTheSamePixels) {
                                                      (2 * static_cast<unsigned __int128>(major)));
       const std::int64_t n = minorStart + minorSign * rounded;
       const std::int64_t x = xMajor ? m : n, y = xMajor ? n : m;
-      if (x >= 0 && x < w && y >= 0 && y < h) expected.insert({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)});
+      if (x >= 0 && x < w && y >= 0 && y < h)
+        expected.insert({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)});
     }
     ASSERT_EQ(drawn, expected) << l[0] << "," << l[1] << " to " << l[2] << "," << l[3];
   }

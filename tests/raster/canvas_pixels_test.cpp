@@ -74,7 +74,8 @@ TEST_P(CanvasLayouts, SpansMatchPixelByPixel) {
 
 // An equal-size copy is exact; pixels whose source lies outside keep theirs.
 TEST_P(CanvasLayouts, CopyRectOfEqualSizeCopiesExactly) {
-  const TRect sources[] = {Rect(2, 3, 12, 9), Rect(-4, -2, 6, 5), Rect(15, 10, 25, 18), Rect(INT32_MIN, 0, INT32_MIN + 10, 5)};
+  const TRect sources[] = {Rect(2, 3, 12, 9), Rect(-4, -2, 6, 5), Rect(15, 10, 25, 18),
+                           Rect(INT32_MIN, 0, INT32_MIN + 10, 5)};
   for (const TRect& s : sources) {
     for (const bool sameLayout : {true, false}) {
       TBitmap from(20, 15, L());
@@ -87,10 +88,11 @@ TEST_P(CanvasLayouts, CopyRectOfEqualSizeCopiesExactly) {
       for (std::int32_t y = 0; y < 12; ++y)
         for (std::int32_t x = 0; x < 16; ++x) {
           const std::int64_t sx = std::int64_t{x} - d.Left + s.Left, sy = std::int64_t{y} - d.Top + s.Top;
-          const bool copied = x >= d.Left && x < d.Right && y >= d.Top && y < d.Bottom && sx >= 0 && sx < 20 && sy >= 0 &&
-                              sy < 15;
-          const TColor want = copied ? to.Decode(to.Encode(from.GetPixel(static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy))))
-                                     : before[static_cast<std::size_t>(y * 16 + x)];
+          const bool copied =
+              x >= d.Left && x < d.Right && y >= d.Top && y < d.Bottom && sx >= 0 && sx < 20 && sy >= 0 && sy < 15;
+          const TColor want =
+              copied ? to.Decode(to.Encode(from.GetPixel(static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy))))
+                     : before[static_cast<std::size_t>(y * 16 + x)];
           ASSERT_EQ(to.GetPixel(x, y), want) << x << "," << y;
         }
     }
@@ -106,8 +108,8 @@ TEST_P(CanvasLayouts, CopyRectWithinOneBitmapReadsTheOldPixels) {
       TBitmap old;
       old.Assign(b);
       const TRect source = Rect(4, 4, 16, 14);
-      const TRect dest = scaled ? Rect(4 + s.X, 4 + s.Y, 4 + s.X + 18, 4 + s.Y + 5)
-                                : Rect(4 + s.X, 4 + s.Y, 16 + s.X, 14 + s.Y);
+      const TRect dest =
+          scaled ? Rect(4 + s.X, 4 + s.Y, 4 + s.X + 18, 4 + s.Y + 5) : Rect(4 + s.X, 4 + s.Y, 16 + s.X, 14 + s.Y);
       TBitmap expected;
       expected.Assign(b);
       expected.Canvas().CopyRect(dest, old.Canvas(), source);
@@ -134,7 +136,8 @@ TEST(CopyRect, ScalesByWholePixels) {
         if (x >= d.Left && x < d.Right && y >= d.Top && y < d.Bottom) {
           const std::int64_t sx = s.Left + (x - d.Left) * s.Width() / d.Width();
           const std::int64_t sy = s.Top + (y - d.Top) * s.Height() / d.Height();
-          if (sx >= 0 && sx < 8 && sy >= 0 && sy < 6) want = from.GetPixel(static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy));
+          if (sx >= 0 && sx < 8 && sy >= 0 && sy < 6)
+            want = from.GetPixel(static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy));
         }
         ASSERT_EQ(to.GetPixel(x, y), want) << x << "," << y;
       }

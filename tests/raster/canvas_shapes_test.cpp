@@ -18,12 +18,12 @@ TEST_P(CanvasLayouts, FillAndFrameCoverExactlyTheirPixels) {
     bool frame;
     int pixels;
   };
-  const Case cases[] = {{"fill", Rect(10, 10, 20, 20), false, 100}, {"fill clipped", Rect(-5, 25, 3, 40), false, 15},
-                        {"fill empty", Rect(10, 10, 10, 20), false, 0}, {"fill inverted", Rect(20, 20, 10, 10), false, 0},
-                        {"frame", Rect(10, 10, 20, 20), true, 36},      {"frame no width", Rect(10, 10, 10, 20), true, 0},
-                        {"frame no height", Rect(10, 10, 20, 10), true, 0}, {"frame one column", Rect(4, 2, 5, 9), true, 7},
-                        {"frame 2x2", Rect(4, 2, 6, 4), true, 4},
-                        {"frame huge", Rect(INT32_MIN, -1, INT32_MAX, 30), true, 30}};
+  const Case cases[] = {
+      {"fill", Rect(10, 10, 20, 20), false, 100},         {"fill clipped", Rect(-5, 25, 3, 40), false, 15},
+      {"fill empty", Rect(10, 10, 10, 20), false, 0},     {"fill inverted", Rect(20, 20, 10, 10), false, 0},
+      {"frame", Rect(10, 10, 20, 20), true, 36},          {"frame no width", Rect(10, 10, 10, 20), true, 0},
+      {"frame no height", Rect(10, 10, 20, 10), true, 0}, {"frame one column", Rect(4, 2, 5, 9), true, 7},
+      {"frame 2x2", Rect(4, 2, 6, 4), true, 4},           {"frame huge", Rect(INT32_MIN, -1, INT32_MAX, 30), true, 30}};
   for (const Case& k : cases) {
     TBitmap b(30, 30, L());
     Reports reports(b);
@@ -82,8 +82,8 @@ TEST(Ellipse, InscribedSymmetricWithOutlineAndInside) {
         for (std::int32_t x = -2; x < w + 2; ++x) {
           const TColor p = at(x, y);
           const bool in = p != clWhite;
-          const std::string where = std::to_string(w) + "x" + std::to_string(h) + " at " + std::to_string(x) + "," +
-                                    std::to_string(y);
+          const std::string where =
+              std::to_string(w) + "x" + std::to_string(h) + " at " + std::to_string(x) + "," + std::to_string(y);
           ASSERT_TRUE(!in || (x >= 0 && x < w && y >= 0 && y < h)) << where;
           if (!in) continue;
           ASSERT_EQ(at(w - 1 - x, y), p) << where;
@@ -92,8 +92,8 @@ TEST(Ellipse, InscribedSymmetricWithOutlineAndInside) {
           bottom |= y == h - 1;
           left |= x == 0;
           right |= x == w - 1;
-          const bool edge = at(x - 1, y) == clWhite || at(x + 1, y) == clWhite || at(x, y - 1) == clWhite ||
-                            at(x, y + 1) == clWhite;
+          const bool edge =
+              at(x - 1, y) == clWhite || at(x + 1, y) == clWhite || at(x, y - 1) == clWhite || at(x, y + 1) == clWhite;
           ASSERT_EQ(p, edge ? clBlack : kGreen) << where;
           if (at(x - 1, y) == clWhite) {
             for (std::int32_t k = x; k < w - x; ++k) ASSERT_NE(at(k, y), clWhite) << where;

@@ -135,8 +135,8 @@ TEST_F(ScaledScreenTest, PressLandsOnThePicturePixelUnderThePointer) {
     DeviceDrag(device, device + QPoint(40, 0));
     EXPECT_EQ(QPoint(Interaction.StartX, Interaction.StartY), area) << "step " << step;
     EXPECT_EQ(Pixel(area.x(), area.y()), clBlack) << "step " << step;
-    EXPECT_EQ(Screen().pixel(device), qRgb(0, 0, 0)) << "the device pixel under the press shows the new pixel, step "
-                                                     << step;
+    EXPECT_EQ(Screen().pixel(device), qRgb(0, 0, 0))
+        << "the device pixel under the press shows the new pixel, step " << step;
   }
 }
 
@@ -146,8 +146,8 @@ TEST_F(ScaledScreenTest, ControlsKeepTheirPlacesWithoutOverlapsOrCutTexts) {
   for (QWidget* a : controls) {
     for (QWidget* b : controls) {
       if (a != b && a->isVisible() && b->isVisible()) {
-        EXPECT_FALSE(a->geometry().intersects(b->geometry())) << a->metaObject()->className() << " and "
-                                                              << b->metaObject()->className();
+        EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+            << a->metaObject()->className() << " and " << b->metaObject()->className();
       }
     }
   }
@@ -207,7 +207,8 @@ TEST_F(ScaledScreenTest, CaptionsKeepTheButtonMarginInsideTheBevel) {
 
 TEST_F(ScaledScreenTest, ErrorBoxKeepsItsMarginBesideALongWord) {
   TApplication::SetErrorPresenter({});  // the real box
-  const QString message = QStringLiteral("Cannot create file \"/tmp/%1.bmp\". File name too long").arg(QString(240, u'n'));
+  const QString message =
+      QStringLiteral("Cannot create file \"/tmp/%1.bmp\". File name too long").arg(QString(240, u'n'));
   int spare = -1, wanted = 0, boxWidth = 0, screenWidth = 0;
   bool onScreen = false;  // as wide as its screen at most
   QTimer reader;

@@ -34,8 +34,21 @@ void Drag(QWidget* widget, std::initializer_list<QPoint> points) {
 
 // The palette cells, numbered row by row: a left press picks the
 // foreground colour, a right press the background colour.
-enum Cell { kBlack = 0, kMaroon = 1, kGreen = 2, kOlive = 3, kNavy = 4, kSilver = 7, kGray = 8, kRed = 9,
-            kLime = 10, kYellow = 11, kBlue = 12, kAqua = 14, kWhite = 15 };
+enum Cell {
+  kBlack = 0,
+  kMaroon = 1,
+  kGreen = 2,
+  kOlive = 3,
+  kNavy = 4,
+  kSilver = 7,
+  kGray = 8,
+  kRed = 9,
+  kLime = 10,
+  kYellow = 11,
+  kBlue = 12,
+  kAqua = 14,
+  kWhite = 15
+};
 void Colours(TForm1& form, Cell foreground, Cell background) {
   Click(form.ColorGrid1, form.ColorGrid1->CellRect(foreground).center());
   Click(form.ColorGrid1, form.ColorGrid1->CellRect(background).center(), Qt::RightButton);
@@ -88,7 +101,7 @@ void DrawPicture(TForm1& form) {
   Colours(form, kNavy, kAqua);
   Tool(form.SBRectangle);
   Drag(area, {QPoint(480, 310), QPoint(590, 370)});  // a frame round the text
-  Tool(form.SBRectangle);  // no tool is left down
+  Tool(form.SBRectangle);                            // no tool is left down
 }
 
 }  // namespace
@@ -97,8 +110,8 @@ int main(int argc, char** argv) {
   // Always the same picture: headless, at 96 pixels per inch, in Qt's own
   // style and the editor's typeface whatever the desktop sets.
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  for (const char* setting : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI", "QT_STYLE_OVERRIDE",
-                              "QT_QPA_PLATFORMTHEME"}) {
+  for (const char* setting :
+       {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI", "QT_STYLE_OVERRIDE", "QT_QPA_PLATFORMTHEME"}) {
     qunsetenv(setting);
   }
   const bool compare = argc == 3 && QByteArray(argv[1]) == "--compare";

@@ -49,9 +49,9 @@ class EnhancedMetafileWriter {
     append_u32(body, 3);
     append_u32(body, static_cast<std::uint32_t>(height));
     for (int i = 0; i < 3; ++i) append_u32(body, 0);  // width, escapement, orientation
-    append_u32(body, 400);                             // weight
-    append_u32(body, 0);                               // italic, underline, strike-out, character set
-    append_u32(body, 0);                               // precision, quality, pitch and family
+    append_u32(body, 400);                            // weight
+    append_u32(body, 0);                              // italic, underline, strike-out, character set
+    append_u32(body, 0);                              // precision, quality, pitch and family
     for (int i = 0; i < 32; ++i) append_u16(body, i < face.size() ? face[i].unicode() : 0);
     Record(82, body);
     Record(37, {3});
@@ -64,8 +64,8 @@ class EnhancedMetafileWriter {
   void Text(std::int32_t x, std::int32_t y, const QString& text, std::int32_t advance = 0) {
     Bytes body;
     for (int i = 0; i < 4; ++i) append_u32(body, 0);  // bounds
-    append_u32(body, 1);                               // graphics mode
-    append_u32(body, 0);                               // the scales of the compatible mode
+    append_u32(body, 1);                              // graphics mode
+    append_u32(body, 0);                              // the scales of the compatible mode
     append_u32(body, 0);
     append_u32(body, static_cast<std::uint32_t>(x));
     append_u32(body, static_cast<std::uint32_t>(y));
@@ -73,7 +73,7 @@ class EnhancedMetafileWriter {
     constexpr std::uint32_t kStringAt = 76;  // from the record's start
     append_u32(body, chars);
     append_u32(body, kStringAt);
-    append_u32(body, 0);                               // options
+    append_u32(body, 0);                              // options
     for (int i = 0; i < 4; ++i) append_u32(body, 0);  // a box of no size: none
     const std::uint32_t stringBytes = (2 * chars + 3) / 4 * 4;
     append_u32(body, advance != 0 ? kStringAt + stringBytes : 0);
@@ -86,13 +86,14 @@ class EnhancedMetafileWriter {
   }
   // StretchDIBits of a 24-bit picture of width x height pixels (a pattern of
   // colours) onto the destination rectangle.
-  void StretchedBitmap(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::uint32_t sourceWidth,
-                       std::uint32_t sourceHeight) {
+  void StretchedBitmap(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                       std::uint32_t sourceWidth, std::uint32_t sourceHeight) {
     const std::uint32_t stride = (sourceWidth * 3 + 3) / 4 * 4;
     constexpr std::uint32_t kFixed = 80, kInfo = 40;  // the record's fields, from its start; the header
     Bytes body;
     for (int i = 0; i < 4; ++i) append_u32(body, 0);  // bounds
-    for (const std::int32_t v : {x, y, 0, 0, static_cast<std::int32_t>(sourceWidth), static_cast<std::int32_t>(sourceHeight)}) {
+    for (const std::int32_t v :
+         {x, y, 0, 0, static_cast<std::int32_t>(sourceWidth), static_cast<std::int32_t>(sourceHeight)}) {
       append_u32(body, static_cast<std::uint32_t>(v));
     }
     append_u32(body, kFixed);
@@ -103,7 +104,8 @@ class EnhancedMetafileWriter {
     append_u32(body, 0x00CC0020);  // copy
     append_u32(body, static_cast<std::uint32_t>(width));
     append_u32(body, static_cast<std::uint32_t>(height));
-    for (const std::uint32_t v : {kInfo, sourceWidth, sourceHeight, 1u | (24u << 16), 0u, stride * sourceHeight, 0u, 0u, 0u, 0u}) {
+    for (const std::uint32_t v :
+         {kInfo, sourceWidth, sourceHeight, 1u | (24u << 16), 0u, stride * sourceHeight, 0u, 0u, 0u, 0u}) {
       append_u32(body, v);
     }
     for (std::uint32_t row = 0; row < sourceHeight; ++row) {
@@ -193,7 +195,7 @@ inline QByteArray GradientTriangles(int count) {
   constexpr std::int32_t w = EnhancedMetafileWriter::kFrameWidth, h = EnhancedMetafileWriter::kFrameHeight;
   Bytes body;
   for (int i = 0; i < 4; ++i) append_u32(body, 0);  // bounds
-  append_u32(body, 4);                               // vertices
+  append_u32(body, 4);                              // vertices
   append_u32(body, static_cast<std::uint32_t>(count));
   append_u32(body, 2);  // triangles
   const std::int32_t corners[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
@@ -295,7 +297,7 @@ inline QByteArray ManyDashLines(std::uint32_t dashes, int count) {
   writer.Record(37, {1});
   for (int i = 0; i < count; ++i) {
     const std::uint32_t x = static_cast<std::uint32_t>(i % 700), y = static_cast<std::uint32_t>(i * 13 % 500);
-    writer.Record(27, {x, y});        // MoveToEx
+    writer.Record(27, {x, y});       // MoveToEx
     writer.Record(54, {x + 20, y});  // LineTo
   }
   return writer.Finish();
@@ -334,7 +336,8 @@ inline QByteArray DevicePatternRectangles(std::int16_t side, int count) {
   writer.Record(0x012D, {0});       // SelectObject
   for (int i = 0; i < count; ++i) {
     const auto x = static_cast<std::uint16_t>(i * 7 % 700 * 15), y = static_cast<std::uint16_t>(i * 13 % 500 * 15);
-    writer.Record(0x041B, {static_cast<std::uint16_t>(y + 150), static_cast<std::uint16_t>(x + 150), y, x});  // Rectangle
+    writer.Record(0x041B,
+                  {static_cast<std::uint16_t>(y + 150), static_cast<std::uint16_t>(x + 150), y, x});  // Rectangle
   }
   return Finished(writer);
 }
@@ -348,7 +351,7 @@ inline QByteArray RegionSelects(int pieces, int selects) {
   const int bands = (pieces + kAcross - 1) / kAcross;
   Bytes tail;
   for (const std::uint16_t v : {0u, 6u, 0u, 0u, 0u}) append_u16(tail, v);  // chain, type, count (2 words), size
-  append_u16(tail, static_cast<std::uint16_t>(bands));                    // scans
+  append_u16(tail, static_cast<std::uint16_t>(bands));                     // scans
   append_u16(tail, 2 * kAcross + 4);                                       // largest scan
   for (int i = 0; i < 4; ++i) append_u16(tail, 0);                         // bounds
   for (int s = 0; s < bands; ++s) {
@@ -363,7 +366,7 @@ inline QByteArray RegionSelects(int pieces, int selects) {
     }
     append_u16(tail, 2 * kAcross);
   }
-  writer.Record(0x06FF, {}, tail);  // CreateRegion
+  writer.Record(0x06FF, {}, tail);                               // CreateRegion
   for (int i = 0; i < selects; ++i) writer.Record(0x012C, {0});  // SelectClipRegion
   return Finished(writer);
 }

@@ -10,14 +10,16 @@
 
 namespace costly_paths {
 
-constexpr std::uint32_t kBeginPath = 59, kEndPath = 60, kFillPath = 62, kStrokePath = 64,
-                        kWidenPath = 66, kSelectClipPath = 67, kSaveDC = 33, kLineTo = 54, kMoveTo = 27,
-                        kPolylineTo16 = 89, kPolyPolygon16 = 91, kRectangle = 43;
+constexpr std::uint32_t kBeginPath = 59, kEndPath = 60, kFillPath = 62, kStrokePath = 64, kWidenPath = 66,
+                        kSelectClipPath = 67, kSaveDC = 33, kLineTo = 54, kMoveTo = 27, kPolylineTo16 = 89,
+                        kPolyPolygon16 = 91, kRectangle = 43;
 
 inline std::uint32_t Word(std::int32_t v) { return static_cast<std::uint32_t>(v); }
 
 // A record of no parameters.
-inline void Bare(EnhancedMetafileWriter& writer, std::uint32_t type) { writer.Record(type, std::initializer_list<std::uint32_t>{}); }
+inline void Bare(EnhancedMetafileWriter& writer, std::uint32_t type) {
+  writer.Record(type, std::initializer_list<std::uint32_t>{});
+}
 
 // A record of 16-bit points after its bounds and count: PolylineTo16 and
 // the like.

@@ -14,9 +14,9 @@ inline QByteArray SpoiltPngIcon() {
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "PNG");
-  png.insert(33, QByteArray("\0\0\0\0\0IEN\0\0\0\0", 12));  // after the signature and the header chunk
-  QByteArray icon("\0\0\1\0\1\0", 6);                        // an icon directory of one entry:
-  icon += QByteArray("\4\4\0\0\1\0\x20\0", 8);               // 4 x 4, one plane, 32 bits,
+  png.insert(33, QByteArray("\0\0\0\0\0IEN\0\0\0\0", 12));     // after the signature and the header chunk
+  QByteArray icon("\0\0\1\0\1\0", 6);                          // an icon directory of one entry:
+  icon += QByteArray("\4\4\0\0\1\0\x20\0", 8);                 // 4 x 4, one plane, 32 bits,
   for (const qsizetype field : {png.size(), qsizetype(22)}) {  // the image's size and where it starts
     for (int i = 0; i < 4; ++i) icon += static_cast<char>((field >> (8 * i)) & 0xFF);
   }

@@ -18,8 +18,8 @@ class TestEnvironment {
     // the tests read their English texts whatever the desktop's language.
     // A test of another language runs a process of its own in the locale
     // that GRAFEDIT_TEST_LOCALE names.
-    qputenv("LC_ALL", qEnvironmentVariableIsEmpty("GRAFEDIT_TEST_LOCALE") ? QByteArray("C")
-                                                                          : qgetenv("GRAFEDIT_TEST_LOCALE"));
+    qputenv("LC_ALL",
+            qEnvironmentVariableIsEmpty("GRAFEDIT_TEST_LOCALE") ? QByteArray("C") : qgetenv("GRAFEDIT_TEST_LOCALE"));
     qunsetenv("LANGUAGE");
   }
 

@@ -30,9 +30,9 @@ class StandInIcon final : public TGraphic {
 // the screen, activates no window at the client's own request and lets no
 // client read the screen: the tests of those are skipped there, and hold on
 // every other window system.
-#define SKIP_ON_WAYLAND(reason)                                                     \
-  do {                                                                              \
-    if (TApplication::OnWayland()) GTEST_SKIP() << "not on Wayland: " << (reason);  \
+#define SKIP_ON_WAYLAND(reason)                                                    \
+  do {                                                                             \
+    if (TApplication::OnWayland()) GTEST_SKIP() << "not on Wayland: " << (reason); \
   } while (false)
 
 class WindowTest : public ::testing::Test {
@@ -45,11 +45,9 @@ class WindowTest : public ::testing::Test {
 
   // Pointer gestures on a widget, in its own coordinates; `keys` are the
   // keyboard modifiers held at that one event.
-  static void Press(QWidget* widget, Qt::MouseButton button, QPoint at,
-                    Qt::KeyboardModifiers keys = Qt::NoModifier);
+  static void Press(QWidget* widget, Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers keys = Qt::NoModifier);
   static void Move(QWidget* widget, QPoint to, Qt::KeyboardModifiers keys = Qt::NoModifier);
-  static void Release(QWidget* widget, Qt::MouseButton button, QPoint at,
-                      Qt::KeyboardModifiers keys = Qt::NoModifier);
+  static void Release(QWidget* widget, Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers keys = Qt::NoModifier);
   static void Click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton, QPoint at = QPoint(5, 5),
                     Qt::KeyboardModifiers keys = Qt::NoModifier);
   // Press at the first point, move through the others, release at the last,

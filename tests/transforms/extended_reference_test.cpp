@@ -98,13 +98,14 @@ class ExtendedReference : public testing::Test {
 
   void CheckProduct(Tally& t, std::int64_t a, double b) {
     const long double want = static_cast<long double>(a) * b;
-    t.Check(ExtendedProduct(a, b) == FromLongDouble(want),
-            std::to_string(a) + " x " + Show(b) + " = " + Show(want) + ", got " + Show(ToLongDouble(ExtendedProduct(a, b))));
+    t.Check(ExtendedProduct(a, b) == FromLongDouble(want), std::to_string(a) + " x " + Show(b) + " = " + Show(want) +
+                                                               ", got " + Show(ToLongDouble(ExtendedProduct(a, b))));
   }
   void CheckSum(Tally& t, long double p, long double q) {
     const long double want = p + q;
     const Extended got = ExtendedSum(FromLongDouble(p), FromLongDouble(q));
-    t.Check(got == FromLongDouble(want), Show(p) + " + " + Show(q) + " = " + Show(want) + ", got " + Show(ToLongDouble(got)));
+    t.Check(got == FromLongDouble(want),
+            Show(p) + " + " + Show(q) + " = " + Show(want) + ", got " + Show(ToLongDouble(got)));
   }
   void CheckRound(Tally& t, long double x) {
     t.Check(RoundToInt32(FromLongDouble(x)) == Reference::Round(x), "round " + Show(x));
@@ -124,10 +125,22 @@ TEST_F(ExtendedReference, ProductsRoundAsTheExtendedType) {
     const double b = std::ldexp(static_cast<double>(Odd(j)), static_cast<int>(random_() % 200) - 100);
     CheckProduct(halfway, random_() & 1 ? -a : a, random_() & 1 ? -b : b);
   }
-  const std::int64_t integers[] = {0, 1, -1, INT32_MIN, INT32_MAX, std::int64_t{INT32_MIN} * 2, std::int64_t{1} << 32,
-                                   INT64_MAX, INT64_MIN, INT64_MIN + 1};
-  const double doubles[] = {0.0, -0.0, 1.0, -0.5, 0.8660254037844386, DBL_MIN, -DBL_MIN, DBL_TRUE_MIN, -DBL_TRUE_MIN,
-                            std::nextafter(DBL_MIN, 0.0), DBL_MAX, -DBL_MAX, 6.123233995736766e-17};
+  const std::int64_t integers[] = {
+      0,         1,         -1,           INT32_MIN, INT32_MAX, std::int64_t{INT32_MIN} * 2, std::int64_t{1} << 32,
+      INT64_MAX, INT64_MIN, INT64_MIN + 1};
+  const double doubles[] = {0.0,
+                            -0.0,
+                            1.0,
+                            -0.5,
+                            0.8660254037844386,
+                            DBL_MIN,
+                            -DBL_MIN,
+                            DBL_TRUE_MIN,
+                            -DBL_TRUE_MIN,
+                            std::nextafter(DBL_MIN, 0.0),
+                            DBL_MAX,
+                            -DBL_MAX,
+                            6.123233995736766e-17};
   for (std::int64_t a : integers) {
     for (double b : doubles) CheckProduct(ends, a, b);
   }
@@ -152,8 +165,8 @@ TEST_F(ExtendedReference, SumsRoundAsTheExtendedType) {
   // p a 64-bit significand at 2^0 .. 2^63; q half its last place, exactly
   // or a little off either way, with either sign.
   for (int i = 0; i < 1000000; ++i) {
-    const long double p = std::ldexp(static_cast<long double>(random_() | (std::uint64_t{1} << 63)),
-                                     -static_cast<int>(random_() % 64));
+    const long double p =
+        std::ldexp(static_cast<long double>(random_() | (std::uint64_t{1} << 63)), -static_cast<int>(random_() % 64));
     int e = 0;
     std::frexp(p, &e);
     const int offBits = static_cast<int>(random_() % 80);
@@ -180,10 +193,27 @@ TEST_F(ExtendedReference, RoundingToAnIntegerAsTheExtendedType) {
       CheckRound(halfway, x);
     }
   }
-  const long double ends_[] = {0.5L, -0.5L, 1.5L, -1.5L, 2.5L, INT32_MAX, INT32_MIN, INT32_MAX + 0.5L,
-                               INT32_MIN - 0.5L, INT32_MAX + 0.49L, INT32_MIN - 0.51L, 0x1p62L, -0x1p63L,
-                               std::ldexp(1.0L, -64), std::ldexp(1.0L, -65), DBL_TRUE_MIN, -DBL_TRUE_MIN,
-                               std::nextafter(0.5L, 0.0L), std::nextafter(0.5L, 1.0L), LDBL_MAX, -LDBL_MAX};
+  const long double ends_[] = {0.5L,
+                               -0.5L,
+                               1.5L,
+                               -1.5L,
+                               2.5L,
+                               INT32_MAX,
+                               INT32_MIN,
+                               INT32_MAX + 0.5L,
+                               INT32_MIN - 0.5L,
+                               INT32_MAX + 0.49L,
+                               INT32_MIN - 0.51L,
+                               0x1p62L,
+                               -0x1p63L,
+                               std::ldexp(1.0L, -64),
+                               std::ldexp(1.0L, -65),
+                               DBL_TRUE_MIN,
+                               -DBL_TRUE_MIN,
+                               std::nextafter(0.5L, 0.0L),
+                               std::nextafter(0.5L, 1.0L),
+                               LDBL_MAX,
+                               -LDBL_MAX};
   for (long double x : ends_) CheckRound(ends, x);
   for (const Tally* t : {&random, &halfway, &ends}) {
     t->Print();
@@ -213,19 +243,18 @@ TEST_F(ExtendedReference, RadiansSinesAndCosinesOfAngles) {
   ranges.push_back({"tenths -3600 .. 3600", {}, true});
   for (int a = -36000; a <= 36000; ++a) ranges.back().Angles.push_back(a / 10.0);
   std::uniform_real_distribution<double> unit(0, 1);
-  for (const auto& [name, low, high] : {std::tuple{"random |angle| 0.1 .. 3600", -1.0, std::log10(3600.0)},
-                                           std::tuple{"random 3600 .. 1e4", std::log10(3600.0), 4.0},
-                                           std::tuple{"random 1e4 .. 1e9", 4.0, 9.0},
-                                           std::tuple{"random 1e9 .. 1e308", 9.0, 308.0},
-                                           std::tuple{"random 1e-320 .. 0.1", -320.0, -1.0}}) {
+  for (const auto& [name, low, high] :
+       {std::tuple{"random |angle| 0.1 .. 3600", -1.0, std::log10(3600.0)},
+        std::tuple{"random 3600 .. 1e4", std::log10(3600.0), 4.0}, std::tuple{"random 1e4 .. 1e9", 4.0, 9.0},
+        std::tuple{"random 1e9 .. 1e308", 9.0, 308.0}, std::tuple{"random 1e-320 .. 0.1", -320.0, -1.0}}) {
     ranges.push_back({name, {}, false});
     for (int i = 0; i < 200000; ++i) {
       const double magnitude = std::pow(10.0, low + (high - low) * unit(random_));
       ranges.back().Angles.push_back(random_() & 1 ? -magnitude : magnitude);
     }
   }
-  ranges.push_back({"ends", {INT32_MIN, INT32_MAX, -DBL_TRUE_MIN, DBL_TRUE_MIN, DBL_MIN, DBL_MAX, -DBL_MAX, 0.0, -0.0},
-                    false});
+  ranges.push_back(
+      {"ends", {INT32_MIN, INT32_MAX, -DBL_TRUE_MIN, DBL_TRUE_MIN, DBL_MIN, DBL_MAX, -DBL_MAX, 0.0, -0.0}, false});
   std::printf("  %-28s %8s %18s %14s %14s\n", "angles", "count", "corner radians", "turn back", "sin or cos");
   for (const Range& range : ranges) {
     Tally corner{"corner radians"}, back{"turn-back radians"}, sines{"sine or cosine"};
@@ -259,7 +288,8 @@ TEST_F(ExtendedReference, RoundedSumsOfProductsOfWholeAngles) {
   for (int angle = -3600; angle <= 3600; ++angle) {
     for (const SinCos sc : {SinAndCos(TurnBackRadians(angle)), SinAndCos(CornerRadians(angle))}) {
       for (int i = 0; i < 100; ++i) {
-        const std::int64_t u = i < 50 ? offset(random_) % 20000 : offset(random_), v = offset(random_) % (i < 50 ? 20000 : INT32_MAX);
+        const std::int64_t u = i < 50 ? offset(random_) % 20000 : offset(random_),
+                           v = offset(random_) % (i < 50 ? 20000 : INT32_MAX);
         const long double want = static_cast<long double>(u) * sc.Cos - static_cast<long double>(v) * sc.Sin;
         t.Check(RoundedSumOfProducts(u, sc.Cos, -v, sc.Sin) == Reference::Round(want),
                 "angle " + std::to_string(angle) + " u " + std::to_string(u) + " v " + std::to_string(v));

@@ -63,8 +63,8 @@ std::string Difference(const Pixels& want, const Pixels& got) {
   }
   for (std::size_t i = 0; i < want.Colours.size(); ++i) {
     if (want.Colours[i] != got.Colours[i]) {
-      s << "pixel (" << i % want.Width << ", " << i / want.Width << ") is " << std::hex << got.Colours[i]
-        << ", want " << want.Colours[i];
+      s << "pixel (" << i % want.Width << ", " << i / want.Width << ") is " << std::hex << got.Colours[i] << ", want "
+        << want.Colours[i];
       return s.str();
     }
   }
@@ -113,10 +113,14 @@ Pixels PlainRotation(const TBitmap& source, double angle) {
     p.Height = quarter ? w : h;
     for (std::int32_t y = 0; y < p.Height; ++y) {
       for (std::int32_t x = 0; x < p.Width; ++x) {
-        if (angle == 90) p.Colours.push_back(source.GetPixel(y, h - 1 - x));
-        else if (angle == 270) p.Colours.push_back(source.GetPixel(w - 1 - y, x));
-        else if (angle == 180) p.Colours.push_back(source.GetPixel(w - 1 - x, h - 1 - y));
-        else p.Colours.push_back(source.GetPixel(x, y));
+        if (angle == 90)
+          p.Colours.push_back(source.GetPixel(y, h - 1 - x));
+        else if (angle == 270)
+          p.Colours.push_back(source.GetPixel(w - 1 - y, x));
+        else if (angle == 180)
+          p.Colours.push_back(source.GetPixel(w - 1 - x, h - 1 - y));
+        else
+          p.Colours.push_back(source.GetPixel(x, y));
       }
     }
     return p;
@@ -280,12 +284,34 @@ TEST(RotateBitmap, PixelsOfEachWay) {
 TEST(RotateBitmap, FastLoopsMatchThePlainDefinition) {
   // Squares turn in place, odd ones about a fixed centre; 64 wide rows
   // have no padding, so the last pixel of the picture ends its memory.
-  const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1},   {2, 2},   {3, 3},    {64, 64},  {65, 65},
-                                                         {130, 130}, {257, 257}, {2, 3}, {17, 5}, {65, 129},
-                                                         {200, 3},  {3, 200}, {257, 190}};
-  const double angles[] = {90,  270, 180, 30,  45,   -90,      -180,     -270,        450,  540,       1,
-                           89,  60,  120, 135, 150,  330,      359,      -1234567,    0.5,  123.4,     1080,
-                           -720, double{INT32_MIN}, double{INT32_MAX}};
+  const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1},     {2, 2},     {3, 3},    {64, 64}, {65, 65},
+                                                         {130, 130}, {257, 257}, {2, 3},    {17, 5},  {65, 129},
+                                                         {200, 3},   {3, 200},   {257, 190}};
+  const double angles[] = {90,
+                           270,
+                           180,
+                           30,
+                           45,
+                           -90,
+                           -180,
+                           -270,
+                           450,
+                           540,
+                           1,
+                           89,
+                           60,
+                           120,
+                           135,
+                           150,
+                           330,
+                           359,
+                           -1234567,
+                           0.5,
+                           123.4,
+                           1080,
+                           -720,
+                           double{INT32_MIN},
+                           double{INT32_MAX}};
   for (const auto& [w, h] : sizes) {
     TBitmap source;
     MakeLabelled(source, w, h);
@@ -352,7 +378,7 @@ class RotateWorkersTest : public testing::Test {
 // The workers share out bands of rows; their result is the one-worker result
 // byte for byte, for every way, at sizes from one pixel to thousands.
 TEST_F(RotateWorkersTest, EveryWorkerCountGivesTheBytesOfOne) {
-  const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1},     {2, 3},     {17, 5},     {129, 129},
+  const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1},     {2, 3},     {17, 5},      {129, 129},
                                                          {722, 527}, {527, 722}, {1001, 1001}, {2049, 1537}};
   const double angles[] = {30, 45, 89, 91, 179, 181, 359, -1, double{INT32_MAX}, double{INT32_MIN}, 90, 270, 180};
   const int workerCounts[] = {2, 3, MachineWorkerCount()};
@@ -452,8 +478,11 @@ class Fnv {
     for (std::size_t i = 0; i < n; ++i) hash_ = (hash_ ^ p[i]) * 0x100000001b3;
   }
   template <typename T>
-  void Add(const T& value) { Add(&value, sizeof value); }
+  void Add(const T& value) {
+    Add(&value, sizeof value);
+  }
   std::uint64_t Value() const { return hash_; }
+
  private:
   std::uint64_t hash_ = 0xcbf29ce484222325;
 };
@@ -465,7 +494,8 @@ void MakeFingerprintSource(TBitmap& source) {
   source.Reset(61, 37, PixelLayout::Rgb24(), {});
   for (std::int32_t y = 0; y < 37; ++y) {
     std::uint8_t* row = source.Row(y);
-    for (std::size_t i = 0; i < 3 * 61; ++i) row[i] = static_cast<std::uint8_t>((i * 131 + static_cast<std::size_t>(y) * 71) >> 2);
+    for (std::size_t i = 0; i < 3 * 61; ++i)
+      row[i] = static_cast<std::uint8_t>((i * 131 + static_cast<std::size_t>(y) * 71) >> 2);
   }
 }
 std::vector<double> PixelAngles() {
@@ -511,21 +541,26 @@ std::string NumbersDifference(int angle) {
   std::ostringstream s;
   s.precision(17);
   const double r1 = CornerRadians(angle), r2 = TurnBackRadians(angle);
-  if (r1 != Reference::CornerRadians(angle)) s << "corner radians " << r1 << ", want " << Reference::CornerRadians(angle);
-  else if (r2 != Reference::TurnBackRadians(angle)) s << "turn-back radians " << r2 << ", want " << Reference::TurnBackRadians(angle);
+  if (r1 != Reference::CornerRadians(angle))
+    s << "corner radians " << r1 << ", want " << Reference::CornerRadians(angle);
+  else if (r2 != Reference::TurnBackRadians(angle))
+    s << "turn-back radians " << r2 << ", want " << Reference::TurnBackRadians(angle);
   if (!s.str().empty()) return s.str();
   for (double r : {r1, r2}) {
     const SinCos got = SinAndCos(r), want = Reference::SinAndCos(r);
     if (got.Sin != want.Sin || got.Cos != want.Cos) {
-      s << "sine and cosine of " << r << ": " << got.Sin << ", " << got.Cos << ", want " << want.Sin << ", " << want.Cos;
+      s << "sine and cosine of " << r << ": " << got.Sin << ", " << got.Cos << ", want " << want.Sin << ", "
+        << want.Cos;
       return s.str();
     }
   }
   const TRect rect{0, 0, 722, 527};
-  const Corners got = RotateCorners(rect, TPoint{0, 0}, angle), want = Reference::RotateCorners(rect, TPoint{0, 0}, angle);
+  const Corners got = RotateCorners(rect, TPoint{0, 0}, angle),
+                want = Reference::RotateCorners(rect, TPoint{0, 0}, angle);
   for (std::size_t i = 0; i < got.size(); ++i) {
     if (got[i] != want[i]) {
-      s << "corner " << i << " (" << got[i].X << ", " << got[i].Y << "), want (" << want[i].X << ", " << want[i].Y << ")";
+      s << "corner " << i << " (" << got[i].X << ", " << got[i].Y << "), want (" << want[i].X << ", " << want[i].Y
+        << ")";
       return s.str();
     }
   }

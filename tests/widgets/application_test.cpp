@@ -103,8 +103,8 @@ TEST(ErrorBoxTest, BoxHasTheErrorIconOneOkButtonAndTheApplicationTitle) {
 struct LongMessage {
   const char* label;
   QString message;
-  bool wrapped;   // takes more than one line
-  bool scrolls;   // more lines than the box shows at once
+  bool wrapped;  // takes more than one line
+  bool scrolls;  // more lines than the box shows at once
 };
 
 class ErrorBoxWrapTest : public ::testing::TestWithParam<LongMessage> {};
@@ -150,11 +150,10 @@ QString InvalidNumber(int digits) {
   return QStringLiteral("'%1' is not a valid integer value").arg(QString(digits, u'9'));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Messages, ErrorBoxWrapTest,
-    ::testing::Values(LongMessage{"Short", QStringLiteral("Stream read error"), false, false},
-                      LongMessage{"LongNumber", InvalidNumber(512), true, false},
-                      LongMessage{"HugeNumber", InvalidNumber(40000), true, true}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Messages, ErrorBoxWrapTest,
+                         ::testing::Values(LongMessage{"Short", QStringLiteral("Stream read error"), false, false},
+                                           LongMessage{"LongNumber", InvalidNumber(512), true, false},
+                                           LongMessage{"HugeNumber", InvalidNumber(40000), true, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

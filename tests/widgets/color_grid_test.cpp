@@ -144,9 +144,8 @@ struct SizedCase {
 // the last row and column; a grid narrower than four pixels has no division by zero.
 TEST_F(ColorGridTest, GridsOfOtherSizesStillPickACell) {
   const SizedCase cases[] = {
-      {{79, 143}, {78, 142}, 15}, {{79, 143}, {76, 0}, 3},  {{79, 143}, {75, 104}, 11},
-      {{3, 3}, {2, 2}, 0},        {{3, 3}, {50, 50}, 0},    {{0, 0}, {0, 0}, 0},
-      {{8, 3}, {7, 2}, 3},
+      {{79, 143}, {78, 142}, 15}, {{79, 143}, {76, 0}, 3}, {{79, 143}, {75, 104}, 11}, {{3, 3}, {2, 2}, 0},
+      {{3, 3}, {50, 50}, 0},      {{0, 0}, {0, 0}, 0},     {{8, 3}, {7, 2}, 3},
   };
   for (const SizedCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height() << " at " << c.at.x() << ","
@@ -221,11 +220,8 @@ struct LabelCase {
 
 TEST_F(ColorGridTest, LabelsFollowTheMarksAndArePainted) {
   const LabelCase cases[] = {
-      {0, 0, {{0, "FB"}}},
-      {9, 0, {{9, "FG"}, {0, "BG"}}},
-      {9, 11, {{9, "FG"}, {11, "BG"}}},
-      {11, 11, {{11, "FB"}}},
-      {15, 7, {{15, "FG"}, {7, "BG"}}},
+      {0, 0, {{0, "FB"}}},    {9, 0, {{9, "FG"}, {0, "BG"}}},   {9, 11, {{9, "FG"}, {11, "BG"}}},
+      {11, 11, {{11, "FB"}}}, {15, 7, {{15, "FG"}, {7, "BG"}}},
   };
   for (const LabelCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "FG " << c.foreground << " BG " << c.background);
@@ -280,8 +276,7 @@ TEST_F(ColorGridTest, AMovedMarkIsRedrawnAtOnce) {
 
 TEST_F(ColorGridTest, SecondPressOfADoubleClickIsAPress) {
   // The first press's handler moves the mark away, so only a second press brings it back.
-  grid->OnMouseDown = [this](QObject* sender, TMouseButton button, TShiftState shift, std::int32_t x,
-                             std::int32_t y) {
+  grid->OnMouseDown = [this](QObject* sender, TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) {
     presses.push_back({sender, button, shift, x, y});
     grid->SetBackgroundIndex(0);
   };

@@ -80,9 +80,10 @@ class XcbTest : public WindowTest {
   // Waits until the file list has read the folder: then the name completion
   // has had its chance to come back.
   static void WaitUntilRead(const QSignalSpy& spy, const QString& folder) {
-    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(spy.begin(), spy.end(), [&](const QList<QVariant>& loaded) {
-      return loaded.value(0).toString() == folder;
-    }), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::any_of(spy.begin(), spy.end(),
+                    [&](const QList<QVariant>& loaded) { return loaded.value(0).toString() == folder; }),
+        10000);
   }
 
   // A pen stroke on the image area through the window system: it draws
@@ -258,7 +259,8 @@ TEST_P(WindowClassTest, WindowClassIsTheNameTheDesktopLooksFor) {
   ASSERT_TRUE(xprop.waitForFinished(30000)) << "xprop did not run";
   const QString said = QString::fromLocal8Bit(xprop.readAllStandardOutput()).trimmed();
   // WM_CLASS(STRING) = "instance", "class"
-  const QRegularExpressionMatch match = QRegularExpression(R"re(^WM_CLASS\(STRING\) = "([^"]*)", "([^"]*)"$)re").match(said);
+  const QRegularExpressionMatch match =
+      QRegularExpression(R"re(^WM_CLASS\(STRING\) = "([^"]*)", "([^"]*)"$)re").match(said);
   ASSERT_TRUE(match.hasMatch()) << said.toStdString();
   EXPECT_EQ(match.captured(2), GetParam().name()) << said.toStdString();
 }

@@ -41,8 +41,8 @@ struct Answer {
   explicit Answer(bool confirm, TColor choose = kNoColour, QList<TColor> define = {})
       : confirm(confirm), choose(choose), define(std::move(define)) {}
   bool confirm;
-  TColor choose;          // picked before answering, unless kNoColour
-  QList<TColor> define;   // custom colours the user adds before answering
+  TColor choose;         // picked before answering, unless kNoColour
+  QList<TColor> define;  // custom colours the user adds before answering
   bool opened = false;
   TColor preset = kNoColour;
   QList<TColor> customShown;

@@ -49,9 +49,9 @@ class Editor {
     size_.setText(QStringLiteral("12"));
     text_.setText(QString::fromUtf8("Текст"));
     std::size_t next = 0;
-    for (auto slot : {&ToolControls::SBLine, &ToolControls::SBRectangle, &ToolControls::SBEllipse,
-                      &ToolControls::SBPen, &ToolControls::SBErase, &ToolControls::SBRect,
-                      &ToolControls::SBFillRec, &ToolControls::SBBrush, &ToolControls::SBText}) {
+    for (auto slot : {&ToolControls::SBLine, &ToolControls::SBRectangle, &ToolControls::SBEllipse, &ToolControls::SBPen,
+                      &ToolControls::SBErase, &ToolControls::SBRect, &ToolControls::SBFillRec, &ToolControls::SBBrush,
+                      &ToolControls::SBText}) {
       controls.*slot = &buttons_[next++];
     }
     UndoBitmap = std::make_unique<TBitmap>();
@@ -211,18 +211,19 @@ TEST_F(SnapshotSharingTest, EveryWriterLeavesTheSnapshotAndDrawsAsWithoutSharing
       {"pen", {FillButton(), Drag(&ToolControls::SBPen, kStroke)}},
       {"line", {FillButton(), Drag(&ToolControls::SBLine, kStroke)}},
       {"eraser", {FillButton(), Drag(&ToolControls::SBErase, kStroke)}},
-      {"fill", {FillButton(), Press(&ToolControls::SBBrush, {300, 400}), Press(&ToolControls::SBBrush, {10, 10},
-                                                                                  TMouseButton::mbRight)}},
+      {"fill",
+       {FillButton(), Press(&ToolControls::SBBrush, {300, 400}),
+        Press(&ToolControls::SBBrush, {10, 10}, TMouseButton::mbRight)}},
       {"selection frame", {FillButton(), Drag(&ToolControls::SBRect, kFrameDrag)}},
       {"rectangle", {FillButton(), Drag(&ToolControls::SBRectangle, kFrameDrag)}},
       {"filled rectangle", {FillButton(), Drag(&ToolControls::SBFillRec, kFrameDrag)}},
       {"ellipse", {FillButton(), Drag(&ToolControls::SBEllipse, kFrameDrag)}},
       {"selection move",
-       {FillButton(), Drag(&ToolControls::SBRect, {{20, 20}, {220, 240}}), MovePress(inside),
-        MoveTo({300, 350}, false), MoveTo({160, 200}, false), MoveTo({500, 420}, false), MoveRelease({500, 420})}},
+       {FillButton(), Drag(&ToolControls::SBRect, {{20, 20}, {220, 240}}), MovePress(inside), MoveTo({300, 350}, false),
+        MoveTo({160, 200}, false), MoveTo({500, 420}, false), MoveRelease({500, 420})}},
       {"selection move with Ctrl",
-       {FillButton(), Drag(&ToolControls::SBRect, {{20, 20}, {220, 240}}), MovePress(inside),
-        MoveTo({300, 350}, true), MoveTo({160, 200}, true), MoveTo({500, 420}, false), MoveRelease({500, 420})}},
+       {FillButton(), Drag(&ToolControls::SBRect, {{20, 20}, {220, 240}}), MovePress(inside), MoveTo({300, 350}, true),
+        MoveTo({160, 200}, true), MoveTo({500, 420}, false), MoveRelease({500, 420})}},
       {"text", {FillButton(), Press(&ToolControls::SBText, {30, 250}), Press(&ToolControls::SBText, {400, 20})}},
       {"rotation by 0", {FillButton(), Rotate(0), Drag(&ToolControls::SBPen, kStroke)}},
       {"rotation by 90", {FillButton(), Rotate(90), Drag(&ToolControls::SBPen, kStroke)}},

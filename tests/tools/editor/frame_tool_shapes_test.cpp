@@ -17,7 +17,8 @@ TEST_F(FrameToolTest, DragsInEitherDirectionGiveOneRectangleAndItsOutline) {
     // Columns 20 to 49 and rows 40 to 69, no dot of the rubber frame left.
     for (int y = 30; y < 80; ++y) {
       for (int x = 10; x < 60; ++x) {
-        const bool ring = (x == 20 || x == 49) && y >= 40 && y <= 69 ? true : (y == 40 || y == 69) && x >= 20 && x <= 49;
+        const bool ring =
+            (x == 20 || x == 49) && y >= 40 && y <= 69 ? true : (y == 40 || y == 69) && x >= 20 && x <= 49;
         ASSERT_EQ(Pixel(x, y), ring ? kForeground : clWhite) << x << ", " << y;
       }
     }
@@ -60,7 +61,8 @@ TEST_F(FrameToolTest, EllipseIsFilledWithTheBrushColourSetLast) {
          Drag(form->Image1, Qt::LeftButton, {QPoint(400, 400), QPoint(420, 420)});
        },
        kBackground},
-      {"eraser", [this] {
+      {"eraser",
+       [this] {
          Choose(kErase);
          Click(form->Image1, Qt::LeftButton, QPoint(400, 300));
        },

@@ -29,13 +29,13 @@ TEST_P(ScaleCommandTest, SetsTheAreaSizeFromThePercentage) {
   EXPECT_EQ(Picture().Height(), 527);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Examples, ScaleCommandTest,
-    ::testing::Values(Scaling{{"100"}, 722, 527}, Scaling{{"50"}, 361, 263}, Scaling{{"150"}, 1083, 790},
-                      Scaling{{"200"}, 1444, 1054}, Scaling{{"33"}, 238, 173}, Scaling{{"0"}, 0, 0},
-                      Scaling{{"-50"}, -361, -263}, Scaling{{"3000000"}, -21289672, 15810000},
-                      Scaling{{"50", "200"}, 722, 526}, Scaling{{"-100", "-100"}, 722, 527},
-                      Scaling{{"0", "500"}, 0, 0}, Scaling{{"$64"}, 722, 527}));
+INSTANTIATE_TEST_SUITE_P(Examples, ScaleCommandTest,
+                         ::testing::Values(Scaling{{"100"}, 722, 527}, Scaling{{"50"}, 361, 263},
+                                           Scaling{{"150"}, 1083, 790}, Scaling{{"200"}, 1444, 1054},
+                                           Scaling{{"33"}, 238, 173}, Scaling{{"0"}, 0, 0},
+                                           Scaling{{"-50"}, -361, -263}, Scaling{{"3000000"}, -21289672, 15810000},
+                                           Scaling{{"50", "200"}, 722, 526}, Scaling{{"-100", "-100"}, 722, 527},
+                                           Scaling{{"0", "500"}, 0, 0}, Scaling{{"$64"}, 722, 527}));
 
 TEST(ScaledExtentTest, WrapsTheProductAndTruncatesTowardZero) {
   EXPECT_EQ(ScaledExtent(3000000, 722), -21289672);  // 2166000000 wraps to -2128967296

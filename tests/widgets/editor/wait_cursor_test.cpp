@@ -56,10 +56,12 @@ TEST_F(WaitCursorTest, LongOperationsShowItAndRepaintBeforeReturning) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   ASSERT_TRUE(QFile::exists(saved));
 
-  ExpectPaintedWaiting([&] {
-    ChooseFileInNextDialog(saved);
-    form->MOpen->trigger();
-  }, "Open");
+  ExpectPaintedWaiting(
+      [&] {
+        ChooseFileInNextDialog(saved);
+        form->MOpen->trigger();
+      },
+      "Open");
 
   form->Edit4->setText("30");
   ExpectPaintedWaiting([&] { QTest::mouseClick(form->Button1, Qt::LeftButton); }, "rotation");
