@@ -18,7 +18,7 @@ hooks:
 
 # Formats the project's C++ sources in place with Debian's clang-format.
 format:
-	@WITH_FORMAT=1 scripts/install-deps.sh
+	@scripts/install-deps.sh
 	scripts/check-format.sh --fix
 
 $(BUILD)/build.ninja: | deps

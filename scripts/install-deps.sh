@@ -12,6 +12,8 @@ packages=(
   # every machine needs the same families and faces: DejaVu's italic,
   # oblique and condensed faces are in fonts-dejavu-extra.
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
+  # The formatting check among the tests (scripts/check-format.sh).
+  clang-format git
   # The window tests on a private X server, on Qt's xcb platform; xprop
   # reads the window's properties as a desktop does.
   xvfb xauth x11-utils qt6-qpa-plugins libxcb-cursor0
@@ -27,9 +29,6 @@ if [[ "${WITH_PACKAGING:-0}" == 1 ]]; then
 fi
 if [[ "${WITH_ICONS:-0}" == 1 ]]; then
   packages+=(librsvg2-bin)
-fi
-if [[ "${WITH_FORMAT:-0}" == 1 ]]; then
-  packages+=(clang-format git)
 fi
 if [[ "${WITH_FUZZ:-0}" == 1 ]]; then
   packages+=(clang libclang-rt-dev)
