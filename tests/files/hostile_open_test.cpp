@@ -3,9 +3,7 @@
 // waiting on it, by Open, by the dialogs' preview and by picture-tool.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDirIterator>
-#include <QImage>
 #include <QProcess>
 #include <chrono>
 #include <cstring>
@@ -25,6 +23,7 @@
 #include "raster/picture.h"
 #include "tests/files/files_fixture.h"
 #include "tests/support/read_reason.h"
+#include "tests/support/spoilt_png.h"
 
 namespace {
 
@@ -123,16 +122,6 @@ QByteArray DibHeader16By16(int bitsPerPixel) {
   header[12] = 1;         // planes
   header[14] = static_cast<char>(bitsPerPixel);
   return header;
-}
-
-QByteArray SmallPng() {
-  QImage image(4, 4, QImage::Format_ARGB32);
-  image.fill(0xFF00FF00u);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return png;
 }
 
 // The start of an enhanced metafile: the header record's type and signature.

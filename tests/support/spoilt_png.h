@@ -1,19 +1,26 @@
-// An icon whose one image is a PNG with a chunk after its header whose type
-// breaks PNG's rules ("\0IEN"): libpng complains of it while Qt reads the
-// image's size, and the icon does not open.
+// Small PNG pictures for the readers' tests: a good one, and an icon whose
+// one image is a PNG with a chunk after its header whose type breaks PNG's
+// rules ("\0IEN"): libpng complains of it while Qt reads the image's size,
+// and the icon does not open.
 #pragma once
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 
-inline QByteArray SpoiltPngIcon() {
+// A 4 x 4 green PNG, as Qt writes it.
+inline QByteArray SmallPng() {
   QImage image(4, 4, QImage::Format_ARGB32);
   image.fill(0xFF00FF00u);
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "PNG");
+  return png;
+}
+
+inline QByteArray SpoiltPngIcon() {
+  QByteArray png = SmallPng();
   png.insert(33, QByteArray("\0\0\0\0\0IEN\0\0\0\0", 12));     // after the signature and the header chunk
   QByteArray icon("\0\0\1\0\1\0", 6);                          // an icon directory of one entry:
   icon += QByteArray("\4\4\0\0\1\0\x20\0", 8);                 // 4 x 4, one plane, 32 bits,
