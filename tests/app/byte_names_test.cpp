@@ -12,18 +12,13 @@
 #include "app/command_line.h"
 #include "formats/bmp_codec.h"
 #include "picture/snapshot.h"
+#include "tests/app/small_bitmap.h"
 #include "tests/support/byte_files.h"
 #include "tests/support/window_fixture.h"
 
 namespace {
 
 // A 3 x 2 24-bit picture with a red top-left pixel.
-QByteArray SmallBitmap() {
-  TBitmap bitmap(3, 2, PixelLayout::Rgb24(), clWhite);
-  bitmap.SetPixel(0, 0, RGB(255, 0, 0));
-  return WriteBmp(bitmap);
-}
-
 enum class Way { OpenDialog, CommandLine, Drop };
 
 class ByteNamesFixture : public WindowTest {

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include "picture/snapshot.h"
+#include "tests/app/small_bitmap.h"
 #include "formats/bmp_codec.h"
 #include "tests/support/bytes.h"
 #include "tests/support/window_fixture.h"
@@ -35,11 +36,6 @@ class FileCommandsTest : public WindowTest {
     file.write(bytes);
   }
   // A 3 x 2 24-bit picture with a red top-left pixel.
-  QByteArray SmallBitmap() {
-    TBitmap bitmap(3, 2, PixelLayout::Rgb24(), clWhite);
-    bitmap.SetPixel(0, 0, RGB(255, 0, 0));
-    return WriteBmp(bitmap);
-  }
   void Open(const QString& path) {
     ChooseFileInNextDialog(path);
     form->MOpen->trigger();

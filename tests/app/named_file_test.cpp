@@ -16,6 +16,7 @@
 #include "app/file_drops.h"
 #include "formats/bmp_codec.h"
 #include "picture/snapshot.h"
+#include "tests/app/small_bitmap.h"
 #include "tests/support/window_fixture.h"
 
 namespace {
@@ -38,12 +39,6 @@ struct NamedFile {
 };
 
 // A 3 x 2 24-bit picture with a red top-left pixel.
-QByteArray SmallBitmap() {
-  TBitmap bitmap(3, 2, PixelLayout::Rgb24(), clWhite);
-  bitmap.SetPixel(0, 0, RGB(255, 0, 0));
-  return WriteBmp(bitmap);
-}
-
 class NamedFileFixture : public WindowTest {
  protected:
   void SetUp() override {
