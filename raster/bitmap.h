@@ -5,9 +5,10 @@
 // Copies share their pixels, copy-on-write. The rows are held in blocks of a
 // few rows, and a bitmap made by Assign holds the same blocks as its source
 // until one of the two writes: the first write to a block then gives the
-// writer a copy of that block alone. Every write reaches the pixels through the writable row
-// access (Row, ScanLine, SetRawPixel, SetPixel, RowTable), which makes that
-// copy; the const row access reads whatever block is there and never copies.
+// writer a copy of that block alone. Every write reaches the pixels through
+// the writable row access (Row, ScanLine, SetRawPixel, SetPixel, RowTable),
+// which makes that copy; the const row access reads whatever block is there
+// and never copies.
 #pragma once
 
 #include <atomic>
