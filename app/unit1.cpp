@@ -331,8 +331,9 @@ void TForm1::UndoClick(QObject*) { UndoPicture(Image1->Picture(), *UndoBitmap); 
 void TForm1::MOpenClick(QObject*) { OpenPicture(*OpenPictureDialog1, Image1->Picture(), *UndoBitmap); }
 void TForm1::OpenFile(const FilePath& fileName) {
   // Also when the file then fails to open. The dialogs take text: a folder
-  // whose name is not UTF-8 is one they cannot start in.
-  OpenPictureDialog1->StartInFolderOf(QFile::decodeName(fileName.Bytes()));
+  // whose name is not UTF-8 is one they cannot start in. They would take
+  // ".." out of the text, so the folder is the one the system finds.
+  OpenPictureDialog1->StartInFolderOf(QFile::decodeName(fileName.WithSystemFolder().Bytes()));
   const WaitCursor busy;
   OpenPictureFile(fileName, Image1->Picture(), *UndoBitmap);
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QUrl>
 #include <cerrno>
+#include <cstdlib>
 #include <dirent.h>
 #include <unistd.h>
 
@@ -102,14 +103,25 @@ FilePath FilePath::Absolute() const {
   }
   QList<QByteArray> parts;
   for (const QByteArray& part : whole.split('/')) {
-    if (part.isEmpty() || part == ".") continue;
-    if (part == "..") {
-      if (!parts.isEmpty()) parts.removeLast();
-      continue;
-    }
-    parts << part;
+    if (!part.isEmpty() && part != ".") parts << part;
   }
-  return FilePath('/' + parts.join('/'));
+  QByteArray cleaned = '/' + parts.join('/');
+  // "pic.bmp/" and "pic.bmp/." name no file: the slash keeps them so.
+  if (!parts.isEmpty() && (whole.endsWith('/') || whole.endsWith("/."))) cleaned += '/';
+  return FilePath(cleaned);
+}
+
+FilePath FilePath::WithSystemFolder() const {
+  const qsizetype slash = bytes_.lastIndexOf('/');
+  if (slash <= 0) return *this;
+  const QByteArray folder = bytes_.left(slash);
+  if (!folder.split('/').contains("..")) return *this;
+  char* resolved = ::realpath(folder.constData(), nullptr);
+  if (!resolved) return *this;
+  QByteArray found(resolved);
+  std::free(resolved);
+  if (!found.endsWith('/')) found += '/';
+  return FilePath(found + bytes_.mid(slash + 1));
 }
 
 QString FilePath::Shown() const {

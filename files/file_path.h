@@ -26,10 +26,17 @@ class FilePath {
   bool IsEmpty() const { return bytes_.isEmpty(); }
   // The own name, after the last "/".
   QByteArray Name() const;
-  // The full path from the working folder, with "." and ".." taken out and
+  // The full path from the working folder, with "." parts taken out and
   // doubled slashes made one, as the messages show it (the name as it is,
-  // relative, when the working folder is gone).
+  // relative, when the working folder is gone). ".." stays for the system to
+  // resolve: past a symbolic link to a folder it leads to that folder's
+  // parent, not to the one the name's text has before it. A trailing slash
+  // stays, since it asks for a folder.
   FilePath Absolute() const;
+  // The same name with its folder part as the system finds it: where that
+  // part holds "..", the folder it leads to (the name unchanged where the
+  // folder cannot be found).
+  FilePath WithSystemFolder() const;
   // The name as a message shows it: UTF-8 read as such, every byte that is
   // not part of a valid UTF-8 character as "\xNN" (two upper-case hex digits).
   QString Shown() const;

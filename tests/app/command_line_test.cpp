@@ -40,6 +40,9 @@ INSTANTIATE_TEST_SUITE_P(
         Arguments{"a_full_path", {"/tmp/a b/рисунок.bmp"}, -1, "/tmp/a b/рисунок.bmp", {}},
         Arguments{"a_dash_name_after_the_end_of_options", {"--", "-picture.bmp"}, -1, "-picture.bmp", {}},
         Arguments{"a_dash_alone_is_a_name", {"-"}, -1, "-", {}},
+        // Only "." and doubled slashes go: ".." is the system's to resolve.
+        Arguments{"dots_and_doubled_slashes", {"./a//./b.bmp"}, -1, "a/b.bmp", {}},
+        Arguments{"a_name_through_a_linked_folder", {"link/../pic.bmp"}, -1, "link/../pic.bmp", {}},
         Arguments{
             "two_files", {"one.bmp", "two.bmp"}, 2, {}, "grafedit: Only one file can be opened at a time." + kTry},
         Arguments{

@@ -2,6 +2,7 @@
 // through the real window as Open opens the name its dialog gives.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDialog>
 #include <QDir>
@@ -84,6 +85,22 @@ class NamedFileFixture : public WindowTest {
     Settle();
   }
 
+  // The folder the Open dialog starts in next, from a working folder of
+  // its own (where a dialog starts without a folder).
+  QString NextOpenFolder() {
+    EXPECT_TRUE(QDir::setCurrent(startFolder));
+    QString startedIn;
+    AnswerNextDialog([&startedIn](QWidget* dialog) {
+      auto* files = qobject_cast<QFileDialog*>(dialog);
+      ASSERT_NE(files, nullptr);
+      startedIn = files->directory().absolutePath();
+      files->reject();
+    });
+    form->MOpen->trigger();
+    Settle();
+    return startedIn;
+  }
+
   void WriteSmallBitmap(const QString& name) {
     QFile file(Path(name));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -160,21 +177,32 @@ TEST_P(NextOpenTest, StartsInTheFolderOfTheFileOpened) {
   WriteSmallBitmap(QStringLiteral("inner/small.bmp"));
   OpenBy(GetParam(), QStringLiteral("inner/small.bmp"));
   EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-  ASSERT_TRUE(QDir::setCurrent(startFolder));  // where a dialog starts without a folder of its own
-  QString startedIn;
-  AnswerNextDialog([&startedIn](QWidget* dialog) {
-    auto* files = qobject_cast<QFileDialog*>(dialog);
-    ASSERT_NE(files, nullptr);
-    startedIn = files->directory().absolutePath();
-    files->reject();
-  });
-  form->MOpen->trigger();
-  Settle();
-  EXPECT_EQ(startedIn, Path(QStringLiteral("inner")));
+  EXPECT_EQ(NextOpenFolder(), Path(QStringLiteral("inner")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, NextOpenTest, ::testing::Values(Way::CommandLine, Way::Drop),
                          [](const auto& info) { return info.param == Way::CommandLine ? "CommandLine" : "Drop"; });
+
+// "link/../pic.bmp" with link leading to real/sub is real/pic.bmp, as the
+// system resolves it, not the pic.bmp beside the link that its text shows;
+// the next Open starts in real/.
+using LinkedFolderTest = NamedFileFixture;
+
+TEST_F(LinkedFolderTest, ANameThroughALinkedFolderOpensTheFileTheSystemFinds) {
+  ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("real/sub")));
+  ASSERT_EQ(::symlink("real/sub", QFile::encodeName(Path("link")).constData()), 0);
+  WriteSmallBitmap(QStringLiteral("real/pic.bmp"));
+  QFile beside(Path("pic.bmp"));
+  ASSERT_TRUE(beside.open(QIODevice::WriteOnly));
+  beside.write(WriteBmp(TBitmap(5, 1, PixelLayout::Rgb24(), clWhite)));
+  beside.close();
+
+  OpenBy(Way::CommandLine, QStringLiteral("link/../pic.bmp"));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+  EXPECT_EQ(form->Image1->Picture().Graphic()->Width(), 3);
+  EXPECT_EQ(Pixel(0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(NextOpenFolder(), Path(QStringLiteral("real")));
+}
 
 // A drop of what is not one local file is refused at once and changes
 // nothing, even if it is let fall.

@@ -47,18 +47,23 @@ TEST(FilePaths, ShowInvalidBytesAsEscapesAndKeepThemLosslessly) {
   EXPECT_EQ(FilePath::FromLosslessText(QString::fromUtf8("\xf0\x9f\x98\x80")).Bytes(), QByteArray("\xf0\x9f\x98\x80"));
 }
 
-// Absolute paths as the messages show them; a working folder that is gone
-// leaves the name as it was given.
-TEST(FilePaths, AbsolutePathsAreCleanedLikeQtsOwn) {
+// Absolute paths as the messages show them and the system is given them:
+// ".." is the system's to resolve; a working folder that is gone leaves the
+// name as it was given.
+TEST(FilePaths, AbsolutePathsLoseOnlyDotsAndDoubledSlashes) {
   const QByteArray here = QFile::encodeName(QDir::currentPath());
   const struct {
     QByteArray given;
     QByteArray absolute;
   } cases[] = {
-      {"a/./b/../c\xe9.bmp", here + "/a/c\xe9.bmp"},
-      {"/x//y/../z", "/x/z"},
-      {"/..", "/"},
+      {"a/./b/../c\xe9.bmp", here + "/a/b/../c\xe9.bmp"},
+      {"/x//y/../z", "/x/y/../z"},
+      {"/..", "/.."},
+      {"/.", "/"},
+      {"./pic.bmp", here + "/pic.bmp"},
       {"pic.bmp", here + "/pic.bmp"},
+      {"pic.bmp/", here + "/pic.bmp/"},  // asks for a folder, as given
+      {"pic.bmp/.", here + "/pic.bmp/"},
   };
   for (const auto& c : cases) EXPECT_EQ(FilePath(c.given).Absolute().Bytes().toStdString(), c.absolute.toStdString());
 
