@@ -3,6 +3,7 @@
 
 #include "app/command_line.h"
 #include "app/unit1.h"
+#include "files/replace_file.h"
 #include "raster/quiet_messages.h"
 #include "widgets/application.h"
 
@@ -15,7 +16,8 @@ int Answer(const CommandLine& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  SilenceQtMessages();  // before Qt says anything; the editor's own lines below still go out
+  FailWritesPastTheFileSizeLimit();  // a save past the limit fails; the picture stays
+  SilenceQtMessages();               // before Qt says anything; the editor's own lines below still go out
   // --help, --version and a command line the editor cannot use are
   // answered before Qt starts, without reaching the window system.
   const CommandLine command = ReadCommandLine(RawArguments(argc, argv));

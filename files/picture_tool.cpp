@@ -11,6 +11,7 @@
 #include <span>
 
 #include "files/picture_files.h"
+#include "files/replace_file.h"
 #include "picture/snapshot.h"
 #include "raster/bitmap.h"
 #include "formats/bmp_codec.h"
@@ -145,7 +146,8 @@ int Show(const FilePath& in, int width, int height, const FilePath& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  SilenceQtMessages();  // what Qt and the decoders say; the tool's own answers follow
+  FailWritesPastTheFileSizeLimit();  // a resave past the limit fails as the editor's Save does
+  SilenceQtMessages();               // what Qt and the decoders say; the tool's own answers follow
   if (argc < 2) {
     std::fputs(kUsage, stderr);
     return 1;

@@ -271,6 +271,13 @@ QByteArray WriteBackup(int folder, const Target& target, const QByteArray& conte
 
 }  // namespace
 
+void FailWritesPastTheFileSizeLimit() {
+  struct sigaction ignored {};
+  ignored.sa_handler = SIG_IGN;
+  sigemptyset(&ignored.sa_mask);
+  ::sigaction(SIGXFSZ, &ignored, nullptr);
+}
+
 QString NotARegularFile(mode_t mode) {
   if (S_ISDIR(mode)) return SystemReason(EISDIR);
   if (S_ISFIFO(mode)) return message::IsNamedPipe();

@@ -52,6 +52,12 @@ using FileContent = std::function<void(const std::function<void(std::span<const 
 void ReplaceFileContents(const FilePath& fileName, const FileContent& content,
                          TemporaryFiles temporaries = TemporaryFiles::UnnamedWhereSupported);
 
+// Makes a write past the file-size limit (RLIMIT_FSIZE) fail with EFBIG,
+// which Save reports as a write that stopped, keeping the old file, rather
+// than raise the signal that ends the process by default and loses the
+// picture. The programs that save call it first thing.
+void FailWritesPastTheFileSizeLimit();
+
 // The system's reason for an errno as the messages show it: no trailing
 // period or blank.
 QString SystemReason(int error);

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include "app/command_line.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -127,6 +130,25 @@ TEST(CommandLine, TheEditorAnswersAndEndsBeforeQtStarts) {
       EXPECT_EQ(editor.readAllStandardError().toStdString(), run.error) << label;
     }
   }
+}
+
+// The editor ignores the file-size limit's signal from its first line, so
+// that a save past the limit fails with its message instead of ending the
+// editor with the picture unsaved: here its answer to --version, written to
+// a file under a limit of 4 bytes, stops at the limit and the editor ends
+// as it does after any answer.
+TEST(CommandLine, TheEditorOutlivesAWritePastTheFileSizeLimit) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  QProcess editor;
+  LimitFileSize(editor, 4);
+  editor.setStandardOutputFile(folder.filePath(QStringLiteral("answer")));
+  editor.start(QStringLiteral(GRAFEDIT_EDITOR), {QStringLiteral("--version")});
+  ASSERT_TRUE(editor.waitForFinished(60000));
+  EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit) << "ended by signal " << editor.exitCode();
+  QFile answer(folder.filePath(QStringLiteral("answer")));
+  ASSERT_TRUE(answer.open(QIODevice::ReadOnly));
+  EXPECT_EQ(answer.readAll().toStdString(), "graf");
 }
 #endif
 

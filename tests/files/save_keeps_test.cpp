@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QProcess>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "files/picture_files.h"
 #include "files/replace_file.h"
 #include "tests/files/files_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -199,6 +201,23 @@ class FileSizeLimit {
   rlimit saved_{};
   void (*previous_)(int) = nullptr;
 };
+
+// picture-tool ignores the file-size limit's signal as the editor does: a
+// resave past the limit fails with the message of a write that stopped,
+// and the file it would have replaced stays as it was.
+TEST_F(SaveKeepsTest, PictureToolFailsAWritePastTheFileSizeLimit) {
+  Write("big.bmp", WriteBmp(TBitmap(100, 100, PixelLayout::Rgb24(), RGB(9, 8, 7))));
+  Write("old.bmp", SmallBitmapFile());
+  QProcess tool;
+  LimitFileSize(tool, 4096);
+  tool.start(QStringLiteral(GRAFEDIT_PICTURE_TOOL), {"resave", Path("big.bmp"), Path("old.bmp")});
+  ASSERT_TRUE(tool.waitForFinished(60000));
+  EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit) << "ended by signal " << tool.exitCode();
+  EXPECT_NE(tool.exitCode(), 0);
+  EXPECT_TRUE(tool.readAllStandardError().contains("Stream write error"));
+  EXPECT_EQ(Read(Path("old.bmp")), SmallBitmapFile());
+  EXPECT_EQ(Entries(), (QStringList{"big.bmp", "old.bmp"}));
+}
 
 // Saves data as the file at path in a child process that the file-size
 // limit's signal ends in the middle of the write; the child's process
