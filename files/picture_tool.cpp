@@ -25,10 +25,31 @@
 
 namespace {
 
+// Exit statuses: a file that cannot be read or written, and a command line
+// the tool cannot use.
+constexpr int kFailed = 1;
+constexpr int kUsageError = 2;
+
 constexpr const char* kUsage =
     "usage: picture-tool info FILE\n"
     "       picture-tool resave IN OUT\n"
-    "       picture-tool show IN WIDTH HEIGHT OUT.bmp\n";
+    "       picture-tool show IN WIDTH HEIGHT OUT.bmp\n"
+    "       picture-tool --help | --version\n";
+
+constexpr const char* kHelp =
+    "Opens and saves pictures as grafedit's Open and Save commands do.\n"
+    "\n"
+    "  info FILE                  one JSON line: the picture's kind, size and format,\n"
+    "                             or the error and its reason\n"
+    "  resave IN OUT              open IN as Open does, write OUT as Save does\n"
+    "  show IN WIDTH HEIGHT OUT.bmp\n"
+    "                             what an image area of WIDTH x HEIGHT pixels shows\n"
+    "                             for IN, as a 24-bit bitmap\n"
+    "  -h, --help                 show this help and exit\n"
+    "  -v, --version              show the version and exit\n"
+    "\n"
+    "Exit status: 0 on success, 1 when a file cannot be read or written, 2 for a\n"
+    "command line that is not one of the above.\n";
 
 QString CompressionName(BmpCompression compression) {
   switch (compression) {
@@ -95,7 +116,7 @@ int Info(const FilePath& fileName) {
     failure[QStringLiteral("error")] = ErrorBoxText(e.Message());
     if (const std::optional<ReadReason> reason = ReasonOf(e)) AddReason(failure, *reason);
     PrintJson(failure);
-    return 1;
+    return kFailed;
   }
   PrintJson(result);
   return 0;
@@ -148,11 +169,15 @@ int Show(const FilePath& in, int width, int height, const FilePath& out) {
 int main(int argc, char** argv) {
   FailWritesPastTheFileSizeLimit();  // a resave past the limit fails as the editor's Save does
   SilenceQtMessages();               // what Qt and the decoders say; the tool's own answers follow
-  if (argc < 2) {
-    std::fputs(kUsage, stderr);
-    return 1;
+  const QString command = argc < 2 ? QString() : QString::fromLocal8Bit(argv[1]);
+  if (command == QStringLiteral("--help") || command == QStringLiteral("-h")) {
+    std::printf("%s\n%s", kUsage, kHelp);
+    return 0;
   }
-  const QString command = QString::fromLocal8Bit(argv[1]);
+  if (command == QStringLiteral("--version") || command == QStringLiteral("-v")) {
+    std::printf("picture-tool %s\n", GRAFEDIT_VERSION);
+    return 0;
+  }
   try {
     // File names are taken as the bytes they are: they need not be UTF-8.
     if (command == QStringLiteral("info") && argc == 3) return Info(FilePath(argv[2]));
@@ -161,7 +186,7 @@ int main(int argc, char** argv) {
       int width = 0, height = 0;
       if (!ParseSize(argv[3], width) || !ParseSize(argv[4], height)) {
         std::fprintf(stderr, "picture-tool: %s\n", qPrintable(message::SizeNotPositive()));
-        return 1;
+        return kUsageError;
       }
       if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
       QGuiApplication app(argc, argv);
@@ -169,8 +194,8 @@ int main(int argc, char** argv) {
     }
   } catch (const Exception& e) {
     std::fprintf(stderr, "%s\n", qPrintable(ErrorBoxText(e.Message())));
-    return 1;
+    return kFailed;
   }
   std::fputs(kUsage, stderr);
-  return 1;
+  return kUsageError;
 }

@@ -201,6 +201,63 @@ TEST_F(PictureFilesTest, PictureToolPrintsNothingOfQtsOrTheDecodersOwn) {
   }
 }
 
+// picture-tool's answers to its command lines: help and the version on
+// standard output with status 0, a command line it cannot use on standard
+// error with status 2, a file it cannot read with status 1.
+TEST_F(PictureFilesTest, PictureToolAnswersEachCommandLineWithItsStatus) {
+  Write("small.bmp", SmallBitmapFile());
+  const std::string usage =
+      "usage: picture-tool info FILE\n"
+      "       picture-tool resave IN OUT\n"
+      "       picture-tool show IN WIDTH HEIGHT OUT.bmp\n"
+      "       picture-tool --help | --version\n";
+  const std::string missing = Path("missing.bmp").toStdString();
+  const struct {
+    QStringList arguments;
+    int exitCode;
+    std::string output;  // "usage..." : begins with the usage, then the help
+    std::string error;
+  } cases[] = {
+      {{"--help"}, 0, "usage...", ""},
+      {{"-h", "info"}, 0, "usage...", ""},
+      {{"--version"}, 0, "picture-tool " GRAFEDIT_VERSION "\n", ""},
+      {{}, 2, "", usage},
+      {{"frobnicate", Path("small.bmp")}, 2, "", usage},
+      {{"info"}, 2, "", usage},
+      {{"info", Path("small.bmp"), Path("small.bmp")}, 2, "", usage},
+      {{"show", Path("small.bmp"), "0", "8", Path("out.bmp")},
+       2,
+       "",
+       "picture-tool: WIDTH and HEIGHT must be positive whole numbers\n"},
+      {{"resave", Path("missing.bmp"), Path("out.bmp")},
+       1,
+       "",
+       "Cannot open file \"" + missing + "\". No such file or directory.\n"},
+      {{"info", Path("missing.bmp")},
+       1,
+       "{\"error\":\"Cannot open file \\\"" + missing + "\\\". No such file or directory.\"}\n",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    QProcess tool;
+    tool.start(QStringLiteral(GRAFEDIT_PICTURE_TOOL), c.arguments);
+    ASSERT_TRUE(tool.waitForFinished(10000));
+    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tool.exitCode(), c.exitCode);
+    const std::string output = tool.readAllStandardOutput().toStdString();
+    if (c.output == "usage...") {
+      EXPECT_EQ(output.substr(0, usage.size()), usage);
+      EXPECT_NE(output.find("Exit status: 0 on success, 1 when a file cannot be read or written, 2 for"),
+                std::string::npos)
+          << output;
+    } else {
+      EXPECT_EQ(output, c.output);
+    }
+    EXPECT_EQ(tool.readAllStandardError().toStdString(), c.error);
+  }
+}
+
 TEST_F(PictureFilesTest, OpenReplacesThePictureByTheFilesBitmap) {
   Write("PIC.BMP", SmallBitmapFile());
   Write("empty.bmp", QByteArray());
