@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "formats/metafile/painter_output.h"
 #include "formats/metafile/player.h"
 #include "formats/metafile/reader.h"
+#include "tests/support/costly_copies.h"
 #include "tests/support/costly_metafiles.h"
 #include "tests/support/costly_paths.h"
 
@@ -85,25 +87,34 @@ std::vector<CostlyFile> BrushFiles() {
   };
 }
 
+// What the player copies or builds before it draws: palettes, gradient
+// pieces, pictures, the points of a shape.
+std::vector<CostlyFile> CopyFiles() {
+  using namespace costly_copies;
+  return {
+      // A palette of 65,535 entries selected 2,000,000 times.
+      {"palette-selects", [] { return PaletteSelects(65535, 2000000); }},
+      // 20,000,000 gradient rectangles reaching past the coordinate limit.
+      {"gradient-rects-past-limit", [] { return GradientRectanglesPastTheLimit(20000000); }},
+      // An 8000 x 8000 picture of palette indices in a few bytes over the
+      // frame: mirrored, masked, with a colour left out.
+      {"mirrored-picture-8000", [] { return LargePicture(8000, Copy::Mirrored); }},
+      {"masked-picture-8000", [] { return LargePicture(8000, Copy::Masked); }},
+      {"left-out-picture-8000", [] { return LargePicture(8000, Copy::LeftOut); }},
+      // One polyline of 33,000,000 points.
+      {"polyline-33m", [] { return LongPolyline(33000000); }},
+  };
+}
+
 const std::vector<CostlyFile>& Files() {
   static const std::vector<CostlyFile> files = [] {
     std::vector<CostlyFile> all;
-    for (auto group : {DrawingFiles, PathFiles, BrushFiles}) {
+    for (auto group : {DrawingFiles, PathFiles, BrushFiles, CopyFiles}) {
       for (CostlyFile& file : group()) all.push_back(std::move(file));
     }
     return all;
   }();
   return files;
-}
-
-const metafile::Document& Costly(std::size_t index) {
-  static std::vector<std::unique_ptr<metafile::Document>> documents(Files().size());
-  if (!documents[index]) {
-    const QByteArray bytes = Files()[index].Make();
-    documents[index] = std::make_unique<metafile::Document>(metafile::ReadMetafile(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()))));
-  }
-  return *documents[index];
 }
 
 // The process's resident memory and its peak, in megabytes; the peak is
@@ -118,12 +129,39 @@ double ResidentMegabytes(const char* field) {
 }
 void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
+// The document of a file, read from its bytes, and the peak memory the
+// bytes and the reading took, as Open takes them. One is kept at a time:
+// some hold hundreds of megabytes.
+struct ReadFile {
+  std::size_t Index = SIZE_MAX;
+  std::unique_ptr<metafile::Document> Document;
+  double PeakMegabytes = 0;
+};
+
+const ReadFile& Costly(std::size_t index) {
+  static ReadFile kept;
+  if (kept.Index != index) {
+    kept = ReadFile();
+    const double before = ResidentMegabytes("VmRSS:");
+    ResetPeakMemory();
+    {
+      const QByteArray bytes = Files()[index].Make();
+      kept.Document = std::make_unique<metafile::Document>(metafile::ReadMetafile(
+          std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()))));
+    }
+    kept.PeakMegabytes = ResidentMegabytes("VmHWM:") - before;
+    kept.Index = index;
+  }
+  return kept;
+}
+
 // One play of the file into an area of the given size, as a first show or
 // a new size does: one core, the painter's own.
 void BM_MetafileWorst(benchmark::State& state) {
   const auto index = static_cast<std::size_t>(state.range(0));
   const int width = static_cast<int>(state.range(1)), height = static_cast<int>(state.range(2));
-  const metafile::Document& document = Costly(index);
+  const ReadFile& read = Costly(index);
+  const metafile::Document& document = *read.Document;
   state.SetLabel(Files()[index].Name);
   QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
   const double before = ResidentMegabytes("VmRSS:");
@@ -138,6 +176,8 @@ void BM_MetafileWorst(benchmark::State& state) {
   }
   // What the play took beyond the document and the image.
   state.counters["play_MB"] = ResidentMegabytes("VmHWM:") - before;
+  // What the file's bytes and their reading took at their peak.
+  state.counters["read_MB"] = read.PeakMegabytes;
   state.counters["records"] = static_cast<double>(document.Records.size());
   state.counters["workers"] = 1;
 }

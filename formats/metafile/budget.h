@@ -33,8 +33,8 @@ class PlayBudget {
   static constexpr double kRecordCost = 50;
   // The player's own work: each point of a record mapped and added to a
   // shape or path; each element of a path made into the shape drawn, or
-  // copied; a saved state (the context copied), besides the path elements,
-  // dashes and palette entries it copies.
+  // copied; a saved state (the context copied, which refers to its objects
+  // and shares its path), besides the path elements it copies.
   static constexpr double kPointCost = 10;
   static constexpr double kPathElementCost = 10;
   static constexpr double kSavedStateCost = 500;

@@ -116,7 +116,7 @@ void Player::Play(const ClipRecord& r) {
       return;
     case ClipOp::SelectRegion: {
       if (r.Index) {
-        const auto* region = std::get_if<Region>(&slots_[*r.Index]);
+        const auto* region = std::get_if<Region>(&Slot(*r.Index));
         if (!region) {
           context_.Clip.reset();
           output_.SetClip(context_.Clip);
@@ -150,7 +150,7 @@ void Player::Play(const RegionRecord& r) {
   if (!valid_) return;
   const std::vector<QRectF>* rects = &r.Rects;
   if (r.Index) {
-    const auto* region = std::get_if<Region>(&slots_[*r.Index]);
+    const auto* region = std::get_if<Region>(&Slot(*r.Index));
     if (!region) return;
     rects = &region->Rects;
   }
@@ -161,7 +161,7 @@ void Player::Play(const RegionRecord& r) {
       SelectStock(r.Brush & ~ENHMETA_STOCK_OBJECT);
       brush = MakeBrush(context_.SelectedBrush);
       context_.SelectedBrush = saved;
-    } else if (const auto* b = std::get_if<Brush>(&slots_[r.Brush])) {
+    } else if (const auto* b = std::get_if<Brush>(&Slot(r.Brush))) {
       brush = MakeBrush(*b);
     } else {
       return;

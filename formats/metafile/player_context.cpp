@@ -86,11 +86,9 @@ void Player::Play(const StateRecord& r) {
   }
 }
 
-// What copying a context costs: itself, and the lists it holds.
-double Player::StateCost(const Context& c) {
-  const std::size_t lists = c.SelectedPen.Dashes.size() + (c.SelectedPalette ? c.SelectedPalette->Entries.size() : 0);
-  return PlayBudget::kSavedStateCost + static_cast<double>(lists) * PlayBudget::kPathElementCost;
-}
+// What copying a context costs: the objects it selects are referred to,
+// not copied, and its open path is shared.
+double Player::StateCost(const Context&) { return PlayBudget::kSavedStateCost; }
 
 // A negative count goes back that many saves; a positive one to that save.
 void Player::Restore(std::int64_t which) {
@@ -108,11 +106,11 @@ void Player::Restore(std::int64_t which) {
 void Player::Play(const ObjectRecord& r) {
   switch (r.Op) {
     case ObjectOp::Create:
-      slots_[r.Index] = r.Created;
+      slots_[r.Index] = &r.Created;
       regions_.erase(r.Index);
       break;
     case ObjectOp::Delete:
-      slots_[r.Index] = std::monostate{};
+      slots_.erase(r.Index);
       regions_.erase(r.Index);
       break;
     case ObjectOp::Select:
@@ -136,12 +134,12 @@ void Player::SelectStock(std::uint32_t number) {
     case DKGRAY_BRUSH: brush(BS_SOLID, RGB(64, 64, 64)); break;
     case BLACK_BRUSH: brush(BS_SOLID, clBlack); break;
     case NULL_BRUSH: brush(BS_NULL, 0); break;
-    case WHITE_PEN: c.SelectedPen = Pen{0, 0, clWhite, {}}; break;
+    case WHITE_PEN: c.SelectedPen = &kWhitePen; break;
     case BLACK_PEN:
-    case DC_PEN: c.SelectedPen = Pen{0, 0, clBlack, {}}; break;
-    case NULL_PEN: c.SelectedPen = Pen{PS_NULL, 0, 0, {}}; break;
+    case DC_PEN: c.SelectedPen = &kBlackPen; break;
+    case NULL_PEN: c.SelectedPen = &kNullPen; break;
     case DEFAULT_PALETTE:
-      c.SelectedPalette.reset();
+      c.SelectedPalette = nullptr;
       ++paletteChanges_;
       break;
     default:
@@ -150,14 +148,20 @@ void Player::SelectStock(std::uint32_t number) {
   }
 }
 
+const Object& Player::Slot(std::uint32_t slot) const {
+  static const Object kNone;
+  const auto found = slots_.find(slot);
+  return found == slots_.end() ? kNone : *found->second;
+}
+
 void Player::Select(std::uint32_t slot) {
-  const Object& object = slots_[slot];
+  const Object& object = Slot(slot);
   Context& c = context_;
-  if (const auto* pen = std::get_if<Pen>(&object)) c.SelectedPen = *pen;
+  if (const auto* pen = std::get_if<Pen>(&object)) c.SelectedPen = pen;
   if (const auto* brush = std::get_if<Brush>(&object)) c.SelectedBrush = *brush;
   if (const auto* font = std::get_if<Font>(&object)) c.SelectedFont = *font;
   if (const auto* palette = std::get_if<Palette>(&object)) {
-    c.SelectedPalette = *palette;
+    c.SelectedPalette = palette;
     ++paletteChanges_;
   }
   // Selecting a region makes it the clip.
@@ -183,7 +187,7 @@ double Player::LinearScale() const {
 }
 
 std::optional<QPen> Player::MakePen() const {
-  const Pen& p = context_.SelectedPen;
+  const Pen& p = *context_.SelectedPen;
   const std::uint32_t style = p.Style & PS_STYLE_MASK;
   if (style == PS_NULL) return std::nullopt;
   QPen pen(Colour(p.Colour));
@@ -305,7 +309,7 @@ QImage Player::Monochrome(const QImage& pattern) const {
 // an index past the palette, or none, shows black.
 QImage Player::PaletteColours(const QImage& indices) const {
   QImage image = indices.convertToFormat(QImage::Format_RGB32);
-  const std::optional<Palette>& palette = context_.SelectedPalette;
+  const Palette* palette = context_.SelectedPalette;
   for (int y = 0; y < image.height(); ++y) {
     auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < image.width(); ++x) {

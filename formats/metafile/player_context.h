@@ -24,16 +24,21 @@
 
 namespace metafile::playing {
 
+// The stock pens a context may select; the others are objects of the
+// document, which the context refers to, so that selecting or saving one
+// copies nothing of its lists.
+inline const Pen kBlackPen{0, 0, clBlack, {}}, kWhitePen{0, 0, clWhite, {}}, kNullPen{PS_NULL, 0, 0, {}};
+
 // What the records change as the metafile plays, saved and restored whole.
 struct Context {
   int Mode = MM_TEXT;
   QPointF WindowOrg, ViewportOrg;
   QSizeF WindowExt{1, 1}, ViewportExt{1, 1};
   QTransform World;
-  Pen SelectedPen{0, 0, 0, {}};
+  const Pen* SelectedPen = &kBlackPen;
   Brush SelectedBrush{BS_SOLID, clWhite, 0, nullptr, false};
   std::optional<Font> SelectedFont;
-  std::optional<Palette> SelectedPalette;
+  const Palette* SelectedPalette = nullptr;  // none: the default palette
   ColourRef TextColour = clBlack;
   ColourRef BackgroundColour = clWhite;
   int BackgroundMode = OPAQUE;
@@ -148,9 +153,13 @@ class Player {
   Output& output_;
   PlayBudget* budget_ = nullptr;  // the play's, from Run on
   int width_, height_;
-  // Only the slots in use: a header may name tens of thousands. An element
-  // keeps its place while others are added.
-  std::unordered_map<std::uint32_t, Object> slots_;
+  // The object in a slot of the table: nothing (monostate) when it holds none.
+  const Object& Slot(std::uint32_t slot) const;
+
+  // Only the slots in use: a header may name tens of thousands. Each refers
+  // to the object of the record that created it, which the document keeps
+  // for as long as it plays.
+  std::unordered_map<std::uint32_t, const Object*> slots_;
   // The clip each region object of the table makes, by slot, under the
   // transform it was made with: made at its first select, kept until its
   // slot is given another object.

@@ -254,6 +254,67 @@ TEST(MetafileColourTables, PaletteIndicesNameTheSelectedPalette) {
   EXPECT_EQ(At(byDefault, 17, 2), 0xC0C0C0u);
 }
 
+// A selected palette or pen is the object its record made: it stays in
+// force when its slot is deleted or given another object, and a restored
+// state brings back the one selected when it was saved.
+TEST(MetafileSelectedObjects, StayAsSelectedWhateverBecomesOfTheirSlot) {
+  constexpr std::uint32_t kWhite = 0xFFFFFF, kEntryOne = 0x01000001;  // the palette's entry 1
+  using Records = std::vector<std::vector<std::uint32_t>>;            // each its type, then its words
+  const struct {
+    const char* name;
+    Records between;          // after the palette and the pen are selected
+    std::uint32_t fill, pen;  // the rectangle's brush and pen colours
+  } cases[] = {
+      {"selected", {}, kGreen, kRed},
+      {"slots deleted", {{EMR_DELETEOBJECT, 1}, {EMR_DELETEOBJECT, 3}}, kGreen, kRed},
+      {"slots given other objects",
+       {{EMR_DELETEOBJECT, 1},
+        {EMR_CREATEPALETTE, 1, Pair(0x300, 2), kBlue, kWhite},
+        {EMR_DELETEOBJECT, 3},
+        {EMR_CREATEPEN, 3, 0, 1, 0, kBlue}},
+       kGreen,
+       kRed},
+      {"others selected, then the state restored",
+       {{EMR_SAVEDC},
+        {EMR_CREATEPALETTE, 2, Pair(0x300, 2), kBlue, kWhite},
+        {EMR_SELECTPALETTE, 2},
+        {EMR_SELECTOBJECT, 0x80000000 | WHITE_PEN},
+        {EMR_RESTOREDC, Word(-1)}},
+       kGreen,
+       kRed},
+      {"others selected",
+       {{EMR_CREATEPALETTE, 2, Pair(0x300, 2), kBlue, kWhite},
+        {EMR_SELECTPALETTE, 2},
+        {EMR_SELECTOBJECT, 0x80000000 | WHITE_PEN}},
+       kWhite,
+       kWhite},
+  };
+  auto rgb = [](std::uint32_t ref) { return qRgb(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Records records = {{EMR_CREATEPALETTE, 1, Pair(0x300, 2), kRed, kGreen},
+                       {EMR_SELECTPALETTE, 1},
+                       {EMR_CREATEPEN, 3, 0, 1, 0, kRed},
+                       {EMR_SELECTOBJECT, 3}};
+    records.insert(records.end(), c.between.begin(), c.between.end());
+    records.insert(
+        records.end(),
+        {{EMR_CREATEBRUSHINDIRECT, 2, BS_SOLID, kEntryOne, 0}, {EMR_SELECTOBJECT, 2}, {EMR_RECTANGLE, 2, 2, 20, 20}});
+    Emf emf;
+    for (const auto& record : records) {
+      append_u32(emf.records, record[0]);
+      append_u32(emf.records, static_cast<std::uint32_t>(4 * (record.size() + 1)));
+      for (std::size_t i = 1; i < record.size(); ++i) append_u32(emf.records, record[i]);
+      ++emf.count;
+    }
+    const std::vector<RecordedCall> calls = Of(::Record(::Read(emf.Build()), 40, 30), "Rectangle");
+    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_TRUE(calls[0].Style.Brush && calls[0].Style.Pen);
+    EXPECT_EQ(calls[0].Style.Brush->color().rgb(), rgb(c.fill));
+    EXPECT_EQ(calls[0].Style.Pen->color().rgb(), rgb(c.pen));
+  }
+}
+
 // A pattern brush record (CreateMonoBrush or CreateDIBPatternBrushPt) of
 // a picture of width x height pixels, its rows from the top, of the bits
 // per pixel, colour table and pixel values given.
