@@ -11,6 +11,7 @@
 
 #include "app/unit1.h"
 #include "raster/canvas.h"
+#include "tests/support/test_fonts.h"
 #include "widgets/application.h"
 #include "widgets/color_grid.h"
 
@@ -108,8 +109,9 @@ void DrawPicture(TForm1& form) {
 
 int main(int argc, char** argv) {
   // Always the same picture: headless, at 96 pixels per inch, in Qt's own
-  // style and the editor's typeface whatever the desktop sets.
+  // style and the editor's typeface whatever the desktop sets or has.
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  UseTestFonts();
   for (const char* setting :
        {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI", "QT_STYLE_OVERRIDE", "QT_QPA_PLATFORMTHEME"}) {
     qunsetenv(setting);

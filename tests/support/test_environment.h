@@ -1,16 +1,19 @@
 // What every test program sets up before its application object: headless
-// by default, a private settings folder, the C locale, and no offscreen
-// noise in the log.
+// by default, a private settings folder, the C locale, the tests' own
+// fonts, and no offscreen noise in the log.
 #pragma once
 
 #include <QString>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
+#include "tests/support/test_fonts.h"
+
 class TestEnvironment {
  public:
   TestEnvironment() {
     qInstallMessageHandler(QuietMessages);
+    UseTestFonts();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // No dialog state kept between runs.
     if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) qputenv("XDG_CONFIG_HOME", configHome_.path().toUtf8());
