@@ -102,6 +102,10 @@ int Info(const FilePath& fileName) {
       result[QStringLiteral("records")] = static_cast<qint64>(document.Records.size());
       result[QStringLiteral("endsEarly")] = document.EndsEarly;
       if (document.EndReason) AddReason(result, *document.EndReason);
+      if (document.SkipReason) {
+        result[QStringLiteral("skipped")] = static_cast<qint64>(document.SkippedRecords);
+        result[QStringLiteral("skipReason")] = QString::fromLatin1(ReasonName(*document.SkipReason));
+      }
     }
     if (bitmap && !bitmap->Empty()) {
       result[QStringLiteral("bpp")] = bitmap->BitsPerPixel();

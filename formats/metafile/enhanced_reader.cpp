@@ -57,7 +57,7 @@ void EnhancedReader::ReadHeader() {
 
 void EnhancedReader::ReadRecords() {
   if (end_) return;
-  Walk(position_, file_.Size(), [this](std::size_t position) -> std::optional<std::size_t> {
+  auto find = [this](std::size_t position) -> std::optional<FoundRecord> {
     ByteReader head = file_.From(position);
     const std::uint32_t type = head.U32();
     const std::uint32_t size = head.U32();
@@ -65,9 +65,26 @@ void EnhancedReader::ReadRecords() {
     ByteReader record = file_.Sub(position, size, ReadReason::MetaRecordPastEnd);
     record.Skip(8);
     if (type == EMR_EOF) return std::nullopt;
-    Read(type, record);
-    return position + size;
-  });
+    return FoundRecord{type, record, position + size};
+  };
+  auto read = [this](std::uint32_t type, ByteReader& r) { Read(type, r); };
+  auto keepPlace = [this](std::uint32_t type, ByteReader& r) { KeepPlace(type, r); };
+  Walk(position_, file_.Size(), find, read, keepPlace);
+}
+
+// A create record that cannot be read still empties its slot: what the
+// writer selects from it later is not the slot's earlier object.
+void EnhancedReader::KeepPlace(std::uint32_t type, ByteReader& r) {
+  switch (static_cast<EnhancedRecordType>(type)) {
+    case EMR_CREATEPEN:
+    case EMR_EXTCREATEPEN:
+    case EMR_CREATEBRUSHINDIRECT:
+    case EMR_CREATEMONOBRUSH:
+    case EMR_CREATEDIBPATTERNBRUSHPT:
+    case EMR_CREATEPALETTE:
+    case EMR_EXTCREATEFONTINDIRECTW: Keep(ObjectRecord{ObjectOp::Create, Slot(r), std::monostate{}}); return;
+    default: return;
+  }
 }
 
 // Slot 0 stands for the metafile itself.

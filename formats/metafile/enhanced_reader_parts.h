@@ -69,6 +69,7 @@ class EnhancedReader : detail::RecordList {
   std::uint32_t CheckedSlot(std::uint32_t index) const;
   std::uint32_t SelectableSlot(ByteReader& r) const;
   void Read(std::uint32_t type, ByteReader& r);
+  void KeepPlace(std::uint32_t type, ByteReader& r);
   // Each family's parser: true when it knows the record type.
   bool ReadShape(EnhancedRecordType type, ByteReader& r);
   bool ReadContext(EnhancedRecordType type, ByteReader& r);

@@ -31,7 +31,7 @@ void Player::Run(PlayBudget& budget) {
   budget_ = &budget;
   for (const Record& record : document_.Records) {
     if (!budget.Pay(PlayBudget::kRecordCost)) return;
-    std::visit([this](const auto& r) { Play(r); }, record);
+    std::visit([this](const auto& r) { Play(Unboxed(r)); }, record);
   }
 }
 

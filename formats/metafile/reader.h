@@ -14,9 +14,11 @@ namespace metafile {
 // longer than 100 bytes and starts with the enhanced header record; else a
 // Windows metafile when it starts with the placeable header, its magic
 // number and a matching checksum. Throws EInvalidGraphic "Metafile is not
-// valid" for anything else. Records that go wrong part-way (ending early,
-// a count past their size, an object index past the table) end the list
-// there: the records before them are kept and Document::EndsEarly is set.
+// valid" for anything else. A record whose size cannot be walked past (below
+// its own head, or past the end of the file) ends the list there: the
+// records before it are kept and Document::EndsEarly is set. A record of a
+// sound size whose fields are wrong (a count past its end, an object index
+// past the table) is passed over and counted in Document::SkippedRecords.
 Document ReadMetafile(std::span<const std::uint8_t> bytes);
 
 // Whether the bytes begin a metafile of either kind, as ReadMetafile

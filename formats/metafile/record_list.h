@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 #include "formats/byte_reader.h"
 #include "formats/metafile/reader.h"
@@ -115,37 +116,81 @@ inline QRectF SourceFromBottom(const QImage& image, double x, double y, double w
 }
 
 // What both readers share: the document being filled, its budget, and the
-// walk over the records that stops at the first one that goes wrong.
+// walk over the records.
 class RecordList {
  protected:
   explicit RecordList(Document& document) : document_(document) {}
 
+  // Keeps a record, counting its place in the list, and bytes for what it
+  // holds that was not counted before it was made.
   template <typename R>
   void Keep(R&& record, std::size_t bytes = 0) {
-    budget_.Add(1, bytes);
+    budget_.Add(1, bytes + BoxBytes<std::remove_cvref_t<R>>() + document_.Records.GrowthBytes());
     document_.Records.emplace_back(std::forward<R>(record));
   }
 
-  // Calls readOne with the position of each record until it returns the
-  // next position or nothing (the end record); a ReadFailure ends the list
-  // with the records read so far.
-  template <typename F>
-  void Walk(std::size_t position, std::size_t end, F readOne) {
+  // A record as the walk finds it: its type, its parameters (the bytes
+  // after its type and size) and where the next one starts.
+  struct FoundRecord {
+    std::uint32_t Type = 0;
+    ByteReader Parameters;
+    std::size_t Next = 0;
+  };
+
+  // Walks the records from position: find(position) gives the record there,
+  // or nothing for the end record, and throws a ReadFailure when the
+  // record's own type and size cannot be walked past, which ends the list.
+  // read(type, parameters) keeps what the record holds; a ReadFailure from
+  // it spoils that record alone: what it kept is taken back, the document
+  // notes why, keepPlace(type, parameters) may keep what must stand in its
+  // place (an object that takes its slot), and the walk goes on. Past the
+  // document's budget nothing more is kept.
+  template <typename Find, typename Read, typename KeepPlace>
+  void Walk(std::size_t position, std::size_t end, Find find, Read read, KeepPlace keepPlace) {
     while (position < end) {
+      std::optional<FoundRecord> record;
       try {
-        const std::optional<std::size_t> next = readOne(position);
-        if (!next) return;
-        position = *next;
+        record = find(position);
       } catch (const ReadFailure& failure) {
-        document_.EndsEarly = true;
-        document_.EndReason = failure.Reason;
-        return;
+        return EndEarly(failure.Reason);
       }
+      if (!record) return;
+      const std::size_t kept = document_.Records.size();
+      try {
+        ByteReader parameters = record->Parameters;
+        read(record->Type, parameters);
+      } catch (const ReadFailure& failure) {
+        document_.Records.Truncate(kept);
+        if (failure.Reason == ReadReason::MetaBeyondBudget) return EndEarly(failure.Reason);
+        Skipped(failure.Reason);
+        try {
+          keepPlace(record->Type, record->Parameters);
+        } catch (const ReadFailure& placeFailure) {
+          if (placeFailure.Reason == ReadReason::MetaBeyondBudget) return EndEarly(placeFailure.Reason);
+        }
+      }
+      position = record->Next;
     }
   }
 
   Document& document_;
   Budget budget_;
+
+ private:
+  // What a boxed record takes besides its place: the record and the
+  // pointer's count, one allocation.
+  template <typename R>
+  static constexpr std::size_t BoxBytes() {
+    if constexpr (std::is_same_v<R, TextRecord> || std::is_same_v<R, BitmapRecord>) return sizeof(R) + 32;
+    return 0;
+  }
+  void EndEarly(ReadReason reason) {
+    document_.EndsEarly = true;
+    document_.EndReason = reason;
+  }
+  void Skipped(ReadReason reason) {
+    if (document_.SkippedRecords++ == 0) document_.SkipReason = reason;
+  }
 };
 
 }  // namespace detail

@@ -8,8 +8,10 @@
 #include <QRectF>
 #include <QString>
 #include <QTransform>
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -249,8 +251,112 @@ struct GradientRecord {
   bool Triangles = false;
 };
 
-using Record = std::variant<MappingRecord, TransformRecord, StateRecord, ObjectRecord, ShapeRecord, PathRecord,
-                            ClipRecord, RegionRecord, TextRecord, BitmapRecord, GradientRecord, FloodFillRecord>;
+// A record kept behind a pointer: the text and picture records are the
+// largest and among the rarest, so that every other record's place in the
+// list is no larger than theirs would make it. Shared, as the document is
+// not changed once read.
+template <typename T>
+class Boxed {
+ public:
+  Boxed(T record) : record_(std::make_shared<const T>(std::move(record))) {}  // NOLINT: a record is kept as itself
+  const T& operator*() const { return *record_; }
+  const T* operator->() const { return record_.get(); }
+
+ private:
+  std::shared_ptr<const T> record_;
+};
+
+using Record =
+    std::variant<MappingRecord, TransformRecord, StateRecord, ObjectRecord, ShapeRecord, PathRecord, ClipRecord,
+                 RegionRecord, Boxed<TextRecord>, Boxed<BitmapRecord>, GradientRecord, FloodFillRecord>;
+
+// The record itself, whether the list keeps it in place or boxed.
+template <typename T>
+const T& Unboxed(const T& record) {
+  return record;
+}
+template <typename T>
+const T& Unboxed(const Boxed<T>& record) {
+  return *record;
+}
+
+// The records of a document in blocks that never move once made, so that
+// a long list grows without copying what it holds, and the memory it takes
+// is known before each block is made (GrowthBytes).
+class RecordStore {
+ public:
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+  // The bytes the next record's place takes beyond what is made: a new
+  // block when the last is full, else nothing.
+  std::size_t GrowthBytes() const { return Full() ? NextBlockSize() * sizeof(Record) : 0; }
+
+  template <typename R>
+  void emplace_back(R&& record) {
+    if (Full()) {
+      blocks_.emplace_back();
+      blocks_.back().reserve(NextBlockSize());
+    }
+    blocks_.back().emplace_back(std::forward<R>(record));
+    ++size_;
+  }
+
+  // Drops the records from the count-th on, and the blocks left empty, so
+  // that every block but the last stays full.
+  void Truncate(std::size_t count) {
+    while (size_ > count) {
+      blocks_.back().pop_back();
+      if (blocks_.back().empty()) blocks_.pop_back();
+      --size_;
+    }
+  }
+
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Record;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Record*;
+    using reference = const Record&;
+    const_iterator() = default;
+    const_iterator(const RecordStore* store, std::size_t block, std::size_t index)
+        : store_(store), block_(block), index_(index) {}
+    const Record& operator*() const { return store_->blocks_[block_][index_]; }
+    const Record* operator->() const { return &**this; }
+    const_iterator& operator++() {
+      if (++index_ == store_->blocks_[block_].size()) {
+        ++block_;
+        index_ = 0;
+      }
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++*this;
+      return before;
+    }
+    bool operator==(const const_iterator& other) const { return block_ == other.block_ && index_ == other.index_; }
+
+   private:
+    const RecordStore* store_ = nullptr;
+    std::size_t block_ = 0, index_ = 0;
+  };
+  const_iterator begin() const { return {this, 0, 0}; }
+  const_iterator end() const { return {this, blocks_.size(), 0}; }
+
+ private:
+  // Blocks double from kFirstBlock records to kLargestBlock, so that a
+  // short list takes little and a long one few blocks.
+  static constexpr std::size_t kFirstBlock = 64, kLargestBlock = 1 << 16;
+  bool Full() const { return blocks_.empty() || blocks_.back().size() == blocks_.back().capacity(); }
+  std::size_t NextBlockSize() const {
+    return blocks_.empty() ? kFirstBlock : std::min(blocks_.back().capacity() * 2, kLargestBlock);
+  }
+
+  std::vector<std::vector<Record>> blocks_;
+  std::size_t size_ = 0;
+};
 
 enum class Format { Enhanced, Windows };
 
@@ -266,10 +372,14 @@ struct Document {
   QSizeF DeviceMillimetres{};
   double UnitsPerInch = 1440;
   std::uint32_t ObjectSlots = 0;
-  std::vector<Record> Records{};
-  bool EndsEarly = false;                 // a record went wrong: the records before it are kept
+  RecordStore Records{};
+  bool EndsEarly = false;                 // the walk over the records could not go on: those before are kept
   std::optional<ReadReason> EndReason{};  // why, when EndsEarly
-  std::int32_t Width = 0;                 // the picture's own size in pixels at 96 per inch
+  // Records whose own size was sound but whose fields were not: each was
+  // passed over and the walk went on. Why the first of them was.
+  std::size_t SkippedRecords = 0;
+  std::optional<ReadReason> SkipReason{};
+  std::int32_t Width = 0;  // the picture's own size in pixels at 96 per inch
   std::int32_t Height = 0;
 };
 

@@ -2,6 +2,8 @@
 // then the records, whose parameters stand in reverse order (y before x,
 // bottom-right before top-left).
 #include <cmath>
+#include <functional>
+#include <queue>
 
 #include "formats/metafile/record_list.h"
 
@@ -62,30 +64,58 @@ class WindowsReader : detail::RecordList {
   }
 
   void ReadRecords() {
-    Walk(position_, file_.Size(), [this](std::size_t position) -> std::optional<std::size_t> {
+    auto find = [this](std::size_t position) -> std::optional<FoundRecord> {
       ByteReader head = file_.From(position);
-      const std::uint64_t size = std::uint64_t{head.U32()} * 2;
+      const std::uint64_t size = std::uint64_t{head.U32()} * 2;  // the size counts 16-bit words
       const std::uint16_t function = head.U16();
       if (function == META_EOF) return std::nullopt;
       if (size < 6) throw ReadFailure{ReadReason::MetaRecordSize};
       ByteReader record = file_.Sub(position, size, ReadReason::MetaRecordPastEnd);
       record.Skip(6);
-      Read(function, record);
-      return position + static_cast<std::size_t>(size);
-    });
+      return FoundRecord{function, record, position + static_cast<std::size_t>(size)};
+    };
+    auto read = [this](std::uint32_t function, ByteReader& r) { Read(static_cast<std::uint16_t>(function), r); };
+    auto keepPlace = [this](std::uint32_t function, ByteReader&) { KeepPlace(static_cast<std::uint16_t>(function)); };
+    Walk(position_, file_.Size(), find, read, keepPlace);
   }
 
  private:
-  // A new object takes the lowest free slot of the table.
+  // A new object takes the lowest free slot of the table: the lowest of
+  // those freed, all below the slots never used.
   void Create(Object object) {
-    for (std::uint32_t i = 0; i < used_.size(); ++i) {
-      if (!used_[i]) {
-        used_[i] = true;
-        Keep(ObjectRecord{ObjectOp::Create, i, std::move(object)});
-        return;
-      }
+    std::uint32_t slot = neverUsed_;
+    if (!freed_.empty()) {
+      slot = freed_.top();
+    } else if (neverUsed_ == used_.size()) {
+      throw ReadFailure{ReadReason::MetaObjectTableFull};
     }
-    throw ReadFailure{ReadReason::MetaObjectTableFull};
+    Keep(ObjectRecord{ObjectOp::Create, slot, std::move(object)});
+    if (slot == neverUsed_) {
+      ++neverUsed_;
+    } else {
+      freed_.pop();
+    }
+    used_[slot] = true;
+  }
+  void Delete(std::uint32_t slot) {
+    if (!used_[slot]) return;
+    used_[slot] = false;
+    freed_.push(slot);
+  }
+  // A create record that cannot be read still takes its slot, as an object
+  // that draws nothing: the writer counted it when it numbered the objects
+  // after it. A create that finds the table full takes none.
+  void KeepPlace(std::uint16_t function) {
+    switch (static_cast<WindowsRecordType>(function)) {
+      case META_CREATEPENINDIRECT:
+      case META_CREATEBRUSHINDIRECT:
+      case META_CREATEFONTINDIRECT:
+      case META_CREATEPALETTE:
+      case META_CREATEREGION:
+      case META_DIBCREATEPATTERNBRUSH:
+      case META_CREATEPATTERNBRUSH: Create(std::monostate{}); return;
+      default: return;
+    }
   }
   std::uint32_t Slot(ByteReader& r) {
     const std::uint16_t index = r.U16();
@@ -213,8 +243,8 @@ class WindowsReader : detail::RecordList {
       case META_SELECTPALETTE: Keep(ObjectRecord{ObjectOp::Select, Slot(r)}); return true;
       case META_DELETEOBJECT: {
         const std::uint32_t slot = Slot(r);
-        used_[slot] = false;
         Keep(ObjectRecord{ObjectOp::Delete, slot});
+        Delete(slot);
         return true;
       }
       case META_CREATEPENINDIRECT: CreatePen(r); return true;
@@ -524,6 +554,8 @@ class WindowsReader : detail::RecordList {
 
   ByteReader file_;
   std::vector<bool> used_;
+  std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> freed_;
+  std::uint32_t neverUsed_ = 0;
   std::size_t position_ = 0;
 };
 

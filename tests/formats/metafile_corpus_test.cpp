@@ -125,11 +125,39 @@ TEST(MetafileCorpus, BrokenFilesFailOrDrawWhatComesBeforeTheirFault) {
       ++failed;
       continue;
     }
-    partial += opened.Picture->Document().EndsEarly;
+    const metafile::Document& document = opened.Picture->Document();
+    partial += document.EndsEarly || document.SkippedRecords > 0;
     Shown(*opened.Picture, 200, 150);
     Shown(*opened.Picture, 722, 527);
   }
   EXPECT_GT(failed + partial, 10);
+}
+
+// Broken files whose records' sizes are sound all the way: the record with
+// the broken field is passed over, and the walk reads on to the end.
+TEST(MetafileCorpus, BrokenFieldsSpoilOnlyTheirRecord) {
+  SKIP_WITHOUT_CORPUS();
+  const struct {
+    const char* file;
+    const char* reason;
+  } cases[] = {
+      {"bad_corrupted_2017-05-12-074000.emf", "BytesEnd"},  // a spacing array past its text record
+      {"bad_corrupted_2014-12-13-133727.emf", "MetaObjectSlot"},
+      {"bad_corrupted_2014-12-13-105759.emf", "BytesEnd"},
+      {"bad_corrupted_2014-12-09-002112.emf", "BytesEnd"},
+      {"bad_corrupted_2014-12-02-215358.emf", "MetaStringOutsideRecord"},
+      {"bad_corrupted_2014-12-07-235709.emf", "MetaCountPastRecord"},
+      {"bad_corrupted_2014-12-02-215425.emf", "MetaCountPastRecord"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Opened opened = Open(CorpusDir() + QStringLiteral("/emf/libemf2svg/emf-corrupted/") + c.file);
+    ASSERT_TRUE(opened.Picture);
+    const metafile::Document& document = opened.Picture->Document();
+    EXPECT_FALSE(document.EndsEarly);
+    EXPECT_EQ(document.SkippedRecords, 1u);
+    EXPECT_EQ(document.SkipReason ? ReasonName(*document.SkipReason) : "none", c.reason);
+  }
 }
 
 // The drawings with renderings made on the format's home system: the same

@@ -220,63 +220,131 @@ TEST(EnhancedMetafile, SavedStatesKeepTheOpenPathAsItWas) {
   EXPECT_EQ(QPointF(path.elementAt(3)), QPointF(0, 30));
 }
 
-// Files whose header is valid and whose records go wrong part-way keep the
-// records before the fault.
-TEST(EnhancedMetafile, RecordsThatGoWrongEndTheListThere) {
+// A record whose own type and size are sound but whose fields are wrong
+// is passed over, and the records after it are drawn; a record whose size
+// cannot be walked past ends the list there. Each case spoils the middle of
+// three records: a red rectangle, the spoilt record, a rectangle after it.
+TEST(EnhancedMetafile, ABrokenFieldSpoilsItsRecordAndABrokenSizeEndsTheList) {
   struct Case {
     const char* name;
     std::function<void(Emf&)> spoil;
     const char* reason;
+    bool ends;  // the walk stops: the rectangle after is not read
   };
   const std::vector<Case> cases = {
       {"size past the end",
        [](Emf& e) {
-         append_u32(e.records, 43);
+         append_u32(e.records, metafile::EMR_RECTANGLE);
          append_u32(e.records, 1000);
        },
-       "MetaRecordPastEnd"},
+       "MetaRecordPastEnd", true},
       {"size below a record head",
        [](Emf& e) {
-         append_u32(e.records, 43);
+         append_u32(e.records, metafile::EMR_RECTANGLE);
          append_u32(e.records, 4);
        },
-       "MetaRecordSize"},
-      {"object index past the table", [](Emf& e) { e.Record(metafile::EMR_SELECTOBJECT, {9}); }, "MetaObjectSlot"},
+       "MetaRecordSize", true},
+      {"object index past the table", [](Emf& e) { e.Record(metafile::EMR_SELECTOBJECT, {9}); }, "MetaObjectSlot",
+       false},
       {"creating into slot zero",
        [](Emf& e) {
          e.Record(metafile::EMR_CREATEBRUSHINDIRECT, {0, 0, 0, 0});
        },
-       "MetaObjectSlot"},
+       "MetaObjectSlot", false},
       {"a count past the record",
        [](Emf& e) {
          e.Record(metafile::EMR_POLYGON16, {0, 0, 0, 0, 1000000000, Pair(1, 1)});
        },
-       "MetaCountPastRecord"},
+       "MetaCountPastRecord", false},
       {"figure counts that do not add up",
        [](Emf& e) {
          e.Record(metafile::EMR_POLYPOLYGON16, {0, 0, 0, 0, 1, 3, 2, Pair(1, 1), Pair(2, 2)});
        },
-       "MetaFigureCounts"},
+       "MetaFigureCounts", false},
       {"a text string outside its record",
        [](Emf& e) {
          Bytes text = ExtTextOutW(0, 0, u"ab", {});
          text[48] = 0xF0;  // the string's offset
          e.Raw(text);
        },
-       "MetaStringOutsideRecord"},
+       "MetaStringOutsideRecord", false},
+      {"a spacing array outside its record",
+       [](Emf& e) {
+         Bytes text = ExtTextOutW(0, 0, u"ab", {5, 5});
+         text[72] = 0xF0;  // the spacing array's offset
+         e.Raw(text);
+       },
+       "BytesEnd", false},
+      {"a record shorter than its fields",
+       [](Emf& e) {
+         e.Record(metafile::EMR_ELLIPSE, {1, 2});
+       },
+       "BytesEnd", false},
+      {"a transform that is not finite",
+       [](Emf& e) {
+         e.Record(metafile::EMR_SETWORLDTRANSFORM, {FloatBits(NAN), 0, 0, FloatBits(1), 0, 0});
+       },
+       "MetaNotFinite", false},
+      // Its first text is read before the second fails: the record is
+      // kept whole or not at all.
+      {"the second text of a poly-text outside its record",
+       [](Emf& e) {
+         Bytes poly;
+         append_u32(poly, metafile::EMR_POLYTEXTOUTW);
+         append_u32(poly, 124);                            // 40 bytes of fields, two texts of 40, a string of 4
+         for (int i = 0; i < 4; ++i) append_u32(poly, 0);  // bounds
+         for (const std::uint32_t v : {1u, FloatBits(1), FloatBits(1), 2u}) append_u32(poly, v);
+         for (const std::uint32_t offString : {120u, 0xF0u}) {
+           for (const std::uint32_t v : {0u, 0u, 2u, offString, 0u, 0u, 0u, 0u, 0u, 0u}) append_u32(poly, v);
+         }
+         append_u16(poly, 'a');
+         append_u16(poly, 'b');
+         e.Raw(poly);
+       },
+       "MetaStringOutsideRecord", false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     Emf emf;
     emf.Record(metafile::EMR_RECTANGLE, {10, 10, 20, 20});
     c.spoil(emf);
-    Bytes bytes = emf.Build();
-    const metafile::Document document = Read(bytes);
-    EXPECT_TRUE(document.EndsEarly) << c.name;
-    EXPECT_EQ(EndReasonOf(document), c.reason) << c.name;
+    emf.Record(metafile::EMR_RECTANGLE, {20, 10, 30, 20});
+    const metafile::Document document = Read(emf.Build());
     RecordingOutput output;
     metafile::Play(document, output, 40, 30);
-    EXPECT_EQ(output.Of("Rectangle").size(), 1u) << c.name;
+    EXPECT_TRUE(output.Of("Text").empty());
+    if (c.ends) {
+      EXPECT_TRUE(document.EndsEarly);
+      EXPECT_EQ(EndReasonOf(document), c.reason);
+      EXPECT_EQ(document.SkippedRecords, 0u);
+      EXPECT_EQ(output.Of("Rectangle").size(), 1u);
+    } else {
+      EXPECT_FALSE(document.EndsEarly);
+      EXPECT_EQ(document.SkippedRecords, 1u);
+      EXPECT_EQ(document.SkipReason ? ReasonName(*document.SkipReason) : "none", c.reason);
+      EXPECT_EQ(output.Of("Rectangle").size(), 2u);
+    }
   }
+}
+
+// A create record whose fields are wrong still empties the slot it names:
+// a select of that slot keeps the brush selected before, not the slot's
+// earlier object.
+TEST(EnhancedMetafile, ACreateThatCannotBeReadEmptiesItsSlot) {
+  Emf emf;
+  emf.Record(metafile::EMR_CREATEBRUSHINDIRECT, {1, 0, kRed, 0});
+  emf.Record(metafile::EMR_CREATEBRUSHINDIRECT, {2, 0, kGreen, 0});
+  emf.Record(metafile::EMR_SELECTOBJECT, {2});
+  emf.Record(metafile::EMR_CREATEPALETTE, {1, Pair(0x300, 1000)});  // 1,000 entries in a record of none
+  emf.Record(metafile::EMR_SELECTOBJECT, {1});
+  emf.Record(metafile::EMR_RECTANGLE, {10, 10, 20, 20});
+  const metafile::Document document = Read(emf.Build());
+  EXPECT_EQ(document.SkippedRecords, 1u);
+  RecordingOutput output;
+  metafile::Play(document, output, 40, 30);
+  const auto rectangles = output.Of("Rectangle");
+  ASSERT_EQ(rectangles.size(), 1u);
+  EXPECT_EQ(rectangles[0].Style.Brush->color(), QColor(0, 255, 0));
 }
 
 // A frame of the right size put beside the drawing is moved onto it.
@@ -478,14 +546,114 @@ TEST(WindowsMetafile, ObjectsTakeTheLowestFreeSlot) {
   wmf.Record(metafile::META_CREATEBRUSHINDIRECT, {0, 0, 0, 0});  // a third object: the table is full
   wmf.Record(metafile::META_RECTANGLE, {20, 20, 0, 0});
   const metafile::Document document = Read(wmf.Build());
-  EXPECT_TRUE(document.EndsEarly);
-  EXPECT_EQ(EndReasonOf(document), "MetaObjectTableFull");
+  EXPECT_FALSE(document.EndsEarly);
+  EXPECT_EQ(document.SkippedRecords, 1u);
+  EXPECT_EQ(document.SkipReason ? ReasonName(*document.SkipReason) : "none", "MetaObjectTableFull");
   RecordingOutput output;
   metafile::Play(document, output, 100, 100);
   const auto rectangles = output.Of("Rectangle");
-  ASSERT_EQ(rectangles.size(), 2u);
+  ASSERT_EQ(rectangles.size(), 3u);
   EXPECT_EQ(rectangles[0].Style.Brush->color(), QColor(0, 255, 0));
   EXPECT_EQ(rectangles[1].Style.Brush->color(), QColor(0, 0, 255));
+  EXPECT_EQ(rectangles[2].Style.Brush->color(), QColor(0, 0, 255));
+}
+
+// A table of many objects, each deleted and made again: every create takes
+// the lowest slot free then, so the last ones fill the slots in order.
+TEST(WindowsMetafile, CreatesFillTheLowestFreeSlotsOfALargeTable) {
+  Wmf wmf;
+  wmf.objects = 1000;
+  for (int i = 0; i < 1000; ++i) wmf.Record(metafile::META_CREATEBRUSHINDIRECT, {0, 0, 0, 0});
+  for (const int slot : {700, 3, 999, 500}) wmf.Record(metafile::META_DELETEOBJECT, {slot});
+  wmf.Record(metafile::META_DELETEOBJECT, {3});  // deleted twice: freed once
+  for (const int red : {1, 2, 3, 4}) wmf.Record(metafile::META_CREATEBRUSHINDIRECT, {0, red, 0, 0});
+  wmf.Record(metafile::META_CREATEBRUSHINDIRECT, {0, 5, 0, 0});  // no slot left
+  for (const int slot : {3, 500, 700, 999}) {
+    wmf.Record(metafile::META_SELECTOBJECT, {slot});
+    wmf.Record(metafile::META_RECTANGLE, {20, 20, 0, 0});
+  }
+  const metafile::Document document = Read(wmf.Build());
+  EXPECT_EQ(document.SkippedRecords, 1u);
+  RecordingOutput output;
+  metafile::Play(document, output, 100, 100);
+  const auto rectangles = output.Of("Rectangle");
+  ASSERT_EQ(rectangles.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(rectangles[i].Style.Brush->color(), QColor(i + 1, 0, 0)) << i;
+}
+
+// As in the enhanced format, a broken field spoils its record alone and a
+// broken size (in 16-bit words) ends the list. A create that cannot be read
+// still takes the lowest free slot, as the writer numbered the objects
+// after it so: the brush made after it goes into slot 1.
+TEST(WindowsMetafile, ABrokenFieldSpoilsItsRecordAndABrokenSizeEndsTheList) {
+  struct Case {
+    const char* name;
+    std::function<void(Wmf&)> spoil;
+    const char* reason;
+    bool ends;
+    bool takesSlot = false;  // a create: slot 1 holds nothing, and the green brush slot 2
+  };
+  const std::vector<Case> cases = {
+      {"a size of two words",
+       [](Wmf& w) {
+         append_u32(w.records, 2);
+         append_u16(w.records, metafile::META_RECTANGLE);
+       },
+       "MetaRecordSize", true},
+      {"a size past the end",
+       [](Wmf& w) {
+         append_u32(w.records, 5000);
+         append_u16(w.records, metafile::META_RECTANGLE);
+       },
+       "MetaRecordPastEnd", true},
+      {"a point count past the record",
+       [](Wmf& w) {
+         w.Record(metafile::META_POLYGON, {1000, 1, 1});
+       },
+       "MetaCountPastRecord", false},
+      {"a negative text length",
+       [](Wmf& w) {
+         w.Record(metafile::META_TEXTOUT, {-1, 0, 0, 0});
+       },
+       "MetaTextLength", false},
+      {"a slot past the table", [](Wmf& w) { w.Record(metafile::META_SELECTOBJECT, {7}); }, "MetaObjectSlot", false},
+      {"a palette of more entries than its record",
+       [](Wmf& w) {
+         w.Record(metafile::META_CREATEPALETTE, {0x300, 50});
+       },
+       "MetaCountPastRecord", false, true},
+      {"a pen cut short", [](Wmf& w) { w.Record(metafile::META_CREATEPENINDIRECT, {0}); }, "BytesEnd", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Wmf wmf;
+    wmf.objects = 3;
+    wmf.Record(metafile::META_CREATEBRUSHINDIRECT, {0, 0xFF, 0, 0});  // slot 0: red
+    wmf.Record(metafile::META_SELECTOBJECT, {0});
+    wmf.Record(metafile::META_RECTANGLE, {20, 20, 0, 0});
+    c.spoil(wmf);
+    wmf.Record(metafile::META_CREATEBRUSHINDIRECT, {0, 0xFF00, 0, 0});  // green
+    wmf.Record(metafile::META_SELECTOBJECT, {1});
+    wmf.Record(metafile::META_RECTANGLE, {40, 40, 20, 20});
+    wmf.Record(metafile::META_SELECTOBJECT, {2});
+    wmf.Record(metafile::META_RECTANGLE, {60, 60, 40, 40});
+    const metafile::Document document = Read(wmf.Build());
+    RecordingOutput output;
+    metafile::Play(document, output, 100, 100);
+    const auto rectangles = output.Of("Rectangle");
+    if (c.ends) {
+      EXPECT_TRUE(document.EndsEarly);
+      EXPECT_EQ(EndReasonOf(document), c.reason);
+      EXPECT_EQ(rectangles.size(), 1u);
+      continue;
+    }
+    EXPECT_FALSE(document.EndsEarly);
+    EXPECT_EQ(document.SkippedRecords, 1u);
+    EXPECT_EQ(document.SkipReason ? ReasonName(*document.SkipReason) : "none", c.reason);
+    ASSERT_EQ(rectangles.size(), 3u);
+    EXPECT_EQ(rectangles[1].Style.Brush->color(), c.takesSlot ? QColor(255, 0, 0) : QColor(0, 255, 0));
+    EXPECT_EQ(rectangles[2].Style.Brush->color(), QColor(0, 255, 0));
+  }
 }
 
 // A region object's clip is made once and kept for its selects: it still
