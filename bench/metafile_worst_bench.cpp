@@ -142,13 +142,12 @@ const ReadFile& Costly(std::size_t index) {
   static ReadFile kept;
   if (kept.Index != index) {
     kept = ReadFile();
-    const double before = ResidentMegabytes("VmRSS:");
+    const QByteArray bytes = Files()[index].Make();
+    // The bytes count as Open holds them, not as the writer built them.
+    const double before = ResidentMegabytes("VmRSS:") - static_cast<double>(bytes.size()) / (1 << 20);
     ResetPeakMemory();
-    {
-      const QByteArray bytes = Files()[index].Make();
-      kept.Document = std::make_unique<metafile::Document>(metafile::ReadMetafile(
-          std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()))));
-    }
+    kept.Document = std::make_unique<metafile::Document>(metafile::ReadMetafile(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()))));
     kept.PeakMegabytes = ResidentMegabytes("VmHWM:") - before;
     kept.Index = index;
   }

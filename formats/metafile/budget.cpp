@@ -129,6 +129,11 @@ bool PlayBudget::Pay(double cost) {
   return true;
 }
 
+bool PlayBudget::Covers(double cost) {
+  if (!spent_ && (!(cost >= 0) || used_ + cost > units_)) spent_ = true;
+  return !spent_;
+}
+
 double PlayBudget::AreaInside(const QRectF& rect) const {
   const QRectF inside = rect.normalized() & target_;
   const double area = inside.width() * inside.height();
@@ -145,7 +150,7 @@ double PlayBudget::ShapeCost(const QPainterPath& path, const ShapeStyle& style) 
   // The rows the filling walks, each with the edges that cross it on average.
   const double rowsSpanned = std::max(1.0, (covered & target_).height());
   auto edgeRows = [&](double rows) { return rows * std::max(2.0, rows / rowsSpanned) * kEdgeRowCost; };
-  double cost = kCallCost + elements * kElementCost;
+  double cost = LeastShapeCost(elements);
   if (style.Brush) {
     cost += AreaInside(bounds) * (style.Brush->style() == Qt::SolidPattern ? kPlainFillCost : kPatternFillCost);
     cost += edgeRows(length.Rows);
@@ -164,6 +169,8 @@ double PlayBudget::ShapeCost(const QPainterPath& path, const ShapeStyle& style) 
   if (style.Rop2 != R2_COPYPEN) cost *= kRasterOpFactor;
   return cost;
 }
+
+double PlayBudget::LeastShapeCost(double elements) { return kCallCost + elements * kElementCost; }
 
 double PlayBudget::TextCost(const TextRun& run) const {
   const int size = std::max(run.Font.pixelSize(), 1);

@@ -26,6 +26,9 @@ class PlayBudget {
   // Pays cost when what is left covers it; false otherwise, and from then
   // on for every cost.
   bool Pay(double cost);
+  // Whether what is left covers cost, paying nothing; when it does not, the
+  // budget is spent, as Pay would leave it.
+  bool Covers(double cost);
   bool Spent() const { return spent_; }
   double Used() const { return used_; }
 
@@ -38,6 +41,8 @@ class PlayBudget {
   static constexpr double kPointCost = 10;
   static constexpr double kPathElementCost = 10;
   static constexpr double kSavedStateCost = 500;
+  // Making a gradient piece's shape and brush, once its corners are mapped.
+  static constexpr double kGradientPieceCost = 1000;
   // Widening a path with a pen: the outline made along its elements and
   // along each dash of the pen; then that outline made one area without
   // overlaps, which compares each of its elements with every other.
@@ -45,6 +50,8 @@ class PlayBudget {
   static double SimplifyCost(int outlineElements);
 
   double ShapeCost(const QPainterPath& path, const ShapeStyle& style) const;
+  // The least ShapeCost of a path of that many elements, whatever it draws.
+  static double LeastShapeCost(double elements);
   double TextCost(const TextRun& run) const;
   double ImageCost(const ImageDraw& draw) const;
   double ClipCost(const std::optional<QRegion>& clip) const;

@@ -150,6 +150,10 @@ void EnhancedReader::Gradient(ByteReader& r) {
   g.Vertical = mode == GRADIENT_FILL_RECT_V;
   g.Triangles = mode == GRADIENT_FILL_TRIANGLE;
   budget_.Add(0, vertices * (sizeof(QPointF) + sizeof(QColor)) + pieces * corners * 4);
+  // Reserved, so that the lists hold no more than the budget counts.
+  g.Points.reserve(vertices);
+  g.Colours.reserve(vertices);
+  g.Indices.reserve(pieces * corners);
   for (std::uint32_t i = 0; i < vertices; ++i) {
     g.Points.push_back(PointL(r));
     // Sixteen bits per channel, of which the high byte counts.

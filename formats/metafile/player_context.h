@@ -108,6 +108,7 @@ class Player {
   OpenPath& ContinueFrom();
   void DrawContinued(const char* what);
   void Play(const ShapeRecord& r);
+  bool Buildable(const ShapeRecord& r);
   QPainterPath Widened(const QPainterPath& path);
   void AddPoints(QPainterPath& path, bool bezier, const std::vector<QPointF>& p, std::size_t from,
                  std::size_t count) const;

@@ -88,6 +88,7 @@ void Player::Play(const ShapeRecord& r) {
   }
   const std::vector<QPointF>& p = r.Points;
   if (!Charge(static_cast<double>(p.size()) * PlayBudget::kPointCost)) return;
+  if (!Buildable(r)) return;
   switch (r.Kind) {
     case ShapeKind::MoveTo:
       context_.Position = p[0];
@@ -154,6 +155,24 @@ void Player::Play(const ShapeRecord& r) {
     case ShapeKind::AngleArc: return AngleArc(r);
     default: return BoxShape(r);
   }
+}
+
+// A shape made of the record's points is built only when it can be drawn:
+// its path no larger than an open path may be (a polygon and a path of 40
+// bytes a point are made), and, outside a path, with the least that
+// drawing it costs left in the budget.
+bool Player::Buildable(const ShapeRecord& r) {
+  switch (r.Kind) {
+    case ShapeKind::Polyline:
+    case ShapeKind::Polygon:
+    case ShapeKind::PolyPolygon:
+    case ShapeKind::PolyPolyline:
+    case ShapeKind::PolyBezier: break;
+    default: return true;
+  }
+  const std::size_t elements = r.Points.size() + r.Counts.size();
+  return elements <= OpenPath::kMaxElements &&
+         (context_.InPath || budget_->Covers(PlayBudget::LeastShapeCost(static_cast<double>(elements))));
 }
 
 void Player::AddPoints(QPainterPath& path, bool bezier, const std::vector<QPointF>& p, std::size_t from,
@@ -362,11 +381,14 @@ QPainterPath Player::Widened(const QPainterPath& path) {
 }
 
 // Rectangles shade along one direction, triangles between their three
-// corners.
+// corners. Each piece pays for mapping its corners, is left out when it
+// reaches past the coordinate limit, and pays for its shape and brush
+// before they are made.
 void Player::Play(const GradientRecord& r) {
   if (!valid_ || context_.InPath) return;
   const std::size_t corners = r.Triangles ? 3 : 2;
-  for (std::size_t i = 0; i + corners <= r.Indices.size() && !budget_->Spent(); i += corners) {
+  for (std::size_t i = 0; i + corners <= r.Indices.size(); i += corners) {
+    if (!Charge(static_cast<double>(corners) * PlayBudget::kPointCost)) return;
     const std::uint32_t a = r.Indices[i], b = r.Indices[i + 1];
     QPainterPath path;
     ShapeStyle style;
@@ -374,20 +396,23 @@ void Player::Play(const GradientRecord& r) {
       const std::uint32_t c = r.Indices[i + 2];
       const QPolygonF triangle({toTarget_.map(r.Points[a]), toTarget_.map(r.Points[b]), toTarget_.map(r.Points[c])});
       if (!Drawable(triangle.boundingRect())) continue;
+      const QRect box = ShadedBox(triangle);
+      if (!Charge(PlayBudget::kGradientPieceCost + PlayBudget::ShadeCost(box))) return;
       path.addPolygon(triangle);
       path.closeSubpath();
-      const QRect box = ShadedBox(triangle);
-      if (!Charge(PlayBudget::ShadeCost(box))) return;
       style.Brush = TriangleShade(triangle, box, {r.Colours[a], r.Colours[b], r.Colours[c]});
     } else {
       const QPointF from = toTarget_.map(r.Points[a]), to = toTarget_.map(r.Points[b]);
-      path.addRect(QRectF(from, to).normalized());
+      const QRectF rect = QRectF(from, to).normalized();
+      if (!Drawable(rect)) continue;
+      if (!Charge(PlayBudget::kGradientPieceCost)) return;
+      path.addRect(rect);
       QLinearGradient shade(from, r.Vertical ? QPointF(from.x(), to.y()) : QPointF(to.x(), from.y()));
       shade.setColorAt(0, ToQColor(r.Colours[a]));
       shade.setColorAt(1, ToQColor(r.Colours[b]));
       style.Brush = QBrush(shade);
     }
-    if (Drawable(path.boundingRect())) output_.Shape("Gradient", path, style);
+    output_.Shape("Gradient", path, style);
   }
 }
 

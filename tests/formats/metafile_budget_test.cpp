@@ -10,6 +10,7 @@
 #include "formats/metafile/reader.h"
 #include "raster/exceptions.h"
 #include "tests/formats/metafile_recording.h"
+#include "tests/support/costly_copies.h"
 #include "tests/support/costly_metafiles.h"
 #include "tests/support/costly_paths.h"
 
@@ -161,6 +162,8 @@ TEST(MetafileBudget, ThePlayersOwnWorkIsPaidBeforeItIsDone) {
       {"widened zigzag", [] { return costly_paths::WidenedZigzag(300, 9); }, 2e7},
       // Making colours of the part of a pattern the area shows.
       {"pattern larger than the area", [] { return MonochromePatternRectangles(1000, 3); }, 1e6},
+      // Mapping the corners of gradient pieces that reach past the coordinate limit.
+      {"gradient pieces past the limit", [] { return costly_copies::GradientRectanglesPastTheLimit(200000); }, 2e6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

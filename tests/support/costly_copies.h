@@ -29,17 +29,19 @@ inline QByteArray PaletteSelects(std::uint16_t entries, int selects) {
   return writer.Finish();
 }
 
-// One GradientFill of two vertices, one of them at the largest x a file
-// can give, and pieces rectangles between them.
+// One GradientFill of pieces rectangles: all but the last reach from the
+// frame's corner to the largest x a file can give, the last lies inside
+// the frame.
 inline QByteArray GradientRectanglesPastTheLimit(std::uint32_t pieces) {
   EnhancedMetafileWriter writer;
   Bytes body;
   for (int i = 0; i < 4; ++i) append_u32(body, 0);  // bounds
-  append_u32(body, 2);                              // vertices
+  append_u32(body, 3);                              // vertices
   append_u32(body, pieces);
   append_u32(body, 0);  // horizontal rectangles
   for (const auto& [x, y, red, blue] :
-       {std::array<std::uint32_t, 4>{0, 0, 0xFF00, 0}, std::array<std::uint32_t, 4>{0x7FFFFFFF, 527, 0, 0xFF00}}) {
+       {std::array<std::uint32_t, 4>{0, 0, 0xFF00, 0}, std::array<std::uint32_t, 4>{0x7FFFFFFF, 527, 0, 0xFF00},
+        std::array<std::uint32_t, 4>{722, 527, 0, 0xFF00}}) {
     append_u32(body, x);
     append_u32(body, y);
     for (const std::uint32_t c : {red, 0u, blue, 0u}) append_u16(body, c);
@@ -47,7 +49,7 @@ inline QByteArray GradientRectanglesPastTheLimit(std::uint32_t pieces) {
   body.reserve(body.size() + std::size_t{pieces} * 8);
   for (std::uint32_t i = 0; i < pieces; ++i) {
     append_u32(body, 0);
-    append_u32(body, 1);
+    append_u32(body, i + 1 < pieces ? 1 : 2);
   }
   writer.Record(kGradientFill, body);
   return writer.Finish();
