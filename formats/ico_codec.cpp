@@ -1,8 +1,5 @@
 #include "formats/ico_codec.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImageReader>
 #include <QtEndian>
 #include <algorithm>
 #include <cstdlib>
@@ -10,7 +7,7 @@
 
 #include "formats/byte_reader.h"
 #include "formats/dib.h"
-#include "formats/standard_error_held.h"
+#include "formats/png_picture.h"
 #include "raster/bitmap.h"
 #include "raster/exceptions.h"
 #include "raster/qt_colour.h"
@@ -35,10 +32,6 @@ constexpr std::uint64_t kPngStepDivisor = 4;
 
 [[noreturn]] void NotValid(ReadReason reason) { ThrowEditorFailure(reason, PictureKind::Icon); }
 
-bool IsPng(std::span<const std::uint8_t> data) {
-  return data.size() >= sizeof kPngSignature && std::memcmp(data.data(), kPngSignature, sizeof kPngSignature) == 0;
-}
-
 // PNG's fields are big-endian.
 std::uint32_t BigEndian32(std::span<const std::uint8_t> b) { return qFromBigEndian<std::uint32_t>(b.data()); }
 
@@ -62,7 +55,7 @@ void TakeImageHeader(IconEntry& entry, std::span<const std::uint8_t> bytes, std:
   if (!InsideFile(entry, fileSize)) return;
   try {
     ByteReader data(ImageBytesHeld(entry, bytes));
-    if (IsPng(data.Bytes())) {
+    if (HasPngSignature(data.Bytes())) {
       entry.Png = true;
       data.Skip(sizeof kPngSignature + 8);  // the first chunk's length and type
       const std::uint32_t width = BigEndian32(data.Take(4)), height = BigEndian32(data.Take(4));
@@ -189,26 +182,21 @@ std::uint64_t PngBytesUsed(std::span<const std::uint8_t> data, std::uint64_t res
   return std::min(rest, std::max(walk.Position, data.size() + data.size() / kPngStepDivisor));
 }
 
-// PNG images go to Qt's PNG reader, after their chunks and size are checked.
-QImage DecodePng(std::span<const std::uint8_t> data) {
+// PNG images are decoded after their chunks are checked, their size once
+// the header has it.
+QImage DecodePngImage(std::span<const std::uint8_t> data) {
   if (!PngChunksInside(data)) NotValid(ReadReason::IconPngChunkCut);
-  const StandardErrorHeld quiet;  // what libpng says of a broken image
-  QByteArray bytes =
-      QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
-  QBuffer header(&bytes);
-  header.open(QIODevice::ReadOnly);
-  const QSize size = QImageReader(&header, "png").size();
-  if (!size.isValid() || size.isEmpty()) NotValid(ReadReason::IconPngSize);
-  try {
-    CheckBitmapSize(size.width(), size.height(), 32);
-  } catch (const EOutOfMemory& e) {
-    throw ReasonedFailure<EOutOfMemory>(e.Message(), ReadReason::IconPngBeyondSizeCap);
-  }
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImage image;
-  if (!QImageReader(&buffer, "png").read(&image) || image.isNull()) NotValid(ReadReason::IconPngUndecodable);
-  return image.convertToFormat(QImage::Format_ARGB32);
+  const PngPicture png = DecodePng(data, [](std::int32_t width, std::int32_t height) {
+    try {
+      CheckBitmapSize(width, height, 32);
+    } catch (const EOutOfMemory& e) {
+      throw ReasonedFailure<EOutOfMemory>(e.Message(), ReadReason::IconPngBeyondSizeCap);
+    }
+    return true;
+  });
+  if (png.Stop == PngStop::Header) NotValid(ReadReason::IconPngSize);
+  if (png.Stop != PngStop::None) NotValid(ReadReason::IconPngUndecodable);
+  return png.Image.convertToFormat(QImage::Format_ARGB32);
 }
 
 // A device-independent image: colour rows, then the AND mask, whose set bits
@@ -361,7 +349,7 @@ std::unique_ptr<TIcon> ReadIco(std::span<const std::uint8_t> bytes, std::optiona
     // Some writers leave the closing chunk out of the size they give; the
     // PNG reader finds the image's end itself, inside the file.
     if (entry.Offset > bytes.size()) NotValid(ReadReason::IconImageNotHeld);  // first bytes that do not reach the image
-    return std::make_unique<TIcon>(DecodePng(bytes.subspan(entry.Offset)), QImage(), source);
+    return std::make_unique<TIcon>(DecodePngImage(bytes.subspan(entry.Offset)), QImage(), source);
   }
   return DecodeDibImage(ImageBytesHeld(entry, bytes), entry, source);
 }

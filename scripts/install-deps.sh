@@ -7,6 +7,8 @@ packages=(
   cmake ninja-build g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev
+  # The PNG pictures of icons and metafile records.
+  libpng-dev
   # The fonts text is drawn and measured with. The metafile tests keep a
   # digest of every call the player makes, text positions among them, so
   # every machine needs the same families and faces: DejaVu's italic,

@@ -1,6 +1,6 @@
 // The pictures of metafile bitmap records, read by the device-independent
-// bitmap reader (or, for JPEG and PNG pictures, Qt's image readers) and
-// made into images the painter draws.
+// bitmap reader (or, for JPEG pictures, Qt's reader, and for PNG pictures
+// libpng) and made into images the painter draws.
 #include <QBuffer>
 #include <QImageReader>
 #include <QRect>
@@ -11,7 +11,7 @@
 
 #include "formats/dib.h"
 #include "formats/metafile/record_list.h"
-#include "formats/standard_error_held.h"
+#include "formats/png_picture.h"
 #include "raster/exceptions.h"
 
 namespace metafile::detail {
@@ -46,23 +46,32 @@ std::shared_ptr<const QImage> ReadCompressedPicture(std::span<const std::uint8_t
   const std::uint32_t sizeImage = header.U32();
   std::span<const std::uint8_t> stream = bits.empty() ? info.subspan(headerSize) : bits;
   if (sizeImage != 0 && sizeImage < stream.size()) stream = stream.first(sizeImage);
-  QByteArray bytes =
-      QByteArray::fromRawData(reinterpret_cast<const char*>(stream.data()), static_cast<qsizetype>(stream.size()));
-  const StandardErrorHeld quiet;  // what libpng says of a broken picture
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer, format);
-  reader.setDecideFormatFromContent(false);
-  const QSize size = reader.size();
-  if (!reader.canRead() || size.width() <= 0 || size.height() <= 0) return nullptr;
-  try {
-    CheckBitmapSize(size.width(), size.height(), 32);
-  } catch (const EOutOfMemory&) {
-    return nullptr;
+  auto admit = [&budget](std::int32_t width, std::int32_t height) {
+    if (width <= 0 || height <= 0) return false;
+    try {
+      CheckBitmapSize(width, height, 32);
+    } catch (const EOutOfMemory&) {
+      return false;
+    }
+    budget.Add(0, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 8);
+    return true;
+  };
+  QImage decoded;
+  if (std::strcmp(format, "png") == 0) {
+    decoded = DecodePng(stream, admit).Image;
+  } else {
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(stream.data()), static_cast<qsizetype>(stream.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setDecideFormatFromContent(false);
+    const QSize size = reader.size();
+    if (!reader.canRead() || !admit(size.width(), size.height())) return nullptr;
+    decoded = reader.read();
+    if (decoded.size() != size) return nullptr;
   }
-  budget.Add(0, static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height()) * 8);
-  const QImage decoded = reader.read();
-  if (decoded.isNull() || decoded.size() != size) return nullptr;
+  if (decoded.isNull()) return nullptr;
   // A PNG picture's own transparency is kept.
   return std::make_shared<QImage>(
       decoded.convertToFormat(decoded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32));

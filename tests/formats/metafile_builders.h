@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/dib.h"
 #include "formats/metafile/player.h"
 #include "formats/metafile/reader.h"
 #include "formats/metafile/record_types.h"
@@ -110,6 +111,39 @@ inline Bytes StretchDIBits(int x, int y) {
   append_u32(b, metafile::SRCCOPY);
   append_u32(b, 2);
   append_u32(b, 1);
+  b.insert(b.end(), info.begin(), info.end());
+  b.insert(b.end(), bits.begin(), bits.end());
+  return b;
+}
+
+// An information header whose bits are a whole JPEG or PNG stream.
+inline Bytes CompressedInfo(int width, int height, BmpCompression compression, std::size_t streamSize) {
+  Bytes b;
+  append_u32(b, 40);
+  append_u32(b, Word(width));
+  append_u32(b, Word(height));
+  append_u16(b, 1);
+  append_u16(b, 0);  // no depth: the stream has its own
+  append_u32(b, static_cast<std::uint32_t>(compression));
+  append_u32(b, static_cast<std::uint32_t>(streamSize));
+  for (int i = 0; i < 4; ++i) append_u32(b, 0);
+  return b;
+}
+
+// StretchDIBits of the whole source picture into (5, 5, 20, 10).
+inline Bytes StretchDIBitsOf(int width, int height, const Bytes& info, const Bytes& bits) {
+  Bytes b;
+  append_u32(b, metafile::EMR_STRETCHDIBITS);
+  append_u32(b, static_cast<std::uint32_t>(80 + info.size() + bits.size()));
+  for (int i = 0; i < 4; ++i) append_u32(b, 0);  // bounds
+  for (const int v : {5, 5, 0, 0, width, height}) append_u32(b, Word(v));
+  for (const std::size_t v : {std::size_t{80}, info.size(), 80 + info.size(), bits.size()}) {
+    append_u32(b, static_cast<std::uint32_t>(v));
+  }
+  append_u32(b, 0);  // RGB colours
+  append_u32(b, metafile::SRCCOPY);
+  append_u32(b, 20);
+  append_u32(b, 10);
   b.insert(b.end(), info.begin(), info.end());
   b.insert(b.end(), bits.begin(), bits.end());
   return b;

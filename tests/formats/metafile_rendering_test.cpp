@@ -137,39 +137,6 @@ TEST(MetafileTransfers, SourceTransformAndSizePlaceThePicture) {
   }
 }
 
-// An information header whose bits are a whole JPEG or PNG stream.
-Bytes CompressedInfo(int width, int height, BmpCompression compression, std::size_t streamSize) {
-  Bytes b;
-  append_u32(b, 40);
-  append_u32(b, Word(width));
-  append_u32(b, Word(height));
-  append_u16(b, 1);
-  append_u16(b, 0);  // no depth: the stream has its own
-  append_u32(b, static_cast<std::uint32_t>(compression));
-  append_u32(b, static_cast<std::uint32_t>(streamSize));
-  for (int i = 0; i < 4; ++i) append_u32(b, 0);
-  return b;
-}
-
-// StretchDIBits of the whole source picture into (5, 5, 20, 10).
-Bytes StretchDIBitsOf(int width, int height, const Bytes& info, const Bytes& bits) {
-  Bytes b;
-  append_u32(b, EMR_STRETCHDIBITS);
-  append_u32(b, static_cast<std::uint32_t>(80 + info.size() + bits.size()));
-  for (int i = 0; i < 4; ++i) append_u32(b, 0);  // bounds
-  for (const int v : {5, 5, 0, 0, width, height}) append_u32(b, Word(v));
-  for (const std::size_t v : {std::size_t{80}, info.size(), 80 + info.size(), bits.size()}) {
-    append_u32(b, static_cast<std::uint32_t>(v));
-  }
-  append_u32(b, 0);  // RGB colours
-  append_u32(b, SRCCOPY);
-  append_u32(b, 20);
-  append_u32(b, 10);
-  b.insert(b.end(), info.begin(), info.end());
-  b.insert(b.end(), bits.begin(), bits.end());
-  return b;
-}
-
 // A picture, blue on the left half and green on the right, in a file format.
 Bytes Encoded(int width, int height, const char* format) {
   QImage picture(width, height, QImage::Format_RGB32);
@@ -183,8 +150,8 @@ Bytes Encoded(int width, int height, const char* format) {
   return Bytes(bytes.begin(), bytes.end());
 }
 
-// JPEG and PNG pictures inside bitmap records are decoded by Qt's readers:
-// a PNG pixel for pixel, a JPEG within its loss; a stream that does not
+// JPEG and PNG pictures inside bitmap records are decoded: a PNG pixel for
+// pixel, a JPEG within its loss; a stream that does not
 // decode skips its record and no other.
 TEST(MetafileCompressedPictures, JpegAndPngBitmapsAreDrawn) {
   struct Case {

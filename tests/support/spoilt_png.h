@@ -1,6 +1,6 @@
 // Small PNG pictures for the readers' tests: a good one, and an icon whose
 // one image is a PNG with a chunk after its header whose type breaks PNG's
-// rules ("\0IEN"): libpng complains of it while Qt reads the image's size,
+// rules ("\0IEN"): libpng refuses it while it reads the image's header,
 // and the icon does not open.
 #pragma once
 
