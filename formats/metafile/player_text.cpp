@@ -79,6 +79,16 @@ void Player::Play(const TextRecord& r) {
 void Player::PlayRun(const TextRecord& r, QPointF logicalOrigin, QPointF origin, bool update) {
   Context& c = context_;
   const bool glyphs = (r.Options & ETO_GLYPH_INDEX) != 0;
+  // The escapement is an angle in logical space, anticlockwise as if its y
+  // ran downwards; its direction is mapped with everything else, so that
+  // where the mapping flips y the text runs the other way on the target.
+  // The letters stand upright on the baseline whichever way it runs.
+  const double escapement = c.SelectedFont ? qDegreesToRadians(c.SelectedFont->Escapement / 10) : 0;
+  const QPointF logicalAlong(std::cos(escapement), -std::sin(escapement));
+  const QPointF mappedAlong(toTarget_.m11() * logicalAlong.x() + toTarget_.m21() * logicalAlong.y(),
+                            toTarget_.m12() * logicalAlong.x() + toTarget_.m22() * logicalAlong.y());
+  double scale = std::hypot(mappedAlong.x(), mappedAlong.y());  // target pixels per logical unit along the baseline
+  if (!std::isfinite(scale)) scale = 0;
   TextRun run;
   double ascent = 0, descent = 0;
   run.Font = MakeFont(ascent, descent, glyphs);
@@ -93,15 +103,12 @@ void Player::PlayRun(const TextRecord& r, QPointF logicalOrigin, QPointF origin,
     if (typeface != SymbolTypeface::None) run.Text = SymbolText(r.Text, typeface);
   }
   run.Colour = Colour(c.TextColour);
-  double angle = c.SelectedFont ? c.SelectedFont->Escapement / 10 : 0;
-  if (!AxisAligned(toTarget_)) angle += qRadiansToDegrees(std::atan2(-toTarget_.m12(), toTarget_.m11()));
-  if (!std::isfinite(angle)) angle = 0;
-  run.Angle = std::fmod(angle, 360);
+  const double angle = scale > 0 ? qRadiansToDegrees(std::atan2(-mappedAlong.y(), mappedAlong.x())) : 0;
+  run.Angle = std::isfinite(angle) ? std::fmod(angle + 360, 360) : 0;
   const double a = qDegreesToRadians(run.Angle);
   const QPointF along(std::cos(a), -std::sin(a)), down(std::sin(a), std::cos(a));
-  const double xScale = std::hypot(toTarget_.m11(), toTarget_.m12());
   std::vector<double> offsets;  // each character's distance from the start, in target pixels
-  const double width = Spacing(r, run, natural, xScale, offsets);
+  const double width = Spacing(r, run, natural, scale, offsets);
   double shift = 0, lift = 0;
   if ((c.TextAlign & TA_CENTER) == TA_CENTER)
     shift = -width / 2;
@@ -125,8 +132,8 @@ void Player::PlayRun(const TextRecord& r, QPointF logicalOrigin, QPointF origin,
     run.BackgroundBox << top << top + along * width << bottom + along * width << bottom;
   }
   if (Drawable(QRectF(baseline, baseline + along * width))) output_.Text(run);
-  if (update && xScale > 0 && (c.TextAlign & TA_CENTER) == TA_LEFT)
-    c.Position = logicalOrigin + QPointF(width / xScale, 0);
+  if (update && scale > 0 && (c.TextAlign & TA_CENTER) == TA_LEFT)
+    c.Position = logicalOrigin + logicalAlong * (width / scale);
 }
 
 // Glyph indices of the typeface the font names, or of the one that stands

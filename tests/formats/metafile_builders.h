@@ -69,13 +69,15 @@ struct Emf {
 };
 
 // ExtCreateFontIndirectW into slot: a logical font of the height (below
-// zero the character height), character set and typeface.
-inline Bytes CreateFont(std::uint32_t slot, int height, std::uint8_t charSet, const std::u16string& face) {
+// zero the character height), character set and typeface, and of the
+// average character width and escapement (tenths of a degree) given.
+inline Bytes CreateFont(std::uint32_t slot, int height, std::uint8_t charSet, const std::u16string& face, int width = 0,
+                        int escapement = 0) {
   Bytes b;
   append_u32(b, metafile::EMR_EXTCREATEFONTINDIRECTW);
   append_u32(b, 104);
   append_u32(b, slot);
-  for (const int v : {height, 0, 0, 0, 400}) append_u32(b, Word(v));
+  for (const int v : {height, width, escapement, escapement, 400}) append_u32(b, Word(v));
   for (const std::uint8_t v : {std::uint8_t{0}, std::uint8_t{0}, std::uint8_t{0}, charSet}) b.push_back(v);
   append_u32(b, 0);  // precision, quality, pitch and family
   for (std::size_t i = 0; i < 32; ++i) append_u16(b, i < face.size() ? face[i] : 0);
