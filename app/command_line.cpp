@@ -27,36 +27,12 @@ QString OptionName(const QString& argument) {
 
 bool IsOption(const QString& argument) { return argument.size() > 1 && argument.startsWith(u'-'); }
 
-// The options that Qt's application object takes from the command line
-// itself (those of QGuiApplication, QApplication and the X11 platform), with
-// one dash or two: these take a value, as the next argument or after "=" ...
-const QStringList kQtValueOptions{
-    "platform",    "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry",
-    "qwindowicon", "qwindowtitle",       "session",       "style",  "stylesheet",      "display"};
-// ... and these stand alone (the debugger's settings only after "=").
-const QStringList kQtFlags{"reverse", "widgetcount", "qmljsdebugger", "nograb", "dograb", "sync"};
-
-// The arguments that are the editor's: Qt's own options, with their values,
-// are left out, up to the "--" that ends the options.
-QStringList WithoutQtOptions(const QStringList& arguments) {
-  QStringList own{arguments.value(0)};
-  for (qsizetype i = 1; i < arguments.size(); ++i) {
-    const QString& argument = arguments[i];
-    if (argument == QStringLiteral("--")) {
-      own << arguments.mid(i);
-      break;
-    }
-    if (IsOption(argument)) {
-      const QString name = OptionName(argument);
-      if (kQtFlags.contains(name)) continue;
-      if (kQtValueOptions.contains(name)) {
-        if (!argument.contains(u'=')) ++i;  // the value
-        continue;
-      }
-    }
-    own << argument;
+// Qt's option of this name, if there is one.
+const QtOption* QtOptionNamed(const QString& name) {
+  for (const QtOption& option : QtOptions()) {
+    if (name == QLatin1String(option.Name)) return &option;
   }
-  return own;
+  return nullptr;
 }
 
 // The first option that is not the editor's, as typed (without a value
@@ -64,11 +40,66 @@ QStringList WithoutQtOptions(const QStringList& arguments) {
 QString UnknownOptionAsTyped(const QStringList& own, const QStringList& known) {
   for (const QString& argument : own.mid(1)) {
     if (argument == QStringLiteral("--")) break;
-    if (IsOption(argument) && !known.contains(OptionName(argument))) return argument.left(argument.indexOf(u'='));
+    if (!IsOption(argument) || known.contains(OptionName(argument))) continue;
+    // "-platform=xcb" is not Qt's "-platform xcb": it is named whole.
+    return QtOptionNamed(OptionName(argument)) ? argument : argument.left(argument.indexOf(u'='));
   }
   return {};
 }
 }  // namespace
+
+const std::vector<QtOption>& QtOptions() {
+  static const std::vector<QtOption> options{
+      // QCoreApplication
+      {"qmljsdebugger", true, true, false},
+      // QGuiApplication
+      {"platform", true, false, false},
+      {"platformpluginpath", true, false, false},
+      {"platformtheme", true, false, false},
+      {"plugin", true, false, false},
+      {"qwindowgeometry", true, false, false},
+      {"qwindowicon", true, false, false},
+      {"qwindowtitle", true, false, false},
+      {"reverse", false, false, false},
+      {"session", true, false, false},
+      {"style", true, true, false},
+      {"testability", false, false, false},
+      // ... and X11's names for the first window's settings
+      {"geometry", true, false, true},
+      {"icon", true, false, true},
+      {"title", true, false, true},
+      // QApplication (-qdevel and -qdebug are kept for old command lines)
+      {"stylesheet", true, true, false},
+      {"widgetcount", false, false, false},
+      {"qdevel", false, false, false},
+      {"qdebug", false, false, false},
+      // the xcb platform
+      {"display", true, false, true},
+      {"name", true, false, true},
+      {"visual", true, false, true},
+      {"nograb", false, false, true},
+      {"dograb", false, false, true},
+  };
+  return options;
+}
+
+QList<int> QtOptionPlaces(const QStringList& arguments, bool onXcb) {
+  QList<int> places;
+  for (int i = 1; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    if (argument == QStringLiteral("--")) break;
+    if (!IsOption(argument)) continue;
+    const QtOption* option = QtOptionNamed(OptionName(argument));
+    if (!option || (option->OnlyOnXcb && !onXcb)) continue;
+    if (argument.contains(u'=')) {
+      if (option->AfterEquals) places << i;
+      continue;
+    }
+    places << i;
+    if (option->TakesValue && i + 1 < arguments.size()) places << ++i;
+  }
+  return places;
+}
 
 CommandLine ReadCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;
@@ -88,9 +119,13 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
   parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The picture to open."),
                                QStringLiteral("[FILE]"));
   // Asked for, help and the version come first, whatever else is wrong.
-  const QStringList own = WithoutQtOptions(arguments);
-  const bool understood = parser.parse(own);
   CommandLine result;
+  result.QtArguments = QtOptionPlaces(arguments, true);
+  QStringList own;
+  for (int i = 0; i < arguments.size(); ++i) {
+    if (!result.QtArguments.contains(i)) own << arguments[i];
+  }
+  const bool understood = parser.parse(own);
   if (parser.isSet(help)) {
     // The usage line names the program as it is installed, not the path it
     // was started by, and the same with or without the application object.

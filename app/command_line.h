@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QString>
+#include <QList>
 #include <QStringList>
+#include <vector>
 
 #include "files/file_path.h"
 
@@ -17,9 +19,30 @@ struct CommandLine {
   QString Error;   // one line for standard error
   // The picture to open, as a full path; empty when none was named.
   FilePath FileName;
+  // The places on the command line of Qt's own options and their values:
+  // the application object is given these and nothing else.
+  QList<int> QtArguments;
 
   bool Ends() const { return ExitStatus >= 0; }
 };
+
+// One of the options that Qt's application object takes from the command
+// line itself, with one dash or two.
+struct QtOption {
+  const char* Name;  // without its dashes
+  bool TakesValue;   // the next argument is its value ...
+  bool AfterEquals;  // ... or, written "-name=value", what follows "="
+  bool OnlyOnXcb;    // taken only where Qt's platform is xcb
+};
+// The options of QCoreApplication, QGuiApplication, QApplication and of
+// the platforms the editor runs on (xcb, wayland, offscreen) in Qt 6.
+const std::vector<QtOption>& QtOptions();
+
+// The places in `arguments` (the program first) of Qt's options and their
+// values, up to the "--" that ends the options; those that Qt takes only on
+// xcb only where `onXcb`. The editor leaves all of them to Qt whatever the
+// platform: an X11 option on another platform does nothing.
+QList<int> QtOptionPlaces(const QStringList& arguments, bool onXcb);
 
 // Reads the program's command line as it was given, the program first,
 // before the application object exists: Qt's own options (-platform,

@@ -1,5 +1,6 @@
 // The program's entry: the application object, the main window, the event loop.
 #include <cstdio>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/unit1.h"
@@ -22,7 +23,13 @@ int main(int argc, char** argv) {
   // answered before Qt starts, without reaching the window system.
   const CommandLine command = ReadCommandLine(RawArguments(argc, argv));
   if (command.Ends()) return Answer(command);
-  TApplication Application(argc, argv);  // takes Qt's own options from the command line
+  // Qt is given its own options and not the file's name, which it would
+  // otherwise read as an option of its own where it begins with "-".
+  std::vector<char*> qtArguments{argv[0]};
+  for (const int place : command.QtArguments) qtArguments.push_back(argv[place]);
+  int qtArgumentCount = static_cast<int>(qtArguments.size());
+  qtArguments.push_back(nullptr);
+  TApplication Application(qtArgumentCount, qtArguments.data());
   int result = 0;
   {
     TForm1 window;  // runs FormCreate once every component is made

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -18,6 +19,7 @@ struct Arguments {
   int exitStatus;         // -1: the window runs
   QString fileName;       // relative to the current folder
   QString error;          // the one line on standard error
+  QStringList qt = {};    // the arguments given to Qt, when the window runs
 };
 
 class CommandLineTest : public ::testing::TestWithParam<Arguments> {};
@@ -31,6 +33,11 @@ TEST_P(CommandLineTest, ReadsAtMostOneFile) {
   EXPECT_EQ(command.Error.toStdString(), a.error.toStdString());
   if (command.ExitStatus != 0) {
     EXPECT_TRUE(command.Output.isEmpty());
+  }
+  if (!command.Ends()) {
+    QStringList qt;
+    for (const int place : command.QtArguments) qt << a.arguments.value(place - 1);
+    EXPECT_EQ(qt, a.qt);
   }
 }
 
@@ -62,9 +69,39 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   "grafedit: Unknown option '-picture.bmp'." + kTry},
         // Qt's own options, with their values, are left to Qt.
-        Arguments{"qt_options", {"-style", "fusion", "-reverse", "one.bmp", "--platform", "xcb"}, -1, "one.bmp", {}},
-        Arguments{"qt_options_with_equals", {"-style=fusion", "--qmljsdebugger=port:1", "one.bmp"}, -1, "one.bmp", {}},
-        Arguments{"a_qt_option_takes_the_name_after_it", {"-stylesheet", "one.bmp"}, -1, {}, {}},
+        Arguments{"qt_options",
+                  {"-style", "fusion", "-reverse", "one.bmp", "--platform", "xcb"},
+                  -1,
+                  "one.bmp",
+                  {},
+                  {"-style", "fusion", "-reverse", "--platform", "xcb"}},
+        Arguments{"qt_options_with_equals",
+                  {"-style=fusion", "--qmljsdebugger=port:1", "one.bmp"},
+                  -1,
+                  "one.bmp",
+                  {},
+                  {"-style=fusion", "--qmljsdebugger=port:1"}},
+        Arguments{
+            "a_qt_option_takes_the_name_after_it", {"-stylesheet", "one.bmp"}, -1, {}, {}, {"-stylesheet", "one.bmp"}},
+        // X11's options are left to Qt on every platform, where they do nothing.
+        Arguments{"x11_options",
+                  {"-title", "T", "-name", "N", "one.bmp", "-icon", "F", "--visual", "0x21"},
+                  -1,
+                  "one.bmp",
+                  {},
+                  {"-title", "T", "-name", "N", "-icon", "F", "--visual", "0x21"}},
+        Arguments{"an_option_qt_no_longer_takes", {"-sync"}, 2, {}, "grafedit: Unknown option '-sync'." + kTry},
+        Arguments{"a_qt_option_with_equals_qt_does_not_read",
+                  {"-platform=xcb", "one.bmp"},
+                  2,
+                  {},
+                  "grafedit: Unknown option '-platform=xcb'." + kTry},
+        Arguments{"qt_is_given_nothing_after_the_end_of_options",
+                  {"-reverse", "--", "-reverse"},
+                  -1,
+                  "-reverse",
+                  {},
+                  {"-reverse"}},
         Arguments{"a_qt_option_and_two_files",
                   {"-display", ":0", "one.bmp", "two.bmp"},
                   2,
@@ -84,6 +121,73 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
   const CommandLine version = ReadCommandLine({QStringLiteral("grafedit"), QStringLiteral("--version")});
   EXPECT_EQ(version.Output, QStringLiteral("grafedit " GRAFEDIT_VERSION "\n"));
 }
+
+#ifdef GRAFEDIT_PRINT_QT_ARGUMENTS
+// What a bare application object on this test's platform leaves of a
+// command line.
+QStringList LeftByQt(const QStringList& arguments) {
+  QProcess process;
+  process.start(QStringLiteral(GRAFEDIT_PRINT_QT_ARGUMENTS), arguments);
+  if (!process.waitForFinished(60000) || process.exitCode() != 0) return {QStringLiteral("(did not run)")};
+  QStringList left = QString::fromLocal8Bit(process.readAllStandardOutput()).split(u'\n');
+  left.removeLast();  // after the last line's end
+  return left;
+}
+
+// Each of Qt's options as the editor knows it, with one dash and two, its
+// value after it or after "=", is what a bare QApplication takes on the
+// platform the test runs on (offscreen, xcb, wayland): the X11 ones only on
+// xcb. Options Qt does not take stay for the editor to refuse.
+TEST(QtOptions, AreWhatABareApplicationTakes) {
+  const QString platform = QGuiApplication::platformName();
+  const bool onXcb = platform == QStringLiteral("xcb");
+  // Values Qt takes without failing to start: the platform and display it runs on.
+  const auto valueFor = [&](const QString& name) {
+    if (name == QStringLiteral("platform")) return platform;
+    if (name == QStringLiteral("display")) return qEnvironmentVariable("DISPLAY", QStringLiteral(":0"));
+    return QStringLiteral("value");
+  };
+  std::vector<QStringList> commandLines;
+  // The options Qt's documentation names, each followed by a value: one the
+  // editor's list lacks shows as taken by Qt and not by the list.
+  for (const char* name : {"platform",      "platformpluginpath",
+                           "platformtheme", "plugin",
+                           "qmljsdebugger", "qwindowgeometry",
+                           "qwindowicon",   "qwindowtitle",
+                           "reverse",       "session",
+                           "style",         "stylesheet",
+                           "widgetcount",   "display",
+                           "geometry",      "icon",
+                           "title",         "name",
+                           "visual",        "nograb",
+                           "dograb",        "testability"}) {
+    commandLines.push_back({u'-' + QString::fromLatin1(name), valueFor(QString::fromLatin1(name)), "picture.bmp"});
+  }
+  for (const QtOption& option : QtOptions()) {
+    const QString name = QString::fromLatin1(option.Name);
+    QStringList arguments;
+    for (const char* dashes : {"-", "--"}) {
+      arguments << dashes + name;
+      if (option.TakesValue) arguments << valueFor(name);
+      arguments << QStringLiteral("picture.bmp");
+      if (option.AfterEquals) arguments << dashes + name + u'=' + valueFor(name) << QStringLiteral("picture.bmp");
+    }
+    commandLines.push_back(arguments);
+  }
+  commandLines.push_back({"-sync", "-platform=" + platform, "-title=T", "-frobnicate", "-psn_1", "picture.bmp"});
+  commandLines.push_back({"-style", "fusion", "a.bmp", "-reverse", "b.bmp", "--name", "N", "-qmljsdebugger=port:1"});
+  for (const QStringList& arguments : commandLines) {
+    const QStringList withProgram = QStringList{QStringLiteral("grafedit")} + arguments;
+    const QList<int> places = QtOptionPlaces(withProgram, onXcb);
+    QStringList left;
+    for (int i = 1; i < withProgram.size(); ++i) {
+      if (!places.contains(i)) left << withProgram[i];
+    }
+    EXPECT_EQ(LeftByQt(arguments).join(u' ').toStdString(), left.join(u' ').toStdString())
+        << "on " << platform.toStdString() << ": " << arguments.join(u' ').toStdString();
+  }
+}
+#endif
 
 #ifdef GRAFEDIT_EDITOR
 // The editor itself: the answer, the one line and the status come before
