@@ -1,6 +1,8 @@
 // The metafile picture kind: an enhanced or Windows metafile, read and
 // checked once, played into the image area's size and kept as pixels, so a
-// repaint of an area whose size did not change copies what was drawn.
+// repaint of an area whose size did not change copies what was drawn; of a
+// larger area a part around what is shown is kept, so that scrolling
+// within it plays nothing.
 #pragma once
 
 #include <QImage>
@@ -29,16 +31,23 @@ class TMetafile final : public TGraphic {
             bool stretch) const override;
 
   const metafile::Document& Document() const { return document_; }
-  // How many times the records were played: once per new shown size.
+  // How many times the records were played: once per new shown size, or
+  // per part of a large one scrolled to.
   int Plays() const { return plays_; }
 
  private:
+  // The records played at the area's size of width x height into its part.
+  QImage PlayPart(const QRect& part, int width, int height) const;
+
   metafile::Document document_;
-  // The records played at the last shown size.
+  // The records played at the last shown size, into its part playedPart_.
   mutable QImage played_;
+  mutable QSize playedSize_;
+  mutable QRect playedPart_;
   mutable int plays_ = 0;
 };
 
-// Past this many pixels a shown size is not kept: only the exposed part is
-// played, at each repaint.
+// The most pixels of a shown size kept played (128 MB): all of an area up
+// to this size, and of a larger one a part of it around what is shown.
+// A part shown that is larger still is played on its own at each repaint.
 constexpr std::int64_t kMaxPlayedPixels = std::int64_t{1} << 25;

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
+#include <QWheelEvent>
+
+#include "formats/metafile.h"
 
 #include "raster/qt_colour.h"
+#include "tests/support/costly_metafiles.h"
 #include "tests/support/window_fixture.h"
 #include "tools/interaction_state.h"
 #include "transforms/scale.h"
@@ -101,6 +105,60 @@ TEST_F(WindowTest, HugeAreaPaintsOnlyWhatIsVisible) {
   ASSERT_FALSE(shown.isNull());
   for (int y = 0; y < shown.height(); ++y)
     for (int x = 0; x < shown.width(); ++x) ASSERT_EQ(shown.pixel(x, y), ToQRgb(shownColour)) << x << "," << y;
+}
+
+// An enhanced metafile of the frame's size tiled with rectangles of 8 x 8
+// units in turning colours: thousands of records.
+QByteArray Tiles() {
+  EnhancedMetafileWriter writer;
+  int tile = 0;
+  for (std::uint32_t y = 0; y < EnhancedMetafileWriter::kFrameHeight; y += 8) {
+    for (std::uint32_t x = 0; x < EnhancedMetafileWriter::kFrameWidth; x += 8, ++tile) {
+      writer.SelectBrush(static_cast<std::uint32_t>(tile) * 0x2F4B9Du & 0xFFFFFF);
+      writer.Record(43, {x, y, x + 8, y + 8});  // Rectangle
+    }
+  }
+  return writer.Finish();
+}
+
+// At 1000 % the area (7220 x 5270) is past the pixels kept whole: the
+// part played around what is shown is kept, and ten steps of the wheel,
+// down and across, show what the records draw there without playing them
+// again.
+TEST_F(WindowTest, ZoomedMetafileScrollsWithoutPlayingAgain) {
+  const QByteArray bytes = Tiles();
+  const auto span =
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
+  auto owned = TMetafile::Read(span);
+  const TMetafile* metafile = owned.get();
+  form->Image1->Picture().SetGraphic(std::move(owned));
+  form->Edit3->setText(QStringLiteral("1000"));
+  Click(form->Button2);
+  ASSERT_EQ(form->Image1->width(), 7220);
+  QWidget* viewport = form->ScrollBox1->viewport();
+  viewport->grab();
+  // Once at the start size, once at the new one.
+  const int played = metafile->Plays();
+  EXPECT_LE(played, 2);
+  const QPointF at(100, 100);
+  for (int step = 0; step < 10; ++step) {
+    const QPoint turn = step % 2 == 0 ? QPoint(0, -120) : QPoint(-120, 0);
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), turn, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(viewport, &wheel);
+    Settle();
+    viewport->grab();
+  }
+  EXPECT_GT(form->ScrollBox1->verticalScrollBar()->value(), 0);
+  EXPECT_GT(form->ScrollBox1->horizontalScrollBar()->value(), 0);
+  EXPECT_EQ(metafile->Plays(), played);
+  // What is shown is what a play of the part visible alone draws.
+  const QRect visible = form->Image1->visibleRegion().boundingRect();
+  const QImage shown = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QImage alone(visible.size(), QImage::Format_RGB32);
+  alone.fill(form->Image1->palette().color(QPalette::Window));
+  TMetafile::Read(span)->Draw(alone, visible, 7220, 5270, true);
+  EXPECT_EQ(shown.copy(QRect(QPoint(0, 0), visible.size())), alone);
 }
 
 }  // namespace
