@@ -134,7 +134,7 @@ class Player {
   void Play(const RegionRecord& r);
 
   // Text (player_text.cpp).
-  QFont MakeFont(double& ascent, double& descent, bool namedFace) const;
+  QFont MakeFont(double& ascent, double& descent, bool namedFace, double widthScale) const;
   void Play(const TextRecord& r);
   void PlayRun(const TextRecord& r, QPointF logicalOrigin, QPointF origin, bool update);
   void GlyphRun(const QString& codes, TextRun& run, std::vector<double>& natural, std::vector<bool>& drawn) const;

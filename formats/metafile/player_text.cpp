@@ -12,7 +12,27 @@
 
 namespace metafile::playing {
 
-QFont Player::MakeFont(double& ascent, double& descent, bool namedFace) const {
+namespace {
+
+// The average character width as the writers' typefaces state it: the mean
+// of the lowercase letters and the space, weighted by how often each comes
+// in English text. A face's own stated average is taken over all of its
+// glyphs in newer typefaces, and so differs between faces of the same
+// letter widths.
+double AverageWidth(const QFontMetricsF& metrics) {
+  static constexpr int kWeights[26] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3,  6, 35, 20,
+                                       56, 56, 17, 4,  49,  56, 71, 31, 10, 18, 3, 18, 2};
+  double sum = metrics.horizontalAdvance(u' ') * 166;
+  for (int i = 0; i < 26; ++i) sum += metrics.horizontalAdvance(QChar(u'a' + i)) * kWeights[i];
+  return sum / 1000;
+}
+
+}  // namespace
+
+// The selected font made for the target: its height by the mapping's scale
+// of logical y, its width (the average character width) by widthScale,
+// target pixels per logical unit along the baseline.
+QFont Player::MakeFont(double& ascent, double& descent, bool namedFace, double widthScale) const {
   QFont font;
   const std::optional<Font>& f = context_.SelectedFont;
   const double yScale = std::hypot(toTarget_.m21(), toTarget_.m22());
@@ -40,6 +60,19 @@ QFont Player::MakeFont(double& ascent, double& descent, bool namedFace) const {
   if (cellHeight) {
     const double cell = QFontMetricsF(font).height();
     if (cell > 0) font.setPixelSize(capped(pixels * font.pixelSize() / cell));
+  }
+  // A width is the average character width the writer asked for: the face
+  // is stretched to it. A stretched face may be matched to a narrower one
+  // of its family, so the stretch is measured once more and mended.
+  if (f && f->Width != 0) {
+    const double wanted = std::abs(f->Width) * widthScale;
+    for (int pass = 0; pass < 2 && std::isfinite(wanted) && wanted > 0; ++pass) {
+      const double average = AverageWidth(QFontMetricsF(font));
+      if (!(average > 0)) break;
+      const int stretch = font.stretch() == QFont::AnyStretch ? 100 : font.stretch();
+      const double wantedStretch = std::clamp(stretch * wanted / average, 1.0, 4000.0);
+      font.setStretch(static_cast<int>(std::lround(wantedStretch)));
+    }
   }
   const QFontMetricsF metrics(font);
   ascent = metrics.ascent();
@@ -91,7 +124,7 @@ void Player::PlayRun(const TextRecord& r, QPointF logicalOrigin, QPointF origin,
   if (!std::isfinite(scale)) scale = 0;
   TextRun run;
   double ascent = 0, descent = 0;
-  run.Font = MakeFont(ascent, descent, glyphs);
+  run.Font = MakeFont(ascent, descent, glyphs, scale);
   run.Text = r.Text;
   std::vector<double> natural;  // the glyphs' own advances
   std::vector<bool> drawn;      // the glyphs the typeface has

@@ -1,6 +1,8 @@
-// Text as its writer drew it: the escapement turned with the mapping.
+// Text as its writer drew it: the escapement turned with the mapping and
+// the font's width.
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QtMath>
 
@@ -80,6 +82,58 @@ TEST(MetafileText, EscapementTurnsWithTheMapping) {
       EXPECT_GT(ink.right(), 110) << name;
     }
   }
+}
+
+// The average character width as typefaces state it: the mean of the
+// lowercase letters and the space weighted by their frequency in English.
+double AverageWidth(const QFont& font) {
+  const QFontMetricsF metrics(font);
+  const std::pair<char16_t, int> weights[] = {
+      {u'a', 64}, {u'b', 14}, {u'c', 27}, {u'd', 35}, {u'e', 100}, {u'f', 20}, {u'g', 14}, {u'h', 42}, {u'i', 63},
+      {u'j', 3},  {u'k', 6},  {u'l', 35}, {u'm', 20}, {u'n', 56},  {u'o', 56}, {u'p', 17}, {u'q', 4},  {u'r', 49},
+      {u's', 56}, {u't', 71}, {u'u', 31}, {u'v', 10}, {u'w', 18},  {u'x', 3},  {u'y', 18}, {u'z', 2},  {u' ', 166},
+  };
+  double sum = 0;
+  for (const auto& [letter, weight] : weights) sum += metrics.horizontalAdvance(QChar(letter)) * weight;
+  return sum / 1000;
+}
+
+// A font's width is the average character width the writer asked for: the
+// face is stretched to it, whether the font spaces the letters or a
+// spacing array does; a width of 0 keeps the face's own.
+TEST(MetafileText, FontWidthStretchesTheFace) {
+  auto drawing = [](int width, const std::vector<int>& advances) {
+    Emf emf;
+    emf.width = 400;
+    emf.height = 100;
+    emf.Raw(CreateFont(1, -40, 0, u"Liberation Sans", width));
+    emf.Record(EMR_SELECTOBJECT, {1});
+    emf.Record(EMR_SETBKMODE, {TRANSPARENT});
+    emf.Raw(ExtTextOutW(10, 10, u"WWWW", advances));
+    return emf.Build();
+  };
+  const auto natural = Texts(drawing(0, {}), 400, 100);
+  const auto narrow = Texts(drawing(10, {}), 400, 100);
+  ASSERT_EQ(natural.size(), 1u);
+  ASSERT_EQ(narrow.size(), 1u);
+  const double average = AverageWidth(natural[0].Run.Font);
+  EXPECT_NEAR(AverageWidth(narrow[0].Run.Font), 10, 0.3);
+  const double naturalWidth = QFontMetricsF(natural[0].Run.Font).horizontalAdvance(natural[0].Run.Text);
+  const double narrowWidth = QFontMetricsF(narrow[0].Run.Font).horizontalAdvance(narrow[0].Run.Text);
+  EXPECT_NEAR(narrowWidth / naturalWidth, 10 / average, 0.03);
+  EXPECT_EQ(natural[0].Run.Font.stretch(), QFont::AnyStretch);
+  // Placed by a spacing array, the letters keep their places and are as narrow.
+  const std::vector<int> advances = {60, 60, 60, 60};
+  const auto placed = Texts(drawing(10, advances), 400, 100);
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0].Run.Font, narrow[0].Run.Font);
+  ASSERT_EQ(placed[0].Run.Positions.size(), 4u);
+  EXPECT_NEAR(placed[0].Run.Positions[1].x() - placed[0].Run.Positions[0].x(), 60, 1e-9);
+  const QRect naturalInk = Ink(Shown(*TMetafile::Read(drawing(0, advances)), 400, 100));
+  const QRect narrowInk = Ink(Shown(*TMetafile::Read(drawing(10, advances)), 400, 100));
+  // Three steps of 60 and the last letter's own width.
+  const double naturalLetter = naturalInk.width() - 180, narrowLetter = narrowInk.width() - 180;
+  EXPECT_NEAR(narrowLetter / naturalLetter, 10 / average, 0.1);
 }
 
 }  // namespace
