@@ -1,20 +1,27 @@
 #include "files/replace_file.h"
 
+#include <QList>
 #include <QRandomGenerator>
+#include <acl/libacl.h>
 #include <algorithm>
+#include <attr/libattr.h>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
-#include <limits>
+#include <cstdlib>
 #include <functional>
+#include <limits>
+#include <map>
+#include <optional>
 #include <tuple>
-#include <vector>
+#include <utility>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "raster/exceptions.h"
@@ -43,6 +50,14 @@ class Descriptor {
   }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
   int Get() const { return fd_; }
   // Closes now, giving close's own failure (a late write error on some
   // filesystems).
@@ -157,17 +172,92 @@ int CreateTemporary(int folder, const Target& target, mode_t mode, TemporaryFile
   throw SystemError{EEXIST};
 }
 
-// The old file's owner, group and mode onto the new one. The owner can only
-// be given by a privileged process, the group by a member of it; what cannot
-// be set stays as made. The mode comes last, since a change of owner clears
-// the set-user-ID bits.
-void KeepOwnerAndMode(int fd, const struct stat& old) {
-  if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-    // Neither could be given: the file stays this process's.
+// A file's extended attributes, names with their values; nothing when they
+// cannot be read. Read through the open file, or by its path where it may
+// not be opened.
+using Attributes = std::map<QByteArray, QByteArray>;
+std::optional<Attributes> ReadAttributes(int fd, const QByteArray& path) {
+  const auto list = [&](char* names, std::size_t size) {
+    return fd >= 0 ? ::flistxattr(fd, names, size) : ::llistxattr(path.constData(), names, size);
+  };
+  const auto get = [&](const char* name, void* value, std::size_t size) {
+    return fd >= 0 ? ::fgetxattr(fd, name, value, size) : ::lgetxattr(path.constData(), name, value, size);
+  };
+  Attributes attributes;
+  QByteArray names;
+  for (int attempt = 0;; ++attempt) {
+    const ssize_t size = list(nullptr, 0);
+    if (size < 0 && (errno == ENOTSUP || errno == ENOSYS)) return attributes;  // a filesystem without them
+    if (size < 0) return std::nullopt;
+    names.resize(size);
+    const ssize_t got = list(names.data(), static_cast<std::size_t>(names.size()));
+    if (got >= 0) {
+      names.truncate(got);
+      break;
+    }
+    if (errno != ERANGE || attempt >= 10) return std::nullopt;  // grown since it was measured: again
   }
-  if (::fchmod(fd, old.st_mode & 07777) != 0) {
-    // Only a filesystem without modes refuses this, and it keeps none.
+  for (const QByteArray& name : names.split('\0')) {
+    if (name.isEmpty()) continue;
+    QByteArray value;
+    for (int attempt = 0;; ++attempt) {
+      const ssize_t size = get(name.constData(), nullptr, 0);
+      if (size < 0) return std::nullopt;
+      value.resize(size);
+      const ssize_t got = get(name.constData(), value.data(), static_cast<std::size_t>(value.size()));
+      if (got >= 0) {
+        value.truncate(got);
+        break;
+      }
+      if (errno != ERANGE || attempt >= 10) return std::nullopt;
+    }
+    attributes[name] = value;
   }
+  return attributes;
+}
+
+// The file a new one is to replace, as it was found.
+struct OldFile {
+  QByteArray Path;  // folder and name, for listing where it may not be read, and for the libraries' messages
+  struct stat Status {};
+  Descriptor File;  // opened for reading its attributes; none where it may not be read
+};
+
+// Gives the new file what the old one has: its owner and group, its access
+// list, its mode and every other extended attribute, then checks that it
+// has them all. Nothing is predicted: what this process may give (only the
+// superuser gives a file away, and not in a user namespace to an owner
+// outside it, nor on a share that maps it to nobody) shows afterwards.
+// False when the new file could not be made the old one's equal; it is then
+// not to take the old file's place.
+bool KeepWhatTheFileHas(int fd, const OldFile& old) {
+  // A member of the group may still give that, where the owner cannot be.
+  if (::fchown(fd, old.Status.st_uid, old.Status.st_gid) != 0 &&
+      ::fchown(fd, static_cast<uid_t>(-1), old.Status.st_gid) != 0) {
+    // Neither could be given: the check below finds it.
+  }
+  const std::optional<Attributes> had = ReadAttributes(old.File.Get(), old.Path);
+  std::optional<Attributes> has = ReadAttributes(fd, {});
+  if (!had || !has) return false;
+  // A file with none, made where new files get none (no default access
+  // list in the folder), needs only its owner and mode.
+  if (!had->empty() || !has->empty()) {
+    if (old.File.Get() < 0) return false;  // attributes that cannot be read cannot be copied
+    // The access list first (it sets the mode's permission bits, the group's
+    // being its mask), then every other attribute that is the file's own.
+    if (::perm_copy_fd(old.Path.constData(), old.File.Get(), "", fd, nullptr) != 0) return false;
+    if (::attr_copy_fd(old.Path.constData(), old.File.Get(), "", fd, nullptr, nullptr) != 0) return false;
+  }
+  // The whole mode last: a change of owner clears the set-user-ID bits, and
+  // so does a write by a process that may not keep them.
+  if (::fchmod(fd, old.Status.st_mode & 07777) != 0) return false;
+  struct stat made {};
+  if (::fstat(fd, &made) != 0 || made.st_uid != old.Status.st_uid || made.st_gid != old.Status.st_gid ||
+      (made.st_mode & 07777) != (old.Status.st_mode & 07777)) {
+    return false;
+  }
+  has = ReadAttributes(fd, {});
+  return has && *has == *had;
 }
 
 bool WriteAll(int fd, std::span<const std::uint8_t> data) {
@@ -228,45 +318,121 @@ bool ReadAll(int fd, QByteArray& content) {
   }
 }
 
-bool IsMember(gid_t group) {
-  if (group == ::getegid()) return true;
-  const int count = ::getgroups(0, nullptr);
-  if (count <= 0) return false;
-  std::vector<gid_t> groups(static_cast<std::size_t>(count));
-  const int got = ::getgroups(count, groups.data());
-  return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
-}
-
-// Whether replacing the file by a new one would lose something: other names
-// of it would keep the old content, the folder does not let a file be made
-// or renamed in it, or the new file could not get the old one's owner or
-// group (only the superuser gives files away; a group is given only by a
-// member of it).
+// Whether replacing the file by a new one would surely lose something:
+// other names of it would keep the old content, or the folder does not let
+// a file be made or renamed in it. What else a new file may lack is found
+// by giving it all and looking (KeepWhatTheFileHas).
 bool MustWriteInPlace(int folder, const Target& target) {
-  if (target.Status.st_nlink > 1) return true;
-  if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0) return true;
-  // Not the owner: also in a folder with the sticky bit (/tmp), where only
-  // a file's owner may rename over it.
-  return ::geteuid() != 0 && (target.Status.st_uid != ::geteuid() || !IsMember(target.Status.st_gid));
+  return target.Status.st_nlink > 1 || ::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0;
 }
 
-// A synced copy of content beside the file, under a backup name; empty when
-// none could be made, with error set to why.
-QByteArray WriteBackup(int folder, const Target& target, const QByteArray& content, int& error) {
+// Syncs a folder, so that the entries made or renamed in it last. A folder
+// that could only be opened as a path, or a filesystem that syncs no
+// folders, is left to the system.
+bool SyncFolder(int folder) { return ::fsync(folder) == 0 || errno == EBADF || errno == EINVAL || errno == EROFS; }
+
+// Gives an unnamed file (O_TMPFILE) a name in folder, one that makeName
+// makes and no entry has yet. Throws SystemError.
+QByteArray LinkUnnamed(int fd, int folder, const std::function<QByteArray()>& makeName) {
+  // A link is made through the process's own view of the file: linking by
+  // its descriptor alone (AT_EMPTY_PATH) takes a privilege.
+  const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const QByteArray name = BackupFileName(target.Name, UniquePart());
-    Descriptor backup(::openat(folder, name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
-    if (backup.Get() < 0 && errno == EEXIST) continue;
-    if (backup.Get() >= 0 && WriteContent(backup.Get(), WholeContent(content)) && ::fdatasync(backup.Get()) == 0 &&
-        backup.Close() == 0) {
-      return name;
+    const QByteArray name = makeName();
+    if (::linkat(AT_FDCWD, self.constData(), folder, name.constData(), AT_SYMLINK_FOLLOW) == 0) return name;
+    if (errno != EEXIST) throw SystemError{errno};
+  }
+  throw SystemError{EEXIST};
+}
+
+// The full path of the file as the system finds it: its folder with every
+// link and ".." resolved, so that a person can tell which file it was.
+QByteArray SystemPath(const Target& target) {
+  char* resolved = ::realpath(target.Folder.constData(), nullptr);
+  if (!resolved) return FilePath(target.Folder + '/' + target.Name).Absolute().Bytes();
+  QByteArray folder(resolved);
+  std::free(resolved);
+  return (folder.endsWith('/') ? folder : folder + '/') + target.Name;
+}
+
+// A copy of a file's old content, kept while the file is written over.
+struct Backup {
+  Descriptor Folder;
+  QByteArray Name;
+  QByteArray Path;  // where it is, as the messages show it
+  void Remove() const { ::unlinkat(Folder.Get(), Name.constData(), 0); }
+};
+
+// A synced copy of content in the folder under a name that makeName makes,
+// with the folder synced too, so that the copy outlasts a power loss. Where
+// the filesystem has unnamed files, it is named only once it is whole: a
+// kill while it is written leaves no part of it to be taken for a copy.
+// Empty when it could not be made, with error set to why.
+QByteArray WriteBackupIn(int folder, const std::function<QByteArray()>& makeName, const QByteArray& content,
+                         int& error) {
+  QByteArray name;
+  try {
+    int fd = -1;
+#ifdef O_TMPFILE
+    fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+#endif
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+      name = makeName();
+      fd = ::openat(folder, name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd < 0 && errno != EEXIST) {
+        name.clear();
+        throw SystemError{errno};
+      }
     }
-    error = errno == 0 ? EIO : errno;
-    if (backup.Get() >= 0) ::unlinkat(folder, name.constData(), 0);
+    if (fd < 0) {
+      name.clear();
+      throw SystemError{EEXIST};
+    }
+    Descriptor backup(fd);
+    errno = 0;
+    if (!WriteContent(fd, WholeContent(content)) || ::fdatasync(fd) != 0) throw SystemError{errno == 0 ? EIO : errno};
+    if (name.isEmpty()) name = LinkUnnamed(fd, folder, makeName);
+    if (backup.Close() != 0 || !SyncFolder(folder)) throw SystemError{errno};
+    return name;
+  } catch (const SystemError& failure) {
+    if (!name.isEmpty()) ::unlinkat(folder, name.constData(), 0);
+    error = failure.Error;
     return {};
   }
-  error = EEXIST;
-  return {};
+}
+
+// The folder of the user's temporary files: $TMPDIR, else /tmp.
+QByteArray TemporaryFolder() {
+  const QByteArray folder = qgetenv("TMPDIR");
+  return folder.isEmpty() ? QByteArrayLiteral("/tmp") : folder;
+}
+
+// A synced copy of the file's old content, kept while the file is written
+// over: beside it where its folder takes one, else in the user's temporary
+// folder under the file's full path made a name. Throws SystemError with
+// why the first place tried refused, when neither takes it: the old
+// content is not written over with no copy of it kept.
+Backup MakeBackup(int folder, const Target& target, const QByteArray& content) {
+  const QByteArray path = SystemPath(target);
+  int firstError = 0;
+  if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) == 0) {
+    const QByteArray name = WriteBackupIn(
+        folder, [&] { return BackupFileName(target.Name, UniquePart()); }, content, firstError);
+    if (!name.isEmpty()) {
+      return Backup{Descriptor(::fcntl(folder, F_DUPFD_CLOEXEC, 0)), name, path.left(path.lastIndexOf('/') + 1) + name};
+    }
+  }
+  const QByteArray temporaries = TemporaryFolder();
+  Descriptor other(::open(temporaries.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  int error = other.Get() < 0 ? errno : 0;
+  if (other.Get() >= 0) {
+    const QByteArray name = WriteBackupIn(
+        other.Get(), [&] { return TemporaryFolderBackupName(path, UniquePart()); }, content, error);
+    if (!name.isEmpty()) {
+      return Backup{std::move(other), name, FilePath(temporaries + '/' + name).Absolute().Bytes()};
+    }
+  }
+  throw SystemError{firstError != 0 ? firstError : error};
 }
 
 }  // namespace
@@ -321,6 +487,24 @@ QByteArray BackupFileName(const QByteArray& name, const QByteArray& unique) {
   return WithSuffix(name, kBackupMarker + unique);
 }
 
+QByteArray TemporaryFolderBackupName(const QByteArray& path, const QByteArray& unique) {
+  QByteArray name;
+  name.reserve(path.size());
+  for (const char c : path) {
+    if (c == '%')
+      name += "%%";
+    else if (c == '/')
+      name += '%';
+    else
+      name += c;
+  }
+  const QByteArray suffix = kBackupMarker + unique;
+  // Too long a path keeps its end, where the file's own name is.
+  qsizetype cut = std::max<qsizetype>(0, name.size() + suffix.size() - static_cast<qsizetype>(kMaxNameBytes));
+  while (cut > 0 && cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) ++cut;
+  return name.mid(cut) + suffix;
+}
+
 bool IsTemporaryFileName(const QByteArray& name, QByteArray* host, pid_t* pid) {
   const qsizetype marker = name.lastIndexOf(kTemporaryMarker);
   if (marker < 0) return false;
@@ -348,11 +532,11 @@ bool IsTemporaryFileName(const QByteArray& name, QByteArray* host, pid_t* pid) {
 namespace {
 
 // Writes data over the file itself, keeping its every name, owner, mode and
-// attribute. The old content is read first and kept in memory, and also in a
-// synced backup beside the file where the folder takes one; a write that
-// fails puts the old content back. The backup goes once the new content is
-// synced, or once the old is back.
-void WriteInPlace(int folder, const Target& target, const FileContent& content,
+// attribute. The old content is read first and kept in memory and in a
+// synced backup (MakeBackup); a write that fails puts the old content back.
+// The backup goes once the new content is synced, or once the old is back;
+// where that fails too, the message names the backup that holds it.
+void WriteInPlace(int folder, const Target& target, const FileContent& content, const QString& shownName,
                   const std::function<EFCreateError(int)>& cannotCreate,
                   const std::function<EFCreateError(mode_t)>& notAFile) {
   Descriptor file(::openat(folder, target.Name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -363,21 +547,20 @@ void WriteInPlace(int folder, const Target& target, const FileContent& content,
   if (!S_ISREG(opened.st_mode)) throw notAFile(opened.st_mode);
   QByteArray old;
   if (!ReadAll(file.Get(), old)) throw cannotCreate(errno);
-  QByteArray backup;
-  if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) == 0) {
-    int error = 0;
-    backup = WriteBackup(folder, target, old, error);
-    // A folder that takes files but not this one's copy (a full disk): the
-    // old content could not be kept safe, so it is not written over.
-    if (backup.isEmpty()) throw cannotCreate(error);
+  std::optional<Backup> backup;
+  try {
+    backup.emplace(MakeBackup(folder, target, old));
+  } catch (const SystemError& failure) {
+    throw cannotCreate(failure.Error);
   }
-  auto removeBackup = [&] {
-    if (!backup.isEmpty()) ::unlinkat(folder, backup.constData(), 0);
+  auto oldContentKept = [&] {
+    return EWriteError(message::OldContentKeptIn(shownName, FilePath(backup->Path).Shown()));
   };
   // What the content throws as it is made, or a write that stops, ends
-  // with the old content put back; the backup stays when that fails too.
+  // with the old content put back.
   auto putBack = [&] {
-    if (WriteWhole(file.Get(), WholeContent(old))) removeBackup();
+    if (!WriteWhole(file.Get(), WholeContent(old))) throw oldContentKept();
+    backup->Remove();
   };
   bool written = false;
   try {
@@ -390,8 +573,8 @@ void WriteInPlace(int folder, const Target& target, const FileContent& content,
     putBack();
     throw EWriteError(message::StreamWriteError());
   }
-  if (file.Close() != 0) throw EWriteError(message::StreamWriteError());
-  removeBackup();
+  if (file.Close() != 0) throw oldContentKept();
+  backup->Remove();
 }
 
 }  // namespace
@@ -430,10 +613,24 @@ void ReplaceFileContents(const FilePath& fileName, const FileContent& content, T
     throw cannotCreate(failure.Error);
   }
   const Descriptor folder(folderFd);
-  if (target.Exists && MustWriteInPlace(folder.Get(), target)) {
-    WriteInPlace(folder.Get(), target, content, cannotCreate,
+  auto writeInPlace = [&] {
+    WriteInPlace(folder.Get(), target, content, shownName, cannotCreate,
                  [&](mode_t mode) { return cannotCreateBecause(NotARegularFile(mode)); });
+  };
+  if (target.Exists && MustWriteInPlace(folder.Get(), target)) {
+    writeInPlace();
     return;
+  }
+  // What the new file is to have of the old one: read from the file itself
+  // where it may be read, as it is now.
+  OldFile old;
+  if (target.Exists) {
+    old.Path = target.Folder + '/' + target.Name;
+    old.Status = target.Status;
+    old.File = Descriptor(
+        ::openat(folder.Get(), target.Name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (old.File.Get() >= 0 && ::fstat(old.File.Get(), &old.Status) != 0) throw cannotCreate(errno);
+    if (!S_ISREG(old.Status.st_mode)) throw cannotCreateBecause(NotARegularFile(old.Status.st_mode));
   }
   RemoveLeftoverTemporaries(folder.Get());
 
@@ -453,7 +650,16 @@ void ReplaceFileContents(const FilePath& fileName, const FileContent& content, T
   auto removeTemporary = [&] {
     if (!temporaryName.isEmpty()) ::unlinkat(folder.Get(), temporaryName.constData(), 0);
   };
-  if (target.Exists) KeepOwnerAndMode(file.Get(), target.Status);
+  // Where the new file cannot be the old one's equal, the old file is
+  // written in place instead: before any content is written, and again
+  // once it is, since a write may clear the set-user-ID bits and file
+  // capabilities.
+  auto keptAll = [&] { return !target.Exists || KeepWhatTheFileHas(file.Get(), old); };
+  if (!keptAll()) {
+    removeTemporary();
+    writeInPlace();
+    return;
+  }
   bool written = false;
   try {
     written = WriteContent(file.Get(), content);
@@ -461,20 +667,28 @@ void ReplaceFileContents(const FilePath& fileName, const FileContent& content, T
     removeTemporary();  // the content could not be made
     throw;
   }
-  if (!written || ::fdatasync(file.Get()) != 0) {
+  if (!written) {
+    removeTemporary();
+    throw writeError();
+  }
+  if (!keptAll()) {
+    removeTemporary();
+    writeInPlace();
+    return;
+  }
+  // The owner, mode and attributes are synced with the content.
+  if (::fsync(file.Get()) != 0) {
     removeTemporary();
     throw writeError();
   }
   if (temporaryName.isEmpty()) {
     // An unnamed file gets a temporary name first: a link cannot replace.
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.Get());
-    for (int attempt = 0; temporaryName.isEmpty(); ++attempt) {
-      const QByteArray name = TemporaryFileName(target.Name, TemporaryHostName(), ::getpid(), UniquePart());
-      if (::linkat(AT_FDCWD, self.constData(), folder.Get(), name.constData(), AT_SYMLINK_FOLLOW) == 0) {
-        temporaryName = name;
-      } else if (errno != EEXIST || attempt >= 100) {
-        throw cannotCreate(errno);
-      }
+    try {
+      temporaryName = LinkUnnamed(file.Get(), folder.Get(), [&] {
+        return TemporaryFileName(target.Name, TemporaryHostName(), ::getpid(), UniquePart());
+      });
+    } catch (const SystemError& failure) {
+      throw cannotCreate(failure.Error);
     }
   }
   // Looked at again: the name may have been given to something else while
@@ -492,8 +706,6 @@ void ReplaceFileContents(const FilePath& fileName, const FileContent& content, T
   // The content was synced before the rename; a late failure that only the
   // close reports (some network filesystems) still means it was not written.
   if (file.Close() != 0) throw writeError();
-  // The rename itself lasts only once the folder is synced. A folder that
-  // could only be opened as a path, or a filesystem that syncs no folders,
-  // is left to the system.
-  if (::fsync(folder.Get()) != 0 && errno != EBADF && errno != EINVAL && errno != EROFS) throw writeError();
+  // The rename itself lasts only once the folder is synced.
+  if (!SyncFolder(folder.Get())) throw writeError();
 }

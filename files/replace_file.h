@@ -2,9 +2,10 @@
 // content is written to a temporary file in the same folder and renamed over
 // the old file only when it is complete, so a failure or a kill never leaves
 // a damaged file. Where a rename would lose something (the file has other
-// names, or its folder may not be written to, or the new file could not
-// keep its owner or group), the file is written in place, as careful
-// editors do, once a copy of the old content is safe.
+// names, or its folder may not be written to, or the new file could not be
+// given all the old one has: owner, group, mode, access list, extended
+// attributes), the file is written in place, as careful editors do, once a
+// synced copy of the old content is safe.
 #pragma once
 
 #include <QByteArray>
@@ -22,16 +23,22 @@
 enum class TemporaryFiles { UnnamedWhereSupported, NamedOnly };
 
 // Writes data as the whole content of fileName. A symbolic link is followed,
-// so the linked file is the one replaced. A replaced file keeps its mode and,
-// where this process may set them, its owner and group; a new file gets the
-// mode the umask gives. A file with other hard links is written in place,
-// so every name of it gets the new content, as is a file in a folder that
-// may not be written to, or one this process could not give back to its
-// owner or group. Before it is written in place, its old content is read
-// into memory and, where the folder may be written to, copied into a
-// synced backup beside it; a write that fails puts the old content back and
-// the backup goes once the new content is synced. A backup left by a kill
-// is never removed: it may be the only copy of the old content.
+// so the linked file is the one replaced. A new file that replaces an old
+// one is given its owner, group, mode, access list and every other extended
+// attribute (libacl's perm_copy_fd, libattr's attr_copy_fd), and is then
+// checked to have them all; where it has not (the system would not give the
+// file away, or set an attribute), the old file is written in place
+// instead. A new file gets the mode the umask gives. A file with other hard
+// links is written in place too, so every name of it gets the new content,
+// as is a file in a folder that may not be written to. Before it is written
+// in place, its old content is read into memory and copied into a synced
+// backup, whose folder is synced too: beside the file (BackupFileName)
+// where its folder takes one, else in the user's temporary folder,
+// $TMPDIR or /tmp (TemporaryFolderBackupName); where neither takes it, the
+// save is refused before anything is written. A write that fails puts the
+// old content back, and the backup goes once the new content is synced or
+// the old is back. A backup left by a kill, or by a put-back that failed, is
+// never removed: it may be the only copy of the old content.
 // Before a replace by rename, the temporaries of this host's saves that were
 // killed are removed from the folder (see IsTemporaryFileName); the folder
 // is synced after the rename. Only a regular file is replaced: a device, a
@@ -39,8 +46,9 @@ enum class TemporaryFiles { UnnamedWhereSupported, NamedOnly };
 // as it is, before anything is written. Throws EFCreateError "Cannot
 // create file "%s". %s" with the absolute path and the system's reason
 // (NotARegularFile's for what is not a file) when the file cannot be made
-// or put in place, EWriteError "Stream write error" when writing stops
-// part-way.
+// or put in place, or no backup can be made; EWriteError "Stream write
+// error" when writing stops part-way, with where the backup holds the old
+// content when it could not be put back.
 void ReplaceFileContents(const FilePath& fileName, const QByteArray& data,
                          TemporaryFiles temporaries = TemporaryFiles::UnnamedWhereSupported);
 
@@ -86,3 +94,10 @@ bool IsTemporaryFileName(const QByteArray& name, QByteArray* host, pid_t* pid);
 
 // The name of the backup of a file written in place: "pic.bmp.grafedit-backup-Ab3dE9".
 QByteArray BackupFileName(const QByteArray& name, const QByteArray& unique);
+
+// The name of such a backup in the user's temporary folder, for a file in a
+// folder that takes none: its full path with each "/" made "%" and each
+// "%" doubled, "%srv%pics%pic.bmp.grafedit-backup-Ab3dE9" for
+// /srv/pics/pic.bmp (the path's start cut off where the whole would pass
+// the filesystem's 255-byte limit).
+QByteArray TemporaryFolderBackupName(const QByteArray& path, const QByteArray& unique);

@@ -44,6 +44,10 @@ inline QString CannotCreateFile(const QString& path, const QString& reason) {
   return QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason);
 }
 inline QString StreamWriteError() { return QStringLiteral("Stream write error"); }
+// A write in place that stopped, and the old content could not be put back.
+inline QString OldContentKeptIn(const QString& path, const QString& backup) {
+  return QStringLiteral("Stream write error. The old content of \"%1\" is kept in \"%2\"").arg(path, backup);
+}
 // What a name stands for when it is no regular file.
 inline QString IsNamedPipe() { return QStringLiteral("Is a named pipe, not a file"); }
 inline QString IsSocket() { return QStringLiteral("Is a socket, not a file"); }

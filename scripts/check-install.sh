@@ -102,6 +102,10 @@ packaged=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 [[ "$packaged" == "$installed" ]] || { diff <(echo "$installed") <(echo "$packaged") >&2 || true; fail "the package holds other files than the install"; }
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ "$depends" == *libqt6widgets6* ]] || fail "the package depends on no Qt Widgets: $depends"
+# Save keeps access lists and extended attributes through these two.
+for library in libacl1 libattr1; do
+  [[ "$depends" == *"$library"* ]] || fail "the package does not depend on $library: $depends"
+done
 echo "Depends: $depends"
 recommends=$(dpkg-deb -f "$deb" Recommends)
 [[ "$recommends" == *qt6-wayland* ]] || fail "the package does not recommend qt6-wayland: $recommends"

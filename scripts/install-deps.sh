@@ -9,6 +9,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev
   # The PNG pictures of icons and metafile records.
   libpng-dev
+  # Save copies a file's access list and extended attributes onto the file
+  # it renames over it; the tests give and read them with setfacl,
+  # getfacl and setfattr.
+  libacl1-dev libattr1-dev acl attr
   # The fonts text is drawn and measured with. The metafile tests keep a
   # digest of every call the player makes, text positions among them, so
   # every machine needs the same families and faces: DejaVu's italic,

@@ -19,7 +19,7 @@ mirror=${ARM64_MIRROR:-http://deb.debian.org/debian}
 root_packages=(
   libc6-dev libstdc++-12-dev
   qt6-base-dev qt6-qpa-plugins qt6-wayland libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev libpng-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev libpng-dev libacl1-dev libattr1-dev
   fonts-dejavu-core fonts-liberation2
 )
 # qemu 7.2 refuses the clone call with which QProcess starts a program.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QtEndian>
 #include <QFileInfo>
@@ -14,10 +15,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include "picture/snapshot.h"
 #include "tests/app/small_bitmap.h"
 #include "formats/bmp_codec.h"
+#include "tests/support/access_lists.h"
 #include "tests/support/bytes.h"
 #include "tests/support/window_fixture.h"
 
@@ -133,6 +136,26 @@ TEST_F(FileCommandsTest, SaveWritesTheStartPictureUnderTheNameWithBmpAdded) {
   Save(Path("second.BMP"));
   EXPECT_TRUE(QFile::exists(Path("second.BMP")));
   EXPECT_FALSE(QFile::exists(Path("second.BMP.bmp")));
+}
+
+// A file that others share through an access list, with the origin a
+// browser recorded, saved over through the window: it keeps both, and its
+// owning group gains no right.
+TEST_F(FileCommandsTest, SaveKeepsTheFilesAccessListAndAttributes) {
+  WriteFile("shared.bmp", SmallBitmap());
+  ASSERT_TRUE(QFile::setPermissions(Path("shared.bmp"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+  const std::string notShared = ShareFile(Path("shared.bmp"));
+  if (!notShared.empty()) GTEST_SKIP() << notShared;
+  Save(Path("shared.bmp"));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+  EXPECT_EQ(ReadBack(Path("shared.bmp"))->Width(), 722);
+  EXPECT_EQ(AccessListOf(Path("shared.bmp")), kSharedAccessListText);
+  EXPECT_EQ(OriginOf(Path("shared.bmp")), kOrigin);
+  struct stat status {};
+  ASSERT_EQ(::stat(QFile::encodeName(Path("shared.bmp")).constData(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0660u);  // the group's bits are the mask's
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{"shared.bmp"});
 }
 
 // An icon file with one 8 x 8 PNG image: blue, its right half transparent.

@@ -5,15 +5,23 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <sched.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -27,6 +35,7 @@
 #include "files/picture_files.h"
 #include "files/replace_file.h"
 #include "tests/files/files_fixture.h"
+#include "tests/support/access_lists.h"
 #include "tests/support/file_size_limit.h"
 
 namespace {
@@ -267,17 +276,56 @@ TEST_F(SaveKeepsTest, AWriteInPlaceThatStopsLosesNothing) {
   EXPECT_EQ(Read(Path("other.bmp")), OtherBitmapFile());
 }
 
+constexpr uid_t kNobody = 65534;
+
+// Runs work in a child process, as "nobody" where the tests run as the
+// superuser (who may write anything anywhere), and gives back what it
+// reports; "skip: why" where the child cannot become nobody or cannot reach
+// folder (a folder above it that only its owner may enter: a private
+// temporary folder, a build root of mode 700).
+std::string AsAnotherUserOrSelf(bool another, const QByteArray& folder, const std::function<std::string()>& work) {
+  int results[2];
+  if (::pipe(results) != 0) return "skip: no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(results[0]);
+    std::string report;
+    if (another && ::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+      report = std::string("skip: cannot become nobody: ") + std::strerror(errno);
+    } else if (another && ::access(folder.constData(), X_OK) != 0) {
+      report = "skip: " + folder.toStdString() + " cannot be reached: " + std::strerror(errno);
+    } else {
+      report = work();
+    }
+    const ssize_t written = ::write(results[1], report.data(), report.size());
+    ::_exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+  }
+  ::close(results[1]);
+  std::string report;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(results[0], buffer, sizeof buffer)) > 0;) report.append(buffer, got);
+  ::close(results[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return report;
+}
+std::string AsAnotherUser(const QByteArray& folder, const std::function<std::string()>& work) {
+  return AsAnotherUserOrSelf(true, folder, work);
+}
+
 // Saves as a user other than the superuser, who may write files that their
 // folder does not let anyone replace, or files of another owner: each is
-// written in place and keeps its owner. A child process becomes "nobody"
-// where the tests run as the superuser; as anyone else the test runs as
-// that user, and the rows that need a file of another owner are skipped.
+// written in place and keeps its owner, the copy of the old content kept
+// meanwhile in the temporary folder, which is empty again afterwards. As
+// anyone but the superuser the rows that need a file of another owner are
+// skipped.
 TEST_F(SaveKeepsTest, AFileThatMayBeWrittenIsSavedWhereItCannotBeReplaced) {
-  constexpr uid_t kNobody = 65534;
   const bool superuser = ::geteuid() == 0;
   ASSERT_EQ(::chmod(QFile::encodeName(folder_.path()).constData(), 0755), 0);
   ASSERT_TRUE(QDir(folder_.path()).mkdir("shut"));
   ASSERT_TRUE(QDir(folder_.path()).mkdir("open"));
+  ASSERT_TRUE(QDir(folder_.path()).mkdir("backups"));
   Write("shut/pic.bmp", SmallBitmapFile());
   Write("shut/locked.bmp", SmallBitmapFile());
   Write("open/theirs.bmp", SmallBitmapFile());
@@ -299,43 +347,24 @@ TEST_F(SaveKeepsTest, AFileThatMayBeWrittenIsSavedWhereItCannotBeReplaced) {
   }
   ASSERT_EQ(::chmod(QFile::encodeName(Path("shut")).constData(), 0555), 0);
   ASSERT_EQ(::chmod(QFile::encodeName(Path("open")).constData(), 0777), 0);
-  int results[2];
-  ASSERT_EQ(::pipe(results), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(results[0]);
-    QByteArray report;
-    const QByteArray folder = QFile::encodeName(folder_.path());
-    if (superuser && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
-      report = QByteArray("skip: cannot become nobody: ") + std::strerror(errno);
-    } else if (::access(folder.constData(), X_OK) != 0) {
-      // A folder above the temporary one that only its owner may enter (a
-      // private temporary folder, a build root of mode 700).
-      report = QByteArray("skip: nobody cannot reach ") + folder + ": " + std::strerror(errno);
-    } else {
-      for (const auto& c : cases) {
-        try {
-          Save(QString::fromUtf8(c.name));
-          report += "saved";
-        } catch (const Exception& e) {
-          report += e.Message().toUtf8();
-        }
-        report += '\n';
+  ASSERT_EQ(::chmod(QFile::encodeName(Path("backups")).constData(), 0777), 0);
+  const std::string report = AsAnotherUser(QFile::encodeName(folder_.path()), [&] {
+    ::setenv("TMPDIR", QFile::encodeName(Path("backups")).constData(), 1);
+    std::string outcomes;
+    for (const auto& c : cases) {
+      try {
+        Save(QString::fromUtf8(c.name));
+        outcomes += "saved";
+      } catch (const Exception& e) {
+        outcomes += e.Message().toStdString();
       }
+      outcomes += '\n';
     }
-    const ssize_t written = ::write(results[1], report.constData(), static_cast<std::size_t>(report.size()));
-    ::_exit(written == report.size() ? 0 : 1);
-  }
-  ::close(results[1]);
-  QByteArray report;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(results[0], buffer, sizeof buffer)) > 0;) report.append(buffer, got);
-  ::close(results[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+    return outcomes;
+  });
   ::chmod(QFile::encodeName(Path("shut")).constData(), 0755);
-  if (report.startsWith("skip: ")) GTEST_SKIP() << report.toStdString();
-  const QList<QByteArray> outcomes = report.split('\n');
+  if (report.starts_with("skip: ")) GTEST_SKIP() << report;
+  const QList<QByteArray> outcomes = QByteArray::fromStdString(report).split('\n');
   ASSERT_GE(outcomes.size(), std::size(cases));
   for (std::size_t row = 0; row < std::size(cases); ++row) {
     const auto& c = cases[row];
@@ -361,6 +390,319 @@ TEST_F(SaveKeepsTest, AFileThatMayBeWrittenIsSavedWhereItCannotBeReplaced) {
             (QStringList{"locked.bmp", "pic.bmp"}));
   EXPECT_EQ(QDir(Path("open")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             QStringList{"theirs.bmp"});
+  EXPECT_EQ(QDir(Path("backups")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+// A save killed at any point in a folder that takes no files: the file is
+// whole, or the copy in the temporary folder holds its old content exactly,
+// and no part of a copy is ever left. The kill is the file-size limit's
+// signal, at its default disposition, at a byte of the writes: inside the
+// copy, at its end, inside the write over the old content, or past the
+// whole. Where the temporary folder takes no copy either, nothing is written.
+TEST_F(SaveKeepsTest, ASaveKilledInAFolderThatTakesNoFilesLeavesTheOldContentSomewhere) {
+  ASSERT_EQ(::chmod(QFile::encodeName(folder_.path()).constData(), 0755), 0);
+  ASSERT_TRUE(QDir(folder_.path()).mkdir("shut"));
+  const QByteArray old(64 << 10, 'o');
+  const QByteArray big(256 << 10, 'n');
+  const struct {
+    const char* label;
+    rlim_t limit;      // 0: none
+    bool backupTaken;  // the temporary folder takes files
+    const char* outcome;
+  } cases[] = {
+      {"inside the copy", 4096, true, "killed"},
+      {"at the copy's end", 64 << 10, true, "killed"},
+      {"inside the write over the old content", 100 << 10, true, "killed"},
+      {"past the whole", 0, true, "saved"},
+      {"a temporary folder that takes no copy", 0, false, "Cannot create file \"%1\". Permission denied"},
+  };
+  const QString file = Path("shut/pic.bmp");
+  int row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const QString backups = Path(QStringLiteral("backups%1").arg(row++));
+    ASSERT_TRUE(QDir().mkdir(backups));
+    ASSERT_EQ(::chmod(QFile::encodeName(backups).constData(), c.backupTaken ? 0777 : 0555), 0);
+    ::chmod(QFile::encodeName(Path("shut")).constData(), 0755);
+    Write("shut/pic.bmp", old);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(Path("shut")).constData(), 0555), 0);
+    const std::string report = AsAnotherUser(QFile::encodeName(folder_.path()), [&]() -> std::string {
+      ::setenv("TMPDIR", QFile::encodeName(backups).constData(), 1);
+      if (c.limit == 0) {
+        try {
+          ReplaceFileContents(FilePath::FromText(file), big);
+          return "saved";
+        } catch (const Exception& e) {
+          return e.Message().toStdString();
+        }
+      }
+      const pid_t saver = ::fork();
+      if (saver == 0) {
+        const rlimit limit{c.limit, c.limit};
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_DFL);
+        try {
+          ReplaceFileContents(FilePath::FromText(file), big);
+        } catch (const Exception&) {
+          ::_exit(1);
+        }
+        ::_exit(0);
+      }
+      int status = 0;
+      ::waitpid(saver, &status, 0);
+      if (WIFSIGNALED(status)) return WTERMSIG(status) == SIGXFSZ ? "killed" : "killed otherwise";
+      return WEXITSTATUS(status) == 0 ? "saved" : "failed";
+    });
+    if (report.starts_with("skip: ")) GTEST_SKIP() << report;
+    const QByteArray now = Read(file);
+    const QStringList left = QDir(backups).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    EXPECT_EQ(report, QString::fromUtf8(c.outcome).replace(QStringLiteral("%1"), file).toStdString());
+    if (report == "saved") {
+      EXPECT_EQ(now, big);
+      EXPECT_EQ(left, QStringList()) << "the copy stays after a save";
+    } else if (now == old) {
+      EXPECT_EQ(left, QStringList()) << "a part of a copy is left";
+    } else {
+      ASSERT_EQ(left.size(), 1) << "the file was damaged with no copy of it";
+      const QByteArray expectedStart =
+          TemporaryFolderBackupName(QFile::encodeName(QFileInfo(file).canonicalFilePath()), "");
+      EXPECT_TRUE(left.first().startsWith(QFile::decodeName(expectedStart))) << left.first().toStdString();
+      EXPECT_EQ(Read(backups + '/' + left.first()), old);
+    }
+    EXPECT_EQ(QDir(Path("shut")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"pic.bmp"});
+  }
+  ::chmod(QFile::encodeName(Path("shut")).constData(), 0755);
+}
+
+// Makes the given system calls fail with EPERM in this process from now
+// on, through a seccomp filter, which cannot be taken back: for a child.
+// Empty when done, else why not (qemu's user emulation takes no filters).
+std::string RefuseSystemCalls(std::initializer_list<long> calls) {
+#if defined(__x86_64__)
+  constexpr std::uint32_t kArchitecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+  constexpr std::uint32_t kArchitecture = AUDIT_ARCH_AARCH64;
+#else
+  return "no system call filter for this processor";
+#endif
+  std::vector<sock_filter> program{
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArchitecture, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+  };
+  for (const long call : calls) {
+    program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call), 0, 1));
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
+  }
+  program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) {
+    return std::string("no system call filter here: ") + std::strerror(errno);
+  }
+  return {};
+}
+
+// Runs work in a child process and gives back what it reports.
+std::string InChild(const std::function<std::string()>& work) { return AsAnotherUserOrSelf(false, {}, work); }
+
+// Where the new file cannot be given all that the old one has, because the
+// system refuses to set an attribute or to give a file away, the old file
+// is written in place: same file, new content, its access list, attribute,
+// owner and mode as they were, and nothing left beside it. A file with
+// nothing to copy is still replaced by a new one.
+TEST_F(SaveKeepsTest, WhatTheNewFileCannotBeGivenKeepsTheOldFileWrittenInPlace) {
+  const bool superuser = ::geteuid() == 0;
+  const struct {
+    const char* label;
+    std::initializer_list<long> refused;
+    bool accessList;
+    bool origin;
+    bool otherOwner;  // the file is uid 4242's, saved by the superuser
+    bool inPlace;
+  } cases[] = {
+      {"an access list and an attribute, attributes refused", {__NR_fsetxattr}, true, true, false, true},
+      {"an attribute alone, attributes refused", {__NR_fsetxattr}, false, true, false, true},
+      {"nothing to copy, attributes refused", {__NR_fsetxattr}, false, false, false, false},
+      {"another owner, giving files refused", {__NR_fchown, __NR_fchownat}, false, false, true, true},
+      {"another owner and an attribute", {}, false, true, true, false},
+  };
+  int row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.otherOwner && !superuser) {
+      std::cout << "[  SKIPPED ] " << c.label << ": a file of another owner needs the tests to run as the superuser\n";
+      continue;
+    }
+    const QString name = QStringLiteral("pic%1.bmp").arg(row++);
+    Write(name, SmallBitmapFile());
+    ASSERT_EQ(::chmod(QFile::encodeName(Path(name)).constData(), 0640), 0);
+    if (c.otherOwner) {
+      ASSERT_EQ(::chown(QFile::encodeName(Path(name)).constData(), 4242, 4343), 0);
+    }
+    const std::string notShared = ShareFile(Path(name), c.accessList, c.origin);
+    if (!notShared.empty()) GTEST_SKIP() << notShared;
+    const struct stat before = StatusOf(Path(name));
+    const std::string listBefore = AccessListOf(Path(name));
+    const std::string report = InChild([&]() -> std::string {
+      const std::string notRefused = RefuseSystemCalls(c.refused);
+      if (!notRefused.empty()) return "skip: " + notRefused;
+      try {
+        Save(name);
+      } catch (const Exception& e) {
+        return e.Message().toStdString();
+      }
+      return "saved";
+    });
+    if (report.starts_with("skip: ")) GTEST_SKIP() << report;
+    EXPECT_EQ(report, "saved");
+    EXPECT_EQ(Read(Path(name)), OtherBitmapFile());
+    const struct stat after = StatusOf(Path(name));
+    EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace) << (c.inPlace ? "replaced" : "written in place");
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(AccessListOf(Path(name)), listBefore);
+    EXPECT_EQ(OriginOf(Path(name)), c.origin ? kOrigin : "");
+    const QStringList left = Entries();
+    EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](const QString& entry) { return entry.startsWith("pic"); }) &&
+                left.size() == row)
+        << left.join(u' ').toStdString();
+  }
+}
+
+// In a user namespace (a rootless container, a toolbox) the superuser of
+// the namespace cannot give a file to an owner outside it: the file is
+// written in place and keeps its owner and group. As anyone else the owner
+// is the tests' own, and a group of theirs that the namespace leaves out
+// stands for one outside it.
+TEST_F(SaveKeepsTest, AnOwnerOutsideTheUserNamespaceIsKept) {
+  const bool superuser = ::geteuid() == 0;
+  Write("theirs.bmp", SmallBitmapFile());
+  const QByteArray file = QFile::encodeName(Path("theirs.bmp"));
+  ASSERT_EQ(::chmod(file.constData(), 0666), 0);
+  if (superuser) {
+    ASSERT_EQ(::chown(file.constData(), 4242, 4343), 0);
+  } else {
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+    groups.resize(static_cast<std::size_t>(std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+    const auto other = std::find_if(groups.begin(), groups.end(), [](gid_t g) { return g != ::getegid(); });
+    if (other == groups.end()) GTEST_SKIP() << "the tests' user is in no group but its own";
+    ASSERT_EQ(::chown(file.constData(), static_cast<uid_t>(-1), *other), 0);
+  }
+  const struct stat before = StatusOf(Path("theirs.bmp"));
+  const uid_t uid = ::geteuid();
+  const gid_t gid = ::getegid();
+  const std::string report = InChild([&]() -> std::string {
+    if (::unshare(CLONE_NEWUSER) != 0) return std::string("skip: no user namespace here: ") + std::strerror(errno);
+    const auto writeMap = [](const char* file, const std::string& text) {
+      const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+      const bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+      if (fd >= 0) ::close(fd);
+      return written;
+    };
+    // Only the tests' own user and group are mapped, to the namespace's root.
+    if (!writeMap("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1\n") ||
+        !writeMap("/proc/self/setgroups", "deny\n") ||
+        !writeMap("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1\n")) {
+      return std::string("skip: the namespace's ids cannot be mapped: ") + std::strerror(errno);
+    }
+    try {
+      Save("theirs.bmp");
+    } catch (const Exception& e) {
+      return e.Message().toStdString();
+    }
+    return "saved";
+  });
+  if (report.starts_with("skip: ")) GTEST_SKIP() << report;
+  EXPECT_EQ(report, "saved");
+  EXPECT_EQ(Read(Path("theirs.bmp")), OtherBitmapFile());
+  const struct stat after = StatusOf(Path("theirs.bmp"));
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(Entries(), QStringList{"theirs.bmp"});
+}
+
+// A write in place that stops, and whose putting back of the old content
+// stops too (here the file-size limit lowered while the content is
+// written): the message names the backup, which holds the old content.
+TEST_F(SaveKeepsTest, AnOldContentThatCannotBePutBackIsNamedWhereItIsKept) {
+  const QByteArray old(64 << 10, 'o');
+  Write("pic.bmp", old);
+  ASSERT_EQ(::link(QFile::encodeName(Path("pic.bmp")).constData(), QFile::encodeName(Path("other.bmp")).constData()),
+            0);
+  std::optional<FileSizeLimit> limit;
+  const QByteArray piece(32 << 10, 'n');
+  const FileContent content = [&](const std::function<void(std::span<const std::uint8_t>)>& write) {
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(piece.constData()),
+                          static_cast<std::size_t>(piece.size()));
+    write(bytes);
+    limit.emplace(4096);
+    write(bytes);
+  };
+  QString message;
+  try {
+    ReplaceFileContents(FilePath::FromText(Path("pic.bmp")), content);
+  } catch (const EWriteError& e) {
+    message = e.Message();
+  }
+  limit.reset();
+  const QStringList left = Entries();
+  ASSERT_EQ(left.size(), 3) << left.join(u' ').toStdString();
+  const QString backup = left[2];
+  EXPECT_TRUE(backup.startsWith("pic.bmp.grafedit-backup-")) << backup.toStdString();
+  EXPECT_EQ(Read(Path(backup)), old);
+  const QString here = QFileInfo(folder_.path()).canonicalFilePath();
+  EXPECT_EQ(message.toStdString(), QStringLiteral("Stream write error. The old content of \"%1\" is kept in \"%2\"")
+                                       .arg(Path("pic.bmp"), here + '/' + backup)
+                                       .toStdString());
+}
+
+TEST(TemporaryFolderBackupNames, AreTheFullPathMadeOneName) {
+  const QByteArray deep = '/' + QByteArray(240, 'd') + "/\xC3\xA9" + QByteArray(3, 'x') + "/pic.bmp";
+  const struct {
+    QByteArray path;
+    QByteArray expected;
+  } cases[] = {
+      {"/srv/pics/pic.bmp", "%srv%pics%pic.bmp.grafedit-backup-Ab3dE9"},
+      {"/home/u/100%/a b.bmp", "%home%u%100%%%a b.bmp.grafedit-backup-Ab3dE9"},
+      // Too long: the start goes, never a part of a character.
+      {deep, "xxx%pic.bmp.grafedit-backup-Ab3dE9"},
+  };
+  for (const auto& c : cases) {
+    const QByteArray made = TemporaryFolderBackupName(c.path, "Ab3dE9");
+    EXPECT_TRUE(made.endsWith(c.expected)) << made.toStdString();
+    EXPECT_LE(made.size(), 255);
+    EXPECT_FALSE(made.contains('/'));
+  }
+  EXPECT_EQ(TemporaryFolderBackupName("/srv/pics/pic.bmp", "Ab3dE9").toStdString(),
+            "%srv%pics%pic.bmp.grafedit-backup-Ab3dE9");
+}
+
+// A file with an access list and a user attribute, resaved by picture-tool,
+// keeps both, and its owning group only the rights it had.
+TEST_F(SaveKeepsTest, PictureToolKeepsTheAccessListAndAttributes) {
+  Write("in.bmp", OtherBitmapFile());
+  Write("shared.bmp", SmallBitmapFile());
+  ASSERT_EQ(::chmod(QFile::encodeName(Path("shared.bmp")).constData(), 0640), 0);
+  const std::string notShared = ShareFile(Path("shared.bmp"));
+  if (!notShared.empty()) GTEST_SKIP() << notShared;
+  ASSERT_EQ(AccessListOf(Path("shared.bmp")), kSharedAccessListText);
+  QProcess tool;
+  tool.start(QStringLiteral(GRAFEDIT_PICTURE_TOOL), {"resave", Path("in.bmp"), Path("shared.bmp")});
+  ASSERT_TRUE(tool.waitForFinished(60000));
+  EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+  EXPECT_EQ(Read(Path("shared.bmp")), OtherBitmapFile());
+  EXPECT_EQ(AccessListOf(Path("shared.bmp")), kSharedAccessListText);
+  EXPECT_EQ(OriginOf(Path("shared.bmp")), kOrigin);
+  EXPECT_EQ(ModeOf(Path("shared.bmp")), 0660u);  // the group bits are the mask
+  EXPECT_EQ(Entries(), (QStringList{"in.bmp", "shared.bmp"}));
 }
 
 TEST_F(SaveKeepsTest, AReadOnlyFilesystemIsNamedAsTheReason) {
