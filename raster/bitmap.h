@@ -31,8 +31,9 @@ enum class TPixelFormat { pf1bit, pf2bit, pf4bit, pf8bit, pf16bit, pf24bit, pf32
 // of it (padding too), and a large store is first touched by the workers that
 // fill it, which spreads the cost of its fresh pages over the cores. Large
 // stores come from raster/pixel_memory.h, which keeps the last one for the
-// next of its size; under AddressSanitizer every store comes from the heap,
-// whose overruns it reports.
+// next of its size; under AddressSanitizer and MemorySanitizer every store
+// comes from the heap, whose overruns and unwritten bytes they report. In
+// builds with checks a new store holds kUnwrittenByte until it is written.
 template <class T>
 struct UninitialisedAllocator : std::allocator<T> {
   template <class U>
@@ -42,16 +43,16 @@ struct UninitialisedAllocator : std::allocator<T> {
   UninitialisedAllocator() = default;
   template <class U>
   UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
-#ifndef __SANITIZE_ADDRESS__
   T* allocate(std::size_t n) {
-    if (n > kLargeStoreBytes / sizeof(T)) return static_cast<T*>(AllocateLargeStore(n * sizeof(T)));
-    return std::allocator<T>::allocate(n);
+    if (!kStoresOnHeap && n > kLargeStoreBytes / sizeof(T)) return static_cast<T*>(AllocateLargeStore(n * sizeof(T)));
+    T* store = std::allocator<T>::allocate(n);
+    MarkUnwritten(store, n * sizeof(T));
+    return store;
   }
   void deallocate(T* p, std::size_t n) noexcept {
-    if (n > kLargeStoreBytes / sizeof(T)) return FreeLargeStore(p, n * sizeof(T));
+    if (!kStoresOnHeap && n > kLargeStoreBytes / sizeof(T)) return FreeLargeStore(p, n * sizeof(T));
     std::allocator<T>::deallocate(p, n);
   }
-#endif
   template <class U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;

@@ -95,8 +95,10 @@ KeptStore& Kept() {
 
 void* AllocateLargeStore(std::size_t bytes) {
   const std::size_t size = MappedSize(bytes);
-  if (void* kept = Kept().Take(size)) return kept;
-  return MapAligned(size);
+  void* store = Kept().Take(size);
+  if (!store) store = MapAligned(size);
+  MarkUnwritten(store, bytes);
+  return store;
 }
 
 void FreeLargeStore(void* memory, std::size_t bytes) noexcept { Kept().Keep(memory, MappedSize(bytes)); }

@@ -72,6 +72,10 @@ summary_line() {
   find "$work/findings" -type f -printf '    finding: %p\n'
 }
 
+# First, that the build's sanitizer sees the pixel stores (their overruns,
+# the bytes a writer misses): a target's silence means nothing otherwise.
+"$build/bin/check-stores" || exit 1
+
 targets=("$build"/bin/fuzz-*)
 if ((${#targets[@]} == 0)); then
   echo "no fuzz targets in $build/bin" >&2
