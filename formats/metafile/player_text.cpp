@@ -40,9 +40,15 @@ QFont Player::MakeFont(double& ascent, double& descent, bool namedFace, double w
   bool cellHeight = true;
   if (f) {
     // A symbol typeface's letters are shown as the characters they stand
-    // for, in an ordinary typeface; glyph indices only mean something in
-    // the typeface named.
-    if (!f->Face.isEmpty() && (namedFace || SymbolTypefaceOf(*f) == SymbolTypeface::None)) font.setFamily(f->Face);
+    // for, in an ordinary typeface: Symbol's in a serif face with Greek, as
+    // Symbol is; glyph indices only mean something in the typeface named.
+    const SymbolTypeface typeface = SymbolTypefaceOf(*f);
+    if (!f->Face.isEmpty() && (namedFace || typeface == SymbolTypeface::None)) {
+      font.setFamily(f->Face);
+    } else if (typeface == SymbolTypeface::Symbol) {
+      font.setFamily(QStringLiteral("DejaVu Serif"));
+      font.setStyleHint(QFont::Serif);
+    }
     if (f->Height != 0) {
       pixels = std::abs(f->Height) * yScale;
       cellHeight = f->Height > 0;

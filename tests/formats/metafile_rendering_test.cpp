@@ -243,8 +243,9 @@ TEST(MetafileGlyphText, GlyphIndicesDrawTheTypefacesGlyphs) {
 }
 
 // The dingbat and mathematical typefaces of the symbol character set show
-// the Unicode signs their codes stand for; Symbol keeps its Greek. A sign
-// outside the 16-bit range is one character with one place.
+// the Unicode signs their codes stand for; Symbol keeps its Greek, drawn in
+// a serif face. A sign outside the 16-bit range is one character with one
+// place.
 TEST(MetafileSymbolFonts, CodesBecomeTheSignsTheyStandFor) {
   struct Case {
     std::u16string face;
@@ -283,7 +284,8 @@ TEST(MetafileSymbolFonts, CodesBecomeTheSignsTheyStandFor) {
     if (sign.size() == 2) advances.push_back(0);
     advances.push_back(9);
     if (run.Text.size() > sign.size() + 1) advances.push_back(0);
-    const Bytes plain = drawing(0, u"", unicode, advances);
+    const bool symbol = c.sign == 0x03B1;
+    const Bytes plain = drawing(0, symbol ? u"DejaVu Serif" : u"", unicode, advances);
     EXPECT_EQ(Shown(*TMetafile::Read(symbols), 40, 30), Shown(*TMetafile::Read(plain), 40, 30)) << name.toStdString();
   }
 }

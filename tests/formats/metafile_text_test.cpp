@@ -1,5 +1,5 @@
-// Text as its writer drew it: the escapement turned with the mapping and
-// the font's width.
+// Text as its writer drew it: the escapement turned with the mapping, the
+// font's width, and the characters the Symbol typeface's codes stand for.
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
@@ -134,6 +134,61 @@ TEST(MetafileText, FontWidthStretchesTheFace) {
   // Three steps of 60 and the last letter's own width.
   const double naturalLetter = naturalInk.width() - 180, narrowLetter = narrowInk.width() - 180;
   EXPECT_NEAR(narrowLetter / naturalLetter, 10 / average, 0.1);
+}
+
+// Every code of the Symbol typeface shows the character the Symbol
+// encoding's published table gives it, whether written as the code or in
+// the private block that Unicode text of a symbol font uses; codes the
+// encoding leaves empty stay as their 8-bit codes. The letters are drawn in a serif
+// face with Greek, as Symbol's are.
+TEST(MetafileSymbolFonts, EveryCodeOfSymbolIsTheCharacterOfItsTable) {
+  const std::u16string table =
+      u" !\u2200#\u2203%&\u220B()\u2217+,\u2212./0123456789:;<=>?"
+      u"\u2245\u0391\u0392\u03A7\u0394\u0395\u03A6\u0393\u0397\u0399\u03D1\u039A\u039B\u039C\u039D\u039F"
+      u"\u03A0\u0398\u03A1\u03A3\u03A4\u03A5\u03C2\u03A9\u039E\u03A8\u0396[\u2234]\u22A5_"
+      u"\u203E\u03B1\u03B2\u03C7\u03B4\u03B5\u03C6\u03B3\u03B7\u03B9\u03D5\u03BA\u03BB\u03BC\u03BD\u03BF"
+      u"\u03C0\u03B8\u03C1\u03C3\u03C4\u03C5\u03D6\u03C9\u03BE\u03C8\u03B6{|}\u223C\u007F"
+      u"\u0080\u0081\u0082\u0083\u0084\u0085\u0086\u0087\u0088\u0089\u008A\u008B\u008C\u008D\u008E\u008F"
+      u"\u0090\u0091\u0092\u0093\u0094\u0095\u0096\u0097\u0098\u0099\u009A\u009B\u009C\u009D\u009E\u009F"
+      // euro, Upsilon with hook, minute, less or equal, fraction slash,
+      // infinity, florin, the four suits, the arrows
+      u"\u20AC\u03D2\u2032\u2264\u2044\u221E\u0192\u2663\u2666\u2665\u2660\u2194\u2190\u2191\u2192\u2193"
+      // degree, plus-minus, second, greater or equal, times, proportional
+      // to, partial, bullet, divide, not equal, identical, almost equal,
+      // ellipsis, the arrow extenders, carriage return
+      u"\u00B0\u00B1\u2033\u2265\u00D7\u221D\u2202\u2022\u00F7\u2260\u2261\u2248\u2026\u23D0\u23AF\u21B5"
+      // aleph, Im, Re, Weierstrass p, circled times and plus, empty set,
+      // the set operators, element and not element
+      u"\u2135\u2111\u211C\u2118\u2297\u2295\u2205\u2229\u222A\u2283\u2287\u2284\u2282\u2286\u2208\u2209"
+      // angle, nabla, registered, copyright, trade mark (serif), product,
+      // square root, dot operator, not, and, or, the double arrows
+      u"\u2220\u2207\u00AE\u00A9\u2122\u220F\u221A\u22C5\u00AC\u2227\u2228\u21D4\u21D0\u21D1\u21D2\u21D3"
+      // lozenge, left angle bracket, the sans signs, sum, the left
+      // parenthesis, bracket and brace pieces
+      u"\u25CA\u2329\u00AE\u00A9\u2122\u2211\u239B\u239C\u239D\u23A1\u23A2\u23A3\u23A7\u23A8\u23A9\u23AA"
+      // (no character), right angle bracket, the integral and its pieces,
+      // the right parenthesis, bracket and brace pieces
+      u"\u00F0\u232A\u222B\u2320\u23AE\u2321\u239E\u239F\u23A0\u23A4\u23A5\u23A6\u23AB\u23AC\u23AD";
+  ASSERT_EQ(table.size(), 0xFFu - 0x20u);
+  std::u16string codes, privateCodes;
+  for (char16_t code = 0x20; code <= 0xFE; ++code) {
+    codes.push_back(code);
+    privateCodes.push_back(static_cast<char16_t>(0xF000 + code));
+  }
+  for (const std::u16string& text : {codes, privateCodes}) {
+    Emf emf;
+    emf.Raw(CreateFont(1, -16, SYMBOL_CHARSET, u"Symbol"));
+    emf.Record(EMR_SELECTOBJECT, {1});
+    emf.Raw(ExtTextOutW(2, 2, text, {}));
+    const auto texts = Texts(emf.Build(), 40, 30);
+    ASSERT_EQ(texts.size(), 1u);
+    const QString shown = texts[0].Run.Text;
+    ASSERT_EQ(shown.size(), static_cast<qsizetype>(table.size()));
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      EXPECT_EQ(shown[static_cast<qsizetype>(i)].unicode(), table[i]) << std::hex << "code " << 0x20 + i;
+    }
+    EXPECT_EQ(texts[0].Run.Font.family(), QStringLiteral("DejaVu Serif"));
+  }
 }
 
 }  // namespace
