@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "formats/metafile/player.h"
 #include "formats/metafile/reader.h"
 #include "tests/support/costly_copies.h"
+#include "tests/support/costly_documents.h"
 #include "tests/support/costly_metafiles.h"
 #include "tests/support/costly_paths.h"
 
@@ -106,10 +108,30 @@ std::vector<CostlyFile> CopyFiles() {
   };
 }
 
+// What the readers make and keep: the Windows object table, the records'
+// own places, the pictures and point lists they hold, and a path of many
+// figures the player builds from them.
+std::vector<CostlyFile> DocumentFiles() {
+  using namespace costly_documents;
+  return {
+      // A full table of 65,535 objects, a slot freed and taken again 967,000 times.
+      {"object-table-pairs", [] { return DeleteAndCreatePairs(65535, 967000); }},
+      // Two PNG pictures of 5000 x 6000 pixels in a few kilobytes, then as
+      // many saved states as records are kept.
+      {"png-pictures-and-states", [] { return PngPicturesAndSavedStates(2, 5000, 6000, 1 << 21); }},
+      // One PolyDraw of 16,777,216 points, past what a document may hold, and
+      // one of 9,000,000 within it.
+      {"long-polydraw", [] { return LongPolyDraw(1u << 24); }},
+      {"polydraw-9m", [] { return LongPolyDraw(9000000); }},
+      // 1,900,000 ellipses in a path that is never ended.
+      {"ellipses-in-open-path", [] { return EllipsesInAnOpenPath(1900000); }},
+  };
+}
+
 const std::vector<CostlyFile>& Files() {
   static const std::vector<CostlyFile> files = [] {
     std::vector<CostlyFile> all;
-    for (auto group : {DrawingFiles, PathFiles, BrushFiles, CopyFiles}) {
+    for (auto group : {DrawingFiles, PathFiles, BrushFiles, CopyFiles, DocumentFiles}) {
       for (CostlyFile& file : group()) all.push_back(std::move(file));
     }
     return all;
@@ -136,6 +158,7 @@ struct ReadFile {
   std::size_t Index = SIZE_MAX;
   std::unique_ptr<metafile::Document> Document;
   double PeakMegabytes = 0;
+  double Seconds = 0;  // the reading alone
 };
 
 const ReadFile& Costly(std::size_t index) {
@@ -146,8 +169,10 @@ const ReadFile& Costly(std::size_t index) {
     // The bytes count as Open holds them, not as the writer built them.
     const double before = ResidentMegabytes("VmRSS:") - static_cast<double>(bytes.size()) / (1 << 20);
     ResetPeakMemory();
+    const auto start = std::chrono::steady_clock::now();
     kept.Document = std::make_unique<metafile::Document>(metafile::ReadMetafile(
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()))));
+    kept.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     kept.PeakMegabytes = ResidentMegabytes("VmHWM:") - before;
     kept.Index = index;
   }
@@ -177,6 +202,7 @@ void BM_MetafileWorst(benchmark::State& state) {
   state.counters["play_MB"] = ResidentMegabytes("VmHWM:") - before;
   // What the file's bytes and their reading took at their peak.
   state.counters["read_MB"] = read.PeakMegabytes;
+  state.counters["read_s"] = read.Seconds;
   state.counters["records"] = static_cast<double>(document.Records.size());
   state.counters["workers"] = 1;
 }

@@ -149,7 +149,7 @@ void EnhancedReader::Gradient(ByteReader& r) {
   GradientRecord g;
   g.Vertical = mode == GRADIENT_FILL_RECT_V;
   g.Triangles = mode == GRADIENT_FILL_TRIANGLE;
-  budget_.Add(0, vertices * (sizeof(QPointF) + sizeof(QColor)) + pieces * corners * 4);
+  budget_.Add(0, vertices * (sizeof(QPointF) + sizeof(TColor)) + pieces * corners * sizeof(std::uint32_t));
   // Reserved, so that the lists hold no more than the budget counts.
   g.Points.reserve(vertices);
   g.Colours.reserve(vertices);

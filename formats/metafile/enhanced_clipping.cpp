@@ -35,7 +35,8 @@ bool EnhancedReader::ReadPathOrClip(EnhancedRecordType type, ByteReader& r) {
 void EnhancedReader::ClipRect(ClipOp op, ByteReader& r) {
   ClipRecord c{op};
   c.Rects.push_back(RectLAsRect(r));
-  Keep(std::move(c));
+  const std::size_t held = detail::ListBytes(c.Rects);
+  Keep(std::move(c), held);
 }
 
 // Region data: a 32-byte header, then its rectangles.

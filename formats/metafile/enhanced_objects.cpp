@@ -122,12 +122,13 @@ void EnhancedReader::CreatePalette(ByteReader& r) {
   r.Skip(2);  // version
   const std::uint16_t count = r.U16();
   if (count > r.Remaining() / 4) throw ReadFailure{ReadReason::MetaCountPastRecord};
+  budget_.Add(0, count * sizeof(TColor));
   Palette palette;
+  palette.Entries.reserve(count);
   for (std::uint16_t i = 0; i < count; ++i) {
     const std::uint32_t entry = r.U32();
     palette.Entries.push_back(entry & 0xFFFFFF);
   }
-  budget_.Add(0, count * 4);
   Keep(ObjectRecord{ObjectOp::Create, slot, palette});
 }
 

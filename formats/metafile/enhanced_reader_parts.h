@@ -58,7 +58,8 @@ inline constexpr double kMaxSourcePixel = 1 << 30;
 
 class EnhancedReader : detail::RecordList {
  public:
-  EnhancedReader(std::span<const std::uint8_t> bytes, Document& document) : RecordList(document), file_(bytes) {}
+  EnhancedReader(std::span<const std::uint8_t> bytes, Document& document)
+      : RecordList(document, bytes.size()), file_(bytes) {}
 
   void ReadHeader();
   void ReadRecords();

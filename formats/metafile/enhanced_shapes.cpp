@@ -26,7 +26,7 @@ bool EnhancedReader::ReadShape(EnhancedRecordType type, ByteReader& r) {
       ShapeRecord s{ShapeKind::Pixel};
       s.Points.push_back(PointL(r));
       s.Colour = r.U32();
-      Keep(std::move(s));
+      KeepShape(std::move(s));
       return true;
     }
     case EMR_MOVETOEX: Point(ShapeKind::MoveTo, r); return true;
@@ -37,7 +37,7 @@ bool EnhancedReader::ReadShape(EnhancedRecordType type, ByteReader& r) {
       s.Radius = r.U32();
       s.Start = Real(r);
       s.Sweep = Real(r);
-      Keep(std::move(s));
+      KeepShape(std::move(s));
       return true;
     }
     case EMR_ELLIPSE: Box(ShapeKind::Ellipse, r, 0); return true;
@@ -62,14 +62,15 @@ bool EnhancedReader::ReadShape(EnhancedRecordType type, ByteReader& r) {
 void EnhancedReader::Point(ShapeKind kind, ByteReader& r) {
   ShapeRecord s{kind};
   s.Points.push_back(PointL(r));
-  Keep(std::move(s));
+  KeepShape(std::move(s));
 }
 
 void EnhancedReader::Box(ShapeKind kind, ByteReader& r, int extraPoints) {
   ShapeRecord s{kind};
+  s.Points.reserve(2 + static_cast<std::size_t>(extraPoints));
   RectL(r, s.Points);
   for (int i = 0; i < extraPoints; ++i) s.Points.push_back(PointL(r));
-  Keep(std::move(s));
+  KeepShape(std::move(s));
 }
 
 void EnhancedReader::Poly(ShapeKind kind, ByteReader& r, bool small) {
@@ -87,6 +88,7 @@ void EnhancedReader::PolyPoly(ShapeKind kind, ByteReader& r, bool small) {
   const std::size_t figures = Count(r, 4);
   const std::uint32_t total = r.U32();
   ShapeRecord s{kind};
+  budget_.Add(0, figures * sizeof(std::uint32_t));
   s.Counts.reserve(figures);
   std::uint64_t sum = 0;
   for (std::size_t i = 0; i < figures; ++i) {
@@ -95,7 +97,7 @@ void EnhancedReader::PolyPoly(ShapeKind kind, ByteReader& r, bool small) {
   }
   // The figures' counts must add up to the total, and the points fit.
   if (sum != total || total > r.Remaining() / (small ? 4 : 8)) throw ReadFailure{ReadReason::MetaFigureCounts};
-  budget_.Add(0, detail::PointBytes(total) + figures * 4);
+  budget_.Add(0, detail::PointBytes(total));
   s.Points.reserve(total);
   for (std::uint32_t i = 0; i < total; ++i) s.Points.push_back(small ? PointS(r) : PointL(r));
   Keep(std::move(s));
@@ -105,7 +107,9 @@ void EnhancedReader::PolyDraw(ByteReader& r, bool small) {
   r.Skip(16);
   const std::size_t count = Count(r, small ? 5 : 9);
   ShapeRecord s{ShapeKind::PolyDraw};
-  budget_.Add(0, detail::PointBytes(count) + count * 4);
+  budget_.Add(0, detail::PointBytes(count) + count * sizeof(std::uint32_t));
+  s.Points.reserve(count);
+  s.Counts.reserve(count);
   for (std::size_t i = 0; i < count; ++i) s.Points.push_back(small ? PointS(r) : PointL(r));
   for (std::size_t i = 0; i < count; ++i) s.Counts.push_back(r.U8());
   Keep(std::move(s));

@@ -54,15 +54,18 @@ TextRecord EnhancedReader::EmrText(ByteReader& r, bool wide) {
   const std::size_t unit = wide ? 2 : 1;
   if (chars > r.Size() / unit) throw ReadFailure{ReadReason::MetaCountPastRecord};
   ByteReader string = r.Sub(offString, std::uint64_t{chars} * unit, ReadReason::MetaStringOutsideRecord);
-  budget_.Add(0, std::size_t{chars} * 2 + std::size_t{chars} * 16);
+  const std::size_t perChar = (t.Options & ETO_PDY) ? 2 : 1;
+  const bool spaced = offDx != 0 && chars > 0;
+  budget_.Add(0, std::size_t{chars} * (sizeof(QChar) + (spaced ? sizeof(double) : 0)));
+  t.Text.reserve(chars);
   for (std::uint32_t i = 0; i < chars; ++i) {
     // Eight-bit text is taken as Latin-1, the first page of the system's
     // own code pages.
     t.Text.append(wide ? QChar(static_cast<char16_t>(string.U16())) : QChar(string.U8()));
   }
-  const std::size_t perChar = (t.Options & ETO_PDY) ? 2 : 1;
-  if (offDx != 0 && chars > 0) {
+  if (spaced) {
     ByteReader dx = r.Sub(offDx, std::uint64_t{chars} * perChar * 4);
+    t.Advances.reserve(chars);
     for (std::uint32_t i = 0; i < chars; ++i) {
       t.Advances.push_back(dx.I32());
       if (perChar == 2) dx.Skip(4);
@@ -85,7 +88,8 @@ void EnhancedReader::SmallText(ByteReader& r) {
   }
   const bool wide = !(t.Options & ETO_SMALL_CHARS);
   if (chars > r.Remaining() / (wide ? 2 : 1)) throw ReadFailure{ReadReason::MetaCountPastRecord};
-  budget_.Add(0, std::size_t{chars} * 2);
+  budget_.Add(0, std::size_t{chars} * sizeof(QChar));
+  t.Text.reserve(chars);
   for (std::uint32_t i = 0; i < chars; ++i) t.Text.append(wide ? QChar(static_cast<char16_t>(r.U16())) : QChar(r.U8()));
   Keep(std::move(t));
 }

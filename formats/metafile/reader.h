@@ -35,9 +35,10 @@ bool IsEnhancedMetafile(std::span<const std::uint8_t> bytes);
 // The placeable header: its key and the checksum of its words.
 bool HasPlaceableHeader(std::span<const std::uint8_t> bytes);
 
-// Limits that keep the work of a hostile file bounded: the records kept and
-// the bytes their points, texts and pictures take once read.
+// Limits that keep the work of a hostile file bounded: the records kept, and
+// the memory reading takes: the file's bytes, the records' places and what
+// they hold (points, texts, pictures), each counted before it is made.
 constexpr std::size_t kMaxRecords = std::size_t{1} << 21;
-constexpr std::size_t kMaxDocumentBytes = std::size_t{1} << 29;
+constexpr std::size_t kMaxDocumentBytes = std::size_t{1} << 28;
 
 }  // namespace metafile

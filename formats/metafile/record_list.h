@@ -32,9 +32,12 @@ inline void ReadFontStyle(ByteReader& r, Font& font) {
   r.Skip(4);
 }
 
-// Counts what a document being read holds and stops it past the limits.
+// Counts what a document being read holds and stops it past the limits:
+// the records, and the memory they take with the file's bytes, which are
+// held while it is read.
 class Budget {
  public:
+  explicit Budget(std::size_t fileBytes) : bytes_(fileBytes) {}
   // Throws ReadFailure TooLarge once the document would pass its limits.
   void Add(std::size_t records, std::size_t bytes);
 
@@ -108,6 +111,13 @@ std::shared_ptr<const QImage> Masked(const QImage& image, const QImage& mask, QP
 
 // Rough memory a list of points takes, for the budget.
 inline std::size_t PointBytes(std::size_t count) { return count * sizeof(QPointF); }
+// What a list holds on the heap: its elements and the allocation's own
+// bookkeeping, which a list of a few points takes as much as their bytes.
+constexpr std::size_t kAllocationBytes = 16;
+template <typename T>
+std::size_t ListBytes(const std::vector<T>& list) {
+  return list.capacity() == 0 ? 0 : list.capacity() * sizeof(T) + kAllocationBytes;
+}
 
 // The source rectangle of a record that counts the bitmap's rows from its
 // bottom, as rows from the top.
@@ -119,7 +129,7 @@ inline QRectF SourceFromBottom(const QImage& image, double x, double y, double w
 // walk over the records.
 class RecordList {
  protected:
-  explicit RecordList(Document& document) : document_(document) {}
+  RecordList(Document& document, std::size_t fileBytes) : document_(document), budget_(fileBytes) {}
 
   // Keeps a record, counting its place in the list, and bytes for what it
   // holds that was not counted before it was made.
@@ -127,6 +137,12 @@ class RecordList {
   void Keep(R&& record, std::size_t bytes = 0) {
     budget_.Add(1, bytes + BoxBytes<std::remove_cvref_t<R>>() + document_.Records.GrowthBytes());
     document_.Records.emplace_back(std::forward<R>(record));
+  }
+
+  // A shape of a few points, which were not counted before they were read.
+  void KeepShape(ShapeRecord&& s) {
+    const std::size_t held = ListBytes(s.Points);
+    Keep(std::move(s), held);
   }
 
   // A record as the walk finds it: its type, its parameters (the bytes

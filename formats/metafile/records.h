@@ -295,8 +295,9 @@ class RecordStore {
   template <typename R>
   void emplace_back(R&& record) {
     if (Full()) {
+      const std::size_t records = NextBlockSize();
       blocks_.emplace_back();
-      blocks_.back().reserve(NextBlockSize());
+      blocks_.back().reserve(records);
     }
     blocks_.back().emplace_back(std::forward<R>(record));
     ++size_;

@@ -32,7 +32,8 @@ constexpr std::size_t kMetaHeaderSize = 18;
 
 class WindowsReader : detail::RecordList {
  public:
-  WindowsReader(std::span<const std::uint8_t> bytes, Document& document) : RecordList(document), file_(bytes) {}
+  WindowsReader(std::span<const std::uint8_t> bytes, Document& document)
+      : RecordList(document, bytes.size()), file_(bytes) {}
 
   void ReadHeaders() {
     ByteReader r = file_;
@@ -175,7 +176,7 @@ class WindowsReader : detail::RecordList {
         ShapeRecord s{ShapeKind::RoundRect};
         BoxBRTL(r, s.Points);
         s.Points.emplace_back(width, height);
-        Keep(std::move(s));
+        KeepShape(std::move(s));
         return true;
       }
       case META_ARC: Box(ShapeKind::Arc, r, 2); return true;
@@ -185,7 +186,7 @@ class WindowsReader : detail::RecordList {
         ShapeRecord s{ShapeKind::Pixel};
         s.Colour = r.U32();
         s.Points.push_back(PointYX(r));
-        Keep(std::move(s));
+        KeepShape(std::move(s));
         return true;
       }
       case META_FLOODFILL: FloodFill(r, false); return true;
@@ -285,41 +286,47 @@ class WindowsReader : detail::RecordList {
   void Point(ShapeKind kind, ByteReader& r) {
     ShapeRecord s{kind};
     s.Points.push_back(PointYX(r));
-    Keep(std::move(s));
+    KeepShape(std::move(s));
   }
   void Box(ShapeKind kind, ByteReader& r, int arcPoints) {
     ShapeRecord s{kind};
-    std::vector<QPointF> arc;
+    s.Points.reserve(2 + static_cast<std::size_t>(arcPoints));
+    QPointF arc[2];
     // Arcs give their end point, then their start point, before the box.
     if (arcPoints == 2) {
-      const QPointF end = PointYX(r);
-      const QPointF start = PointYX(r);
-      arc = {start, end};
+      arc[1] = PointYX(r);
+      arc[0] = PointYX(r);
     }
     BoxBRTL(r, s.Points);
-    s.Points.insert(s.Points.end(), arc.begin(), arc.end());
-    Keep(std::move(s));
+    s.Points.insert(s.Points.end(), arc, arc + arcPoints);
+    KeepShape(std::move(s));
   }
   void Poly(ShapeKind kind, ByteReader& r) {
     const std::int16_t count = r.I16();
     if (count < 0 || static_cast<std::size_t>(count) > r.Remaining() / 4)
       throw ReadFailure{ReadReason::MetaCountPastRecord};
+    budget_.Add(0, detail::PointBytes(static_cast<std::size_t>(count)));
     ShapeRecord s{kind};
+    s.Points.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) s.Points.push_back(PointXY(r));
-    Keep(std::move(s), detail::PointBytes(static_cast<std::size_t>(count)));
+    Keep(std::move(s));
   }
   void PolyPolygon(ByteReader& r) {
     const std::uint16_t figures = r.U16();
     if (figures > r.Remaining() / 2) throw ReadFailure{ReadReason::MetaCountPastRecord};
+    budget_.Add(0, std::size_t{figures} * sizeof(std::uint32_t));
     ShapeRecord s{ShapeKind::PolyPolygon};
+    s.Counts.reserve(figures);
     std::size_t total = 0;
     for (std::uint16_t i = 0; i < figures; ++i) {
       s.Counts.push_back(r.U16());
       total += s.Counts.back();
     }
     if (total > r.Remaining() / 4) throw ReadFailure{ReadReason::MetaCountPastRecord};
+    budget_.Add(0, detail::PointBytes(total));
+    s.Points.reserve(total);
     for (std::size_t i = 0; i < total; ++i) s.Points.push_back(PointXY(r));
-    Keep(std::move(s), detail::PointBytes(total));
+    Keep(std::move(s));
   }
   // ExtFloodFill: mode, colour, then the point; FloodFill the same without
   // the mode, as a border fill. Some writers give FloodFill the mode as
@@ -336,7 +343,8 @@ class WindowsReader : detail::RecordList {
     BoxBRTL(r, corners);
     ClipRecord c{op};
     c.Rects.push_back(QRectF(corners[0], corners[1]));
-    Keep(std::move(c));
+    const std::size_t held = detail::ListBytes(c.Rects);
+    Keep(std::move(c), held);
   }
 
   void CreatePen(ByteReader& r) {
@@ -374,10 +382,11 @@ class WindowsReader : detail::RecordList {
     r.Skip(2);  // start
     const std::uint16_t count = r.U16();
     if (count > r.Remaining() / 4) throw ReadFailure{ReadReason::MetaCountPastRecord};
+    budget_.Add(0, std::size_t{count} * sizeof(TColor));
     Palette palette;
+    palette.Entries.reserve(count);
     for (std::uint16_t i = 0; i < count; ++i) palette.Entries.push_back(r.U32() & 0xFFFFFF);
-    budget_.Add(0, std::size_t{count} * 4);
-    Create(palette);
+    Create(std::move(palette));
   }
   // A region: a header, then scans, each a band of rows with pairs of
   // left and right edges. Some writers store a region as its rectangle
@@ -392,15 +401,22 @@ class WindowsReader : detail::RecordList {
         BoxBRTL(r, corners);
         region.Rects.push_back(QRectF(corners[0], corners[1]));
       } else {
-        ReadScans(r, region);
+        // The scans are walked twice: to count the rectangles, which are
+        // paid for before any is made, then to make them.
+        std::size_t count = 0;
+        ForEachScanRect(r, [&](const QRectF&) { ++count; });
+        budget_.Add(0, count * sizeof(QRectF));
+        region.Rects.reserve(count);
+        ForEachScanRect(r, [&](const QRectF& rect) { region.Rects.push_back(rect); });
       }
-    } catch (const ReadFailure&) {
+    } catch (const ReadFailure& failure) {
+      if (failure.Reason == ReadReason::MetaBeyondBudget) throw;
       return Create(std::monostate{});
     }
-    budget_.Add(0, region.Rects.size() * sizeof(QRectF));
-    Create(region);
+    Create(std::move(region));
   }
-  static void ReadScans(ByteReader& r, Region& region) {
+  template <typename F>
+  static void ForEachScanRect(ByteReader r, F add) {
     r.Skip(2 + 2 + 4 + 2);  // next in chain, object type, object count, region size
     const std::int16_t scans = r.I16();
     r.Skip(2 + 8);  // largest scan, bounds
@@ -410,7 +426,7 @@ class WindowsReader : detail::RecordList {
       if (edges % 2 != 0 || edges > r.Remaining() / 2) throw ReadFailure{ReadReason::MetaRegionEdges};
       for (int e = 0; e < edges / 2; ++e) {
         const double left = r.I16(), right = r.I16();
-        region.Rects.push_back(QRectF(QPointF(left, top), QPointF(right, bottom)));
+        add(QRectF(QPointF(left, top), QPointF(right, bottom)));
       }
       r.Skip(2);  // the count again
     }
@@ -451,11 +467,13 @@ class WindowsReader : detail::RecordList {
   void TextOut(ByteReader& r) {
     const std::int16_t length = r.I16();
     if (length < 0) throw ReadFailure{ReadReason::MetaTextLength};
+    const auto letters = r.Take(static_cast<std::size_t>(length));
+    budget_.Add(0, letters.size() * sizeof(QChar));
     TextRecord t;
-    t.Text = Latin1(r.Take(static_cast<std::size_t>(length)));
+    t.Text = Latin1(letters);
     if (length % 2) r.Skip(1);
     t.Origin = PointYX(r);
-    Keep(std::move(t), static_cast<std::size_t>(length) * 2);
+    Keep(std::move(t));
   }
   void ExtTextOut(ByteReader& r) {
     TextRecord t;
@@ -468,13 +486,17 @@ class WindowsReader : detail::RecordList {
       const QRectF box = QRectF(QPointF(left, top), QPointF(right, bottom)).normalized();
       if (!box.isEmpty()) t.Box = box;
     }
-    t.Text = Latin1(r.Take(static_cast<std::size_t>(length)));
+    const auto letters = r.Take(static_cast<std::size_t>(length));
     if (length % 2) r.Skip(1);
     // The advances are optional; writers that leave them out end the record here.
-    if (r.Remaining() >= std::size_t(length) * 2) {
+    const bool spaced = r.Remaining() >= std::size_t(length) * 2;
+    budget_.Add(0, letters.size() * (sizeof(QChar) + (spaced ? sizeof(double) : 0)));
+    t.Text = Latin1(letters);
+    if (spaced) {
+      t.Advances.reserve(letters.size());
       for (int i = 0; i < length; ++i) t.Advances.push_back(r.I16());
     }
-    Keep(std::move(t), static_cast<std::size_t>(length) * 18);
+    Keep(std::move(t));
   }
 
   void PatBlt(ByteReader& r) {

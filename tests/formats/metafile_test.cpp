@@ -517,6 +517,48 @@ TEST(EnhancedMetafile, RecordsPastTheLimitAreDropped) {
   EXPECT_EQ(EndReasonOf(document), "MetaBeyondBudget");
 }
 
+// The memory a document takes is counted with its records: ellipses, whose
+// places and points take more than the cap on memory allows before the cap
+// on records is reached, stop where the memory does.
+TEST(EnhancedMetafile, RecordsPastTheMemoryLimitAreDropped) {
+  Emf emf;
+  for (std::size_t i = 0; i < metafile::kMaxRecords; ++i) emf.Record(metafile::EMR_ELLIPSE, {0, 0, 10, 10});
+  const Bytes bytes = emf.Build();
+  const metafile::Document document = Read(bytes);
+  EXPECT_TRUE(document.EndsEarly);
+  EXPECT_EQ(EndReasonOf(document), "MetaBeyondBudget");
+  // Each ellipse's place in the list and its two corners on the heap, with the file's bytes.
+  const std::size_t perEllipse = sizeof(metafile::Record) + 2 * sizeof(QPointF);
+  EXPECT_LT(document.Records.size(), metafile::kMaxRecords);
+  EXPECT_LE(bytes.size() + document.Records.size() * perEllipse, metafile::kMaxDocumentBytes);
+  EXPECT_GT(bytes.size() + document.Records.size() * perEllipse * 2, metafile::kMaxDocumentBytes);
+}
+
+// The records are kept in blocks that never move: a list that grows past
+// several blocks and is cut back across a block's edge keeps its order,
+// and the memory the next record takes is known before it is kept.
+TEST(MetafileRecords, TheListKeepsItsOrderAcrossBlocks) {
+  metafile::RecordStore store;
+  EXPECT_EQ(store.GrowthBytes(), 64 * sizeof(metafile::Record));
+  std::size_t made = 0;
+  auto keep = [&](std::int64_t value) {
+    made += store.GrowthBytes();
+    store.emplace_back(metafile::StateRecord{metafile::StateOp::Rop2, value});
+  };
+  for (std::int64_t i = 0; i < 1000; ++i) keep(i);
+  // Blocks of 64, 128, 256 and 512 records hold the first 960; the next holds 1,024.
+  EXPECT_EQ(made, (64 + 128 + 256 + 512 + 1024) * sizeof(metafile::Record));
+  store.Truncate(900);
+  for (std::int64_t i = 900; i < 1200; ++i) keep(i);
+  EXPECT_EQ(store.size(), 1200u);
+  std::int64_t expected = 0;
+  for (const metafile::Record& record : store) {
+    ASSERT_EQ(std::get<metafile::StateRecord>(record).Value, expected);
+    ++expected;
+  }
+  EXPECT_EQ(expected, 1200);
+}
+
 TEST(WindowsMetafile, DrawsItsBoundingBoxIntoTheArea) {
   Wmf wmf;
   wmf.Record(metafile::META_CREATEBRUSHINDIRECT, {0, kRed & 0xFFFF, 0, 0});  // brush: solid red
