@@ -50,7 +50,7 @@ void EnhancedReader::Blit(ByteReader& r, BlitKind kind) {
     if (const auto mask = Bitmap(r, offMaskBmi, cbMaskBmi, offMaskBits, cbMaskBits, false)) {
       auto shift = [](double v) { return static_cast<int>(std::clamp(v, -kMaxSourcePixel, kMaxSourcePixel)); };
       const QPoint offset(shift(xMask - origin.x()), shift(yMask - origin.y()));
-      b.Image = detail::Masked(*b.Image, *mask, offset);
+      b.Image = detail::Masked(std::move(b.Image), *mask, offset);
     }
   }
   Keep(std::move(b));
@@ -104,7 +104,7 @@ void EnhancedReader::PlgBlt(ByteReader& r) {
   const std::uint32_t offMaskBmi = r.U32(), cbMaskBmi = r.U32(), offMaskBits = r.U32(), cbMaskBits = r.U32();
   if (const auto mask = Bitmap(r, offMaskBmi, cbMaskBmi, offMaskBits, cbMaskBits, false)) {
     auto shift = [](double v) { return static_cast<int>(std::clamp(v, -kMaxSourcePixel, kMaxSourcePixel)); };
-    b.Image = detail::Masked(*b.Image, *mask, QPoint(shift(xMask - origin.x()), shift(yMask - origin.y())));
+    b.Image = detail::Masked(std::move(b.Image), *mask, QPoint(shift(xMask - origin.x()), shift(yMask - origin.y())));
   }
   Keep(std::move(b));
 }
@@ -132,7 +132,7 @@ void EnhancedReader::BlendedBlit(ByteReader& r, bool transparent) {
   b.Source = QRectF(xSrc, ySrc, cxSrc, cySrc);
   b.Image = Bitmap(r, offBmi, cbBmi, offBits, cbBits, b.SourceAlpha);
   if (!b.Image) return;
-  if (transparent) b.Image = detail::LeaveOut(*b.Image, leftOut);
+  if (transparent) b.Image = detail::LeaveOut(std::move(b.Image), leftOut);
   Keep(std::move(b));
 }
 

@@ -3,6 +3,9 @@
 // flood fills over what has been drawn.
 #include "formats/metafile/player_context.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace metafile::playing {
 
 void Player::Play(const BitmapRecord& r) {
@@ -33,12 +36,22 @@ void Player::Play(const BitmapRecord& r) {
     }
     draw.Transform = toDest * toTarget_;
     if (!Finite(draw.Transform)) return;
-    if ((r.Monochrome || r.PaletteIndices) &&
-        !Charge(PlayBudget::ColouringCost(std::int64_t{r.Image->width()} * r.Image->height()))) {
-      return;
+    // A picture drawn in other colours, or mirrored, is copied: when it has
+    // more pixels than the target, only the part that shows is made.
+    const QTransform& t = draw.Transform;
+    const bool mirrored = AxisAligned(t) && (t.m11() < 0 || t.m22() < 0);
+    const std::int64_t pixels = std::int64_t{r.Image->width()} * r.Image->height();
+    const QImage::Format format = r.Image->format();
+    const bool sampled = format == QImage::Format_Indexed8 || format == QImage::Format_RGB32 ||
+                         format == QImage::Format_ARGB32_Premultiplied;
+    if (sampled && AxisAligned(t) && (r.Monochrome || r.PaletteIndices || mirrored) &&
+        pixels > std::int64_t{width_} * height_) {
+      if (!ShownPart(r, source, draw)) return;
+    } else {
+      if ((r.Monochrome || r.PaletteIndices) && !Charge(PlayBudget::ColouringCost(pixels))) return;
+      draw.Image = Coloured(r);
+      draw.Source = source;
     }
-    draw.Image = Coloured(r);
-    draw.Source = source;
     if (r.ConstantAlpha) draw.Opacity = *r.ConstantAlpha / 255.0;
   }
   if (!context_.InPath) output_.Image(draw);
@@ -49,6 +62,72 @@ std::shared_ptr<const QImage> Player::Coloured(const BitmapRecord& r) const {
   if (r.Monochrome) return std::make_shared<QImage>(Monochrome(*r.Image));
   if (r.PaletteIndices) return std::make_shared<QImage>(PaletteColours(*r.Image));
   return r.Image;
+}
+
+// The part of a picture that shows on the target, made at the target's
+// pixels: each pixel the destination covers there (and inside the clip)
+// takes the source pixel the painter's nearest sampling gives it, in the
+// colours of the context. However large the picture, at most the target's
+// pixels are made, paid for first, and a mirrored picture comes out the
+// right way round. False when nothing shows or the budget cannot pay.
+bool Player::ShownPart(const BitmapRecord& r, const QRectF& source, ImageDraw& draw) {
+  const QTransform& t = draw.Transform;
+  const QRectF placed = t.mapRect(source);
+  // The pixels the painter fills with the placed source (from its edges
+  // rounded), within the target.
+  auto edge = [](double v, int limit) {
+    return static_cast<int>(std::clamp(std::floor(v + 0.5), 0.0, static_cast<double>(limit)));
+  };
+  QRect box(QPoint(edge(placed.left(), width_), edge(placed.top(), height_)),
+            QPoint(edge(placed.right(), width_) - 1, edge(placed.bottom(), height_) - 1));
+  if (context_.Clip) box &= context_.Clip->boundingRect();
+  if (box.isEmpty() || !Charge(PlayBudget::ColouringCost(std::int64_t{box.width()} * box.height()))) return false;
+  // The source column of each column of the box, and row of each row: the
+  // pixel under the centre of the target's, where a centre falls on the
+  // edge between two the one before it, as the painter picks; mirrored,
+  // the painter draws the picture turned round, which picks the one after.
+  const QImage& picture = *r.Image;
+  const QTransform back = t.inverted();
+  auto along = [](int from, int count, double scale, double shift, double low, double high) {
+    std::vector<int> at(static_cast<std::size_t>(count));
+    const int first = static_cast<int>(std::floor(low)), last = std::max(first, static_cast<int>(std::ceil(high)) - 1);
+    for (int i = 0; i < count; ++i) {
+      const double u = scale * (from + i + 0.5) + shift;
+      const double picked = scale < 0 ? std::floor(u) : std::ceil(u) - 1;
+      at[static_cast<std::size_t>(i)] = static_cast<int>(std::clamp(picked, double(first), double(last)));
+    }
+    return at;
+  };
+  const QRectF within = source & QRectF(picture.rect());
+  const std::vector<int> columns = along(box.left(), box.width(), back.m11(), back.dx(), within.left(), within.right());
+  const std::vector<int> rows = along(box.top(), box.height(), back.m22(), back.dy(), within.top(), within.bottom());
+  const Recolouring rule = RecolouringOf(r.Monochrome, r.PaletteIndices);
+  const bool recoloured = rule.Rule != Recolouring::Kind::None;
+  // Pixels as the colours they convert to, as Recoloured reads them.
+  const QImage::Format format = recoloured || !picture.hasAlphaChannel() ? QImage::Format_RGB32 : picture.format();
+  const QList<QRgb> table = picture.colorTable();
+  auto part = std::make_shared<QImage>(box.size(), format);
+  if (part->isNull()) return false;
+  for (int y = 0; y < box.height(); ++y) {
+    const uchar* from = picture.constScanLine(rows[static_cast<std::size_t>(y)]);
+    auto* to = reinterpret_cast<QRgb*>(part->scanLine(y));
+    for (int x = 0; x < box.width(); ++x) {
+      const int column = columns[static_cast<std::size_t>(x)];
+      QRgb value = 0;
+      if (picture.format() == QImage::Format_Indexed8) {
+        const uchar index = from[column];
+        value = index < table.size() ? table[index] | 0xFF000000 : 0xFF000000;
+      } else {
+        value = reinterpret_cast<const QRgb*>(from)[column];
+        if (recoloured && picture.hasAlphaChannel()) value = qUnpremultiply(value) | 0xFF000000;
+      }
+      to[x] = recoloured ? rule(value) : value;
+    }
+  }
+  draw.Image = std::move(part);
+  draw.Source = QRectF(draw.Image->rect());
+  draw.Transform = QTransform::fromTranslate(box.left(), box.top());
+  return true;
 }
 
 void Player::Play(const FloodFillRecord& r) {

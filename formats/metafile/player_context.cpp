@@ -292,42 +292,53 @@ QBrush Player::HatchBrush(const Brush& b) const {
   }
 }
 
-// A two-colour pattern: its dark pixels take the text colour, its light
-// ones the background colour.
-QImage Player::Monochrome(const QImage& pattern) const {
-  QImage image = pattern.convertToFormat(QImage::Format_RGB32);
-  const QRgb fore = Colour(context_.TextColour).rgb(), back = Colour(context_.BackgroundColour).rgb();
-  for (int y = 0; y < image.height(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x) row[x] = qGray(row[x]) < 128 ? fore : back;
-  }
-  return image;
-}
-
-// A picture whose colours hold palette indices, in the colours of the
-// selected logical palette, or of the default one while none is selected;
-// an index past the palette, or none, shows black.
-QImage Player::PaletteColours(const QImage& indices) const {
-  QImage image = indices.convertToFormat(QImage::Format_RGB32);
-  const Palette* palette = context_.SelectedPalette;
-  for (int y = 0; y < image.height(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
-      const QRgb value = row[x];
+QRgb Recolouring::operator()(QRgb value) const {
+  switch (Rule) {
+    case Kind::Monochrome: return qGray(value) < 128 ? Fore : Back;
+    case Kind::PaletteIndices: {
       const auto index = static_cast<std::size_t>(qRed(value) | (qGreen(value) << 8));
       TColor colour = clBlack;
       if (qBlue(value) == 0) {
-        if (palette) {
-          if (index < palette->Entries.size()) colour = palette->Entries[index];
+        if (SelectedPalette) {
+          if (index < SelectedPalette->Entries.size()) colour = SelectedPalette->Entries[index];
         } else if (index < kDefaultPalette.size()) {
           colour = kDefaultPalette[index];
         }
       }
-      row[x] = qRgb(RedOf(colour), GreenOf(colour), BlueOf(colour));
+      return qRgb(RedOf(colour), GreenOf(colour), BlueOf(colour));
     }
+    case Kind::None: break;
+  }
+  return value;
+}
+
+Recolouring Player::RecolouringOf(bool monochrome, bool paletteIndices) const {
+  if (monochrome) {
+    return {Recolouring::Kind::Monochrome, Colour(context_.TextColour).rgb(), Colour(context_.BackgroundColour).rgb(),
+            nullptr};
+  }
+  if (paletteIndices) return {Recolouring::Kind::PaletteIndices, 0, 0, context_.SelectedPalette};
+  return {};
+}
+
+// The picture's pixels, as the colours they convert to, made colours by the rule.
+QImage Recoloured(const QImage& picture, const Recolouring& rule) {
+  QImage image = picture.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) row[x] = rule(row[x]);
   }
   return image;
 }
+
+// A two-colour pattern: its dark pixels take the text colour, its light
+// ones the background colour.
+QImage Player::Monochrome(const QImage& pattern) const { return Recoloured(pattern, RecolouringOf(true, false)); }
+
+// A picture whose colours hold palette indices, in the colours of the
+// selected logical palette, or of the default one while none is selected;
+// an index past the palette, or none, shows black.
+QImage Player::PaletteColours(const QImage& indices) const { return Recoloured(indices, RecolouringOf(false, true)); }
 
 ShapeStyle Player::Style(bool withPen, bool withBrush) const {
   ShapeStyle style;

@@ -72,6 +72,20 @@ inline bool Drawable(const QRectF& bounds) {
 
 inline bool AxisAligned(const QTransform& t) { return t.m12() == 0 && t.m21() == 0; }
 
+// What a pixel of a picture shows in the colours of the device context,
+// given the colour it converts to: a two-colour picture's dark pixels take
+// the text colour and its light ones the background colour; palette
+// indices take the colours of the selected palette (or of the default one);
+// other pictures keep their colours.
+struct Recolouring {
+  enum class Kind { None, Monochrome, PaletteIndices };
+  Kind Rule = Kind::None;
+  QRgb Fore = 0, Back = 0;
+  const Palette* SelectedPalette = nullptr;  // none: the default palette
+  QRgb operator()(QRgb value) const;
+};
+QImage Recoloured(const QImage& picture, const Recolouring& rule);
+
 // Plays the records in order onto the output; each family of records has
 // its own file.
 class Player {
@@ -98,6 +112,7 @@ class Player {
   std::optional<QBrush> MakeBrush(const Brush& b) const;
   QBrush HatchBrush(const Brush& b) const;
   QBrush PatternBrush(const Brush& b) const;
+  Recolouring RecolouringOf(bool monochrome, bool paletteIndices) const;
   QImage Monochrome(const QImage& pattern) const;
   QImage PaletteColours(const QImage& indices) const;
   ShapeStyle Style(bool withPen, bool withBrush) const;
@@ -144,6 +159,7 @@ class Player {
   // Bitmaps (player_bitmaps.cpp).
   void Play(const BitmapRecord& r);
   std::shared_ptr<const QImage> Coloured(const BitmapRecord& r) const;
+  bool ShownPart(const BitmapRecord& r, const QRectF& source, ImageDraw& draw);
   void Play(const FloodFillRecord& r);
 
   // Pays for a piece of the player's own work before it is done; false,

@@ -122,7 +122,7 @@ std::shared_ptr<const QImage> ReadRecordBitmap(std::span<const std::uint8_t> inf
       ReadDib(info, bits, bitmap);
     }
     if (bitmap.Empty()) return nullptr;
-    if (kept == Kept::PatternIndices && bitmap.BitsPerPixel() <= 8) return IndexedPicture(bitmap);
+    if ((kept == Kept::PatternIndices || paletteIndices) && bitmap.BitsPerPixel() <= 8) return IndexedPicture(bitmap);
     const bool withAlpha = alpha && bitmap.BitsPerPixel() == 32;
     auto image = std::make_shared<QImage>(bitmap.Width(), bitmap.Height(),
                                           withAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
@@ -147,30 +147,47 @@ std::shared_ptr<const QImage> ReadRecordBitmap(std::span<const std::uint8_t> inf
   }
 }
 
-std::shared_ptr<const QImage> LeaveOut(const QImage& image, std::uint32_t colour) {
-  auto result = std::make_shared<QImage>(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
-  const QRgb leftOut = qRgb(RedOf(colour), GreenOf(colour), BlueOf(colour));
-  for (int y = 0; y < result->height(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(result->scanLine(y));
-    for (int x = 0; x < result->width(); ++x) {
-      if (row[x] == leftOut) row[x] = 0;
-    }
-  }
+namespace {
+
+// The image as premultiplied colours to change: converted in place when
+// image was its only holder, else a copy.
+QImage Blending(std::shared_ptr<const QImage> image) {
+  QImage result = *image;
+  image.reset();
+  result.convertTo(QImage::Format_ARGB32_Premultiplied);
   return result;
 }
 
-std::shared_ptr<const QImage> Masked(const QImage& image, const QImage& mask, QPoint offset) {
-  auto result = std::make_shared<QImage>(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
-  for (int y = 0; y < result->height(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(result->scanLine(y));
+}  // namespace
+
+std::shared_ptr<const QImage> LeaveOut(std::shared_ptr<const QImage> image, std::uint32_t colour) {
+  QImage result = Blending(std::move(image));
+  const QRgb leftOut = qRgb(RedOf(colour), GreenOf(colour), BlueOf(colour));
+  for (int y = 0; y < result.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(result.scanLine(y));
+    for (int x = 0; x < result.width(); ++x) {
+      if (row[x] == leftOut) row[x] = 0;
+    }
+  }
+  return std::make_shared<const QImage>(std::move(result));
+}
+
+std::shared_ptr<const QImage> Masked(std::shared_ptr<const QImage> image, const QImage& mask, QPoint offset) {
+  QImage result = Blending(std::move(image));
+  for (int y = 0; y < result.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(result.scanLine(y));
     const int my = y + offset.y();
-    for (int x = 0; x < result->width(); ++x) {
+    if (my < 0 || my >= mask.height()) {
+      std::fill(row, row + result.width(), QRgb{0});
+      continue;
+    }
+    for (int x = 0; x < result.width(); ++x) {
       const int mx = x + offset.x();
-      const bool shown = mask.rect().contains(mx, my) && qGray(mask.pixel(mx, my)) >= 128;
+      const bool shown = mx >= 0 && mx < mask.width() && qGray(mask.pixel(mx, my)) >= 128;
       if (!shown) row[x] = 0;
     }
   }
-  return result;
+  return std::make_shared<const QImage>(std::move(result));
 }
 
 }  // namespace metafile::detail

@@ -53,9 +53,10 @@ class Budget {
 // With paletteIndices the colour table holds 16-bit indices into the
 // logical palette, kept as PaletteIndexColour colours; an index past the
 // table, or past a table cut short, shows black.
-// A pattern brush's picture of 8 bits or fewer a pixel is kept as its
-// indices and colour table (QImage::Format_Indexed8), a quarter of its
-// colours' memory: the player makes colours only of the part it shows.
+// A pattern brush's picture of 8 bits or fewer a pixel, and any such
+// picture of palette indices, is kept as its indices and colour table
+// (QImage::Format_Indexed8), a quarter of its colours' memory: the player
+// makes colours only of the part it shows.
 enum class Kept { Colours, PatternIndices };
 std::shared_ptr<const QImage> ReadRecordBitmap(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits,
                                                bool alpha, Budget& budget, bool paletteIndices = false,
@@ -103,11 +104,13 @@ inline Brush PatternBrush(std::shared_ptr<const QImage> pattern, bool monochrome
 }
 
 // The image with every pixel of the colour (0x00BBGGRR) made transparent.
-std::shared_ptr<const QImage> LeaveOut(const QImage& image, std::uint32_t colour);
+// An image no one else holds is changed in place, not copied.
+std::shared_ptr<const QImage> LeaveOut(std::shared_ptr<const QImage> image, std::uint32_t colour);
 
 // The image with its pixels left out where the mask, shifted by offset
-// (mask pixel = image pixel + offset), is dark or absent.
-std::shared_ptr<const QImage> Masked(const QImage& image, const QImage& mask, QPoint offset);
+// (mask pixel = image pixel + offset), is dark or absent; in place as
+// LeaveOut.
+std::shared_ptr<const QImage> Masked(std::shared_ptr<const QImage> image, const QImage& mask, QPoint offset);
 
 // Rough memory a list of points takes, for the budget.
 inline std::size_t PointBytes(std::size_t count) { return count * sizeof(QPointF); }
