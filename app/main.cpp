@@ -1,9 +1,11 @@
 // The program's entry: the application object, the main window, the event loop.
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/unit1.h"
+#include "app/window_system.h"
 #include "files/replace_file.h"
 #include "raster/quiet_messages.h"
 #include "widgets/application.h"
@@ -21,15 +23,24 @@ int main(int argc, char** argv) {
   SilenceQtMessages();               // before Qt says anything; the editor's own lines below still go out
   // --help, --version and a command line the editor cannot use are
   // answered before Qt starts, without reaching the window system.
-  const CommandLine command = ReadCommandLine(RawArguments(argc, argv));
+  const QStringList arguments = RawArguments(argc, argv);
+  const CommandLine command = ReadCommandLine(arguments);
   if (command.Ends()) return Answer(command);
   // Qt is given its own options and not the file's name, which it would
   // otherwise read as an option of its own where it begins with "-".
   std::vector<char*> qtArguments{argv[0]};
-  for (const int place : command.QtArguments) qtArguments.push_back(argv[place]);
+  QStringList qtOptions;
+  for (const int place : command.QtArguments) {
+    qtArguments.push_back(argv[place]);
+    qtOptions << arguments[place];
+  }
   int qtArgumentCount = static_cast<int>(qtArguments.size());
   qtArguments.push_back(nullptr);
+  // Without a display, or with one that does not answer, Qt would advise
+  // reinstalling and abort; the editor names what is missing and ends.
+  std::optional<EndIfQtCannotStart> cannotStart(std::in_place, qtOptions);
   TApplication Application(qtArgumentCount, qtArguments.data());
+  cannotStart.reset();
   int result = 0;
   {
     TForm1 window;  // runs FormCreate once every component is made

@@ -65,6 +65,22 @@ inline QString UnknownFailure() { return QStringLiteral("Unknown failure"); }
 inline QString UnknownOption(const QString& option) { return QStringLiteral("Unknown option '%1'.").arg(option); }
 inline QString OnlyOneFile() { return QStringLiteral("Only one file can be opened at a time."); }
 inline QString EmptyFileName() { return QStringLiteral("The file name is empty."); }
+// The window system that Qt could not start on: no display named, one that
+// did not answer, or a platform of Qt's that did not start.
+inline QString NoDisplay() {
+  return QStringLiteral("There is no display to connect to: neither DISPLAY nor WAYLAND_DISPLAY is set.");
+}
+inline QString DisplayNotReached(const QString& platform, const QString& looked) {
+  return platform.isEmpty()
+             ? QStringLiteral("Cannot connect to the display (%1).").arg(looked)
+             : QStringLiteral("Qt's platform '%1' cannot connect to the display (%2).").arg(platform, looked);
+}
+inline QString PlatformNotStarted(const QString& platform) {
+  return QStringLiteral("Qt's platform '%1' could not start.").arg(platform);
+}
+inline QString PlatformNotInstalled(const QString& platform) {
+  return QStringLiteral("Qt's platform '%1' is not installed.").arg(platform);
+}
 // picture-tool's show command given a size that is no positive whole number.
 inline QString SizeNotPositive() { return QStringLiteral("WIDTH and HEIGHT must be positive whole numbers"); }
 

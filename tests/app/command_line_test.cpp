@@ -254,6 +254,53 @@ TEST(CommandLine, TheEditorOutlivesAWritePastTheFileSizeLimit) {
   ASSERT_TRUE(answer.open(QIODevice::ReadOnly));
   EXPECT_EQ(answer.readAll().toStdString(), "graf");
 }
+
+// Where Qt cannot start on the window system the editor names what is
+// missing in one line and ends with status 1, whatever else is on the
+// command line, before Qt would abort it.
+TEST(CommandLine, TheEditorNamesTheMissingDisplay) {
+  QTemporaryDir runtime;
+  ASSERT_TRUE(runtime.isValid());
+  const std::string noDisplay =
+      "grafedit: There is no display to connect to: neither DISPLAY nor WAYLAND_DISPLAY is set.\n";
+  const struct {
+    QStringList arguments;
+    QStringList variables;  // NAME=value beside the system's, which has no display
+    std::string error;
+  } runs[] = {
+      {{}, {}, noDisplay},
+      {{"a.bmp"}, {}, noDisplay},
+      {{"-platform", "xcb", "a.bmp"}, {}, noDisplay},
+      {{"-title", "T"}, {}, noDisplay},
+      {{"-name", "N"}, {}, noDisplay},
+      {{"-icon", "F"}, {}, noDisplay},
+      {{"-visual", "V"}, {}, noDisplay},
+      {{"a.bmp"},
+       {"DISPLAY=:65000"},
+       "grafedit: Cannot connect to the display (DISPLAY is ':65000', WAYLAND_DISPLAY is not set).\n"},
+      {{},
+       {"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=grafedit-nowhere", "XDG_RUNTIME_DIR=" + runtime.path()},
+       "grafedit: Qt's platform 'wayland' cannot connect to the display (DISPLAY is not set, WAYLAND_DISPLAY is "
+       "'grafedit-nowhere').\n"},
+      {{"-platform", "grafedit-nowhere"}, {}, "grafedit: Qt's platform 'grafedit-nowhere' is not installed.\n"},
+  };
+  for (const auto& run : runs) {
+    const std::string label = (run.arguments + run.variables).join(u' ').toStdString();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"})
+      environment.remove(QString::fromLatin1(name));
+    for (const QString& variable : run.variables)
+      environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+    QProcess editor;
+    editor.setProcessEnvironment(environment);
+    editor.start(QStringLiteral(GRAFEDIT_EDITOR), run.arguments);
+    ASSERT_TRUE(editor.waitForFinished(60000)) << label;
+    EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit) << label;
+    EXPECT_EQ(editor.exitCode(), 1) << label;
+    EXPECT_EQ(editor.readAllStandardOutput().toStdString(), "") << label;
+    EXPECT_EQ(editor.readAllStandardError().toStdString(), run.error) << label;
+  }
+}
 #endif
 
 }  // namespace
