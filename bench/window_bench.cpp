@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <fstream>
 #include <string>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 #include "bench/bench_pictures.h"
 #include "bench/workers.h"
@@ -202,5 +204,31 @@ void BM_SavePictureResident(benchmark::State& state) {
   ReportResident(state, growth, side, true);
 }
 BENCHMARK(BM_SavePictureResident)->Arg(4000)->Arg(8192)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Save over an existing file, each way Save may take: replaced by a new file
+// (way 0), the same with an extended attribute copied onto the new file and
+// checked (1), and written in place with a synced backup of the old content
+// beside it, for a file with a second name (2). Arguments: side, way.
+void BM_SaveOverFile(benchmark::State& state) {
+  const auto side = static_cast<std::int32_t>(state.range(0));
+  const auto way = state.range(1);
+  const LargePictureFile file(side);
+  if (!file.Written()) return state.SkipWithError("cannot write the picture file");
+  const std::unique_ptr<TGraphic> graphic = LoadGraphicFromFile(FilePath::FromText(file.Path()));
+  const auto& bitmap = dynamic_cast<const TBitmap&>(*graphic);
+  const QTemporaryDir folder;
+  const QByteArray saved = QFile::encodeName(folder.filePath(QStringLiteral("saved.bmp")));
+  SaveBitmapToFile(bitmap, FilePath(saved));
+  constexpr char kOrigin[] = "https://example.org/saved.bmp";
+  if (way == 1 && ::setxattr(saved.constData(), "user.xdg.origin.url", kOrigin, sizeof kOrigin - 1, 0) != 0) {
+    return state.SkipWithError("no user attributes here");
+  }
+  if (way == 2 && ::link(saved.constData(), (saved + ".other").constData()) != 0) {
+    return state.SkipWithError("no second name here");
+  }
+  for (auto _ : state) SaveBitmapToFile(bitmap, FilePath(saved));
+  state.SetBytesProcessed(state.iterations() * file.Size());
+}
+BENCHMARK(BM_SaveOverFile)->ArgsProduct({{4000}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -100,7 +100,8 @@ FilePath BitmapFileName(const FilePath& chosenName);
 
 // Writes the bitmap as a Windows bitmap file under BitmapFileName(chosenName)
 // and returns that name, as ReplaceFileContents does: a failure leaves an
-// existing file as it was, and a replaced file keeps its mode and owner.
-// Throws EFCreateError "Cannot create file "%s". %s" or EWriteError
-// "Stream write error".
+// existing file as it was, and a replaced file keeps its owner, group,
+// mode, access list and extended attributes. Throws EFCreateError "Cannot
+// create file "%s". %s" or EWriteError "Stream write error" (naming the
+// backup that holds the old content where it could not be put back).
 FilePath SaveBitmapToFile(const TBitmap& bitmap, const FilePath& chosenName);
