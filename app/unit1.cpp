@@ -174,8 +174,11 @@ void MakeDialogs(TForm1& form) {
   form.SavePictureDialog1 = new TSavePictureDialog(&form);
   form.OpenPictureDialog1->FileTypes = PictureDialogFileTypes();
   form.SavePictureDialog1->FileTypes = PictureDialogFileTypes();
-  form.OpenPictureDialog1->Preview = PicturePreview;
-  form.SavePictureDialog1->Preview = PicturePreview;
+  for (TOpenPictureDialog* dialog :
+       {form.OpenPictureDialog1, static_cast<TOpenPictureDialog*>(form.SavePictureDialog1)}) {
+    dialog->Preview = [](const QByteArray& path, QSize box) { return PicturePreview(FilePath(path), box); };
+    dialog->ShownName = [](const QByteArray& name) { return FilePath(name).Shown(); };
+  }
   form.ColorDialog1 = new TColorDialog(&form);
 }
 

@@ -1,9 +1,12 @@
 #include "files/commands.h"
 
+#include <algorithm>
 #include <memory>
 #include <sys/stat.h>
 
 #include "files/picture_files.h"
+#include "formats/bmp_codec.h"
+#include "formats/bmp_preview.h"
 #include "picture/snapshot.h"
 #include "raster/exceptions.h"
 #include "raster/messages.h"
@@ -47,42 +50,104 @@ PreviewedFile& LastPreviewed() {
 void ForgetPreviewed() { LastPreviewed() = PreviewedFile(); }
 }  // namespace
 
-QImage PicturePreview(const QString& fileName, QSize box) {
-  // Large files would make moving through the list slow; they get none.
-  constexpr qint64 kLargestPreviewedFile = 64 << 20;
-  const ShownPathMatch match = FindShownPath(fileName);
-  struct stat status {};
-  if (match.Ambiguous || ::stat(match.Path.Native(), &status) != 0 || !S_ISREG(status.st_mode) ||
-      status.st_size > kLargestPreviewedFile || box.isEmpty()) {
-    return QImage();
-  }
-  PreviewedFile& previewed = LastPreviewed();
-  if (!previewed.Is(match.Path, status)) {
-    ForgetPreviewed();  // one picture at a time is held
-    try {
-      previewed.Graphic = LoadGraphicFromFile(match.Path);
-    } catch (const std::exception&) {
-      return QImage();  // not a picture: no preview, and no message while browsing
-    }
-    previewed.Path = match.Path.Absolute();
-    previewed.Status = status;
-  }
-  const TGraphic* graphic = previewed.Graphic.get();
-  if (!graphic || graphic->Width() <= 0 || graphic->Height() <= 0) return QImage();
-  const QSize shown =
-      QSize(graphic->Width(), graphic->Height()).scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-  if (graphic->Kind() == GraphicKind::Icon) {
-    // An icon is drawn at its own size only: drawn so, then scaled.
-    QImage own(graphic->Width(), graphic->Height(), QImage::Format_RGB32);
-    own.fill(Qt::white);
-    graphic->Draw(own, own.rect(), own.width(), own.height(), true);
-    return own.scaled(shown, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+namespace {
+// The lines the preview area shows where it shows no picture: captions of
+// the editor's own, so in the words of the window's captions.
+QString NoteTooLarge() { return QString::fromUtf8("Файл слишком велик для просмотра"); }
+QString NoteCannotOpen() { return QString::fromUtf8("Файл не открывается"); }
+QString NoteNotReadable() { return QString::fromUtf8("Картинка не читается"); }
+QString NoteNotAPicture() { return QString::fromUtf8("Не файл картинки"); }
+QString NoteEmpty() { return QString::fromUtf8("Пустая картинка"); }
+
+// The graphic drawn into box, as the image area would draw it stretched to
+// the size of the graphic's own scaled into box (an icon at its own size,
+// then scaled).
+QImage Drawn(const TGraphic& graphic, QSize box, QSize own) {
+  const QSize shown = own.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+  if (graphic.Kind() == GraphicKind::Icon) {
+    QImage image(own, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    graphic.Draw(image, image.rect(), image.width(), image.height(), true);
+    return image.scaled(shown, Qt::IgnoreAspectRatio, Qt::FastTransformation);
   }
   QImage image(shown, QImage::Format_RGB32);
   image.fill(Qt::white);
-  graphic->Draw(image, QRect(QPoint(0, 0), shown), shown.width(), shown.height(), true);
+  graphic.Draw(image, QRect(QPoint(0, 0), shown), shown.width(), shown.height(), true);
   return image;
 }
+
+FilePreview Drawn(const TGraphic& graphic, QSize box) {
+  if (graphic.Width() <= 0 || graphic.Height() <= 0) return {QImage(), NoteEmpty()};
+  return {Drawn(graphic, box, QSize(graphic.Width(), graphic.Height())), QString()};
+}
+
+// A file too large to read whole while moving through the list: a bitmap
+// of plain rows gives the rows the preview shows, nothing else does.
+FilePreview LargeFilePreview(const FilePath& fileName, QSize box) {
+  const PictureFileContent content = ReadPictureFile(fileName);
+  if (!content.Rest) return Drawn(*content.Read(), box);  // all read already
+  if (content.Format->Extension != QLatin1String("bmp")) return {QImage(), NoteTooLarge()};
+  const BmpHeader header = ReadBmpHeader(content.Span());
+  const QSize own(header.Width, header.Height);
+  if (own.isEmpty()) return {QImage(), NoteEmpty()};
+  const QSize shown = own.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+  TBitmap rows;
+  if (!ReadBmpPreviewRows(content.Span(), content.Needed, content.Rest, shown.height(), rows)) {
+    return {QImage(), NoteTooLarge()};
+  }
+  // The rows are the picture's as an area of the preview's height shows it.
+  QImage image(shown, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  rows.Draw(image, QRect(QPoint(0, 0), shown), shown.width(), shown.height(), true);
+  return {image, QString()};
+}
+
+bool KnownExtension(const FilePath& fileName) {
+  const QString extension = PictureFileExtension(fileName);
+  const std::vector<PictureFileFormat>& formats = RegisteredPictureFormats();
+  return std::any_of(formats.begin(), formats.end(), [&](const PictureFileFormat& format) {
+    return format.Extension.compare(extension, Qt::CaseInsensitive) == 0;
+  });
+}
+}  // namespace
+
+FilePreview PicturePreview(const FilePath& fileName, QSize box, std::uint64_t largestReadWhole) {
+  struct stat status {};
+  if (box.isEmpty()) return {};
+  if (::stat(fileName.Native(), &status) != 0) return {QImage(), NoteCannotOpen()};
+  if (S_ISDIR(status.st_mode)) return {};  // a folder is entered, not previewed
+  if (!S_ISREG(status.st_mode) || !KnownExtension(fileName)) return {QImage(), NoteNotAPicture()};
+  PreviewedFile& previewed = LastPreviewed();
+  const bool readWhole = static_cast<std::uint64_t>(status.st_size) <= largestReadWhole;
+  if (readWhole && previewed.Is(fileName, status)) return Drawn(*previewed.Graphic, box);
+  ForgetPreviewed();  // one picture at a time is held
+  try {
+    if (!readWhole) return LargeFilePreview(fileName, box);
+    previewed.Graphic = LoadGraphicFromFile(fileName);
+    previewed.Path = fileName.Absolute();
+    previewed.Status = status;
+    return Drawn(*previewed.Graphic, box);
+  } catch (const EFOpenError&) {
+    ForgetPreviewed();
+    return {QImage(), NoteCannotOpen()};
+  } catch (const EOutOfMemory&) {
+    ForgetPreviewed();
+    return {QImage(), NoteTooLarge()};
+  } catch (const std::exception&) {
+    // Not a picture of its kind: said in the area, no message while browsing.
+    ForgetPreviewed();
+    return {QImage(), NoteNotReadable()};
+  }
+}
+
+namespace {
+// The file the dialog's user chose: the bytes of one picked in the list, or
+// what its shown name stands for.
+ShownPathMatch ChosenFile(const TOpenPictureDialog& dialog) {
+  if (!dialog.FileBytes.isEmpty()) return {FilePath(dialog.FileBytes), false};
+  return FindShownPath(dialog.FileName);
+}
+}  // namespace
 
 void OpenPicture(TOpenPictureDialog& dialog, TPicture& picture, TBitmap& snapshot) {
   const bool confirmed = dialog.Execute();
@@ -90,7 +155,7 @@ void OpenPicture(TOpenPictureDialog& dialog, TPicture& picture, TBitmap& snapsho
   ForgetPreviewed();
   if (!confirmed) return;
   const WaitCursor busy;
-  const ShownPathMatch chosen = FindShownPath(dialog.FileName);
+  const ShownPathMatch chosen = ChosenFile(dialog);
   if (chosen.Ambiguous) {
     throw EFOpenError(message::CannotOpenFile(chosen.Path.Absolute().Shown(), message::AmbiguousName()));
   }
@@ -114,7 +179,7 @@ void SavePicture(TSavePictureDialog& dialog, const TPicture& picture, TBitmap& s
   const WaitCursor busy;
   TakeSnapshot(snapshot, picture);
   // The file picked in the list is found first; ".bmp" is added to its bytes.
-  const ShownPathMatch chosen = FindShownPath(dialog.FileName);
+  const ShownPathMatch chosen = ChosenFile(dialog);
   if (chosen.Ambiguous) {
     throw EFCreateError(message::CannotCreateFile(chosen.Path.Absolute().Shown(), message::AmbiguousName()));
   }

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QList>
 #include <QSize>
+#include <cstdint>
 
 #include "files/file_path.h"
 #include "raster/bitmap.h"
@@ -14,8 +15,14 @@
 QList<FileType> PictureDialogFileTypes();
 
 // The picture in a file, fitted into box with its proportions kept, for the
-// dialogs' preview; a null image for anything that is not a readable picture.
-QImage PicturePreview(const QString& fileName, QSize box);
+// dialogs' preview, or a short line saying why there is none (nothing for a
+// folder). A file of up to largestReadWhole bytes is read whole, and kept for
+// an Open of it; of a larger one only a bitmap's rows that the preview shows
+// are read, while anything else is too large to read while moving through
+// the list.
+constexpr std::uint64_t kLargestPreviewReadWhole = std::uint64_t{64} << 20;
+FilePreview PicturePreview(const FilePath& fileName, QSize box,
+                           std::uint64_t largestReadWhole = kLargestPreviewReadWhole);
 
 // Open: the chosen file is loaded into the picture, then a snapshot is taken
 // (which fails for an icon or a metafile, after it is shown).

@@ -15,13 +15,15 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QLocale>
-#include <QMimeDatabase>
-#include <QMimeType>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QShowEvent>
 #include <QTreeView>
 
 #include "raster/qt_colour.h"
+#include "widgets/byte_names_model.h"
+#include "widgets/file_icons.h"
 
 namespace {
 // Qt reads a label's parentheses as patterns; the labels keep their own
@@ -32,75 +34,54 @@ QStringList NameFilters(const QList<FileType>& types) {
   return filters;
 }
 
-// Tells a file's type and icon from its name alone. Qt's own provider reads
-// the start of every file the list shows to judge its type, and does so on
-// the thread that runs the window: a file whose read never returns, such as
-// /proc/kmsg, would stop the window for good. Nothing here opens a file.
-class NameOnlyIconProvider final : public QFileIconProvider {
- public:
-  NameOnlyIconProvider() { setOptions(DontUseCustomDirectoryIcons); }
-
-  using QFileIconProvider::icon;  // the icons by kind, used below
-  QIcon icon(const QFileInfo& info) const override {
-    if (info.isRoot()) return icon(Drive);
-    if (info.isDir()) return icon(Folder);
-    const QMimeType mime = ByName(info);
-    QIcon themed = QIcon::fromTheme(mime.iconName());
-    if (themed.isNull()) themed = QIcon::fromTheme(mime.genericIconName());
-    return themed.isNull() ? icon(File) : themed;
-  }
-  QString type(const QFileInfo& info) const override {
-    if (info.isDir() && !info.isRoot()) return FolderType(info);
-    // Qt names links and the rest without reading them.
-    if (!info.isFile()) return QFileIconProvider::type(info);
-    const QMimeType mime = ByName(info);
-    return mime.comment().isEmpty() ? mime.name() : mime.comment();
-  }
-
- private:
-  // Qt's catalogues of some languages lack its word for a folder; the MIME
-  // database has one in the desktop's language.
-  QString FolderType(const QFileInfo& info) const {
-    const QString word = QFileIconProvider::type(info);
-    const QLocale::Language language = QLocale().language();
-    if (word != QLatin1String("Folder") || language == QLocale::C || language == QLocale::English) return word;
-    const QString comment = QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory")).comment();
-    return comment.isEmpty() ? word : comment;
-  }
-  static QMimeType ByName(const QFileInfo& info) {
-    return QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
-  }
-};
-
-// One for every dialog, living as long as the program: a dialog's file list
-// uses it until the dialog is gone.
-NameOnlyIconProvider& FileIcons() {
-  static NameOnlyIconProvider provider;
-  return provider;
-}
-
 // Qt's own file dialog, with the behaviour a user of the editor expects.
 class PictureFileDialog final : public QFileDialog {
  public:
-  explicit PictureFileDialog(QWidget* owner) : QFileDialog(owner) {
+  PictureFileDialog(QWidget* owner, std::function<QString(const QByteArray&)> shownName) : QFileDialog(owner) {
     setOption(QFileDialog::DontUseNativeDialog, true);
     setOption(QFileDialog::DontConfirmOverwrite, true);
     setIconProvider(&FileIcons());
     // An open dialog also accepts the name of a file that does not exist.
     setFileMode(QFileDialog::AnyFile);
+    // The list shows every entry of its folder, also those whose names Qt
+    // cannot read. Set before the views are looked at: it gives them a new
+    // selection model.
+    names_ = new ByteNamesModel(std::move(shownName), this);
+    setProxyModel(names_);
     // The first dialog starts where the editor was started; Qt would take
     // the folder another dialog of the run showed last.
     setDirectory(QDir::currentPath());
     setViewMode(QFileDialog::Detail);
     nameField_ = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    // Every column of the file list shows its whole text; the name column
-    // takes the rest of the width.
-    if (auto* details = findChild<QTreeView*>(QStringLiteral("treeView"))) {
-      QHeaderView* header = details->header();
+    list_ = findChild<QListView*>(QStringLiteral("listView"));
+    details_ = findChild<QTreeView*>(QStringLiteral("treeView"));
+    // The columns are sized here (FitColumns); the user may still drag them.
+    if (details_) {
+      QHeaderView* header = details_->header();
       header->setStretchLastSection(false);
-      header->setSectionResizeMode(QHeaderView::ResizeToContents);
-      header->setSectionResizeMode(0, QHeaderView::Stretch);
-      header->setMinimumSectionSize(40);
+      header->setSectionResizeMode(QHeaderView::Interactive);
+      header->setMinimumSectionSize(kNarrowestColumn);
+      details_->viewport()->installEventFilter(this);
+    }
+    for (QAbstractItemView* view : Views()) {
+      view->installEventFilter(this);
+      view->viewport()->installEventFilter(this);
+    }
+    if (auto* files = findChild<QFileSystemModel*>()) {
+      connect(files, &QFileSystemModel::rootPathChanged, this, [this] { ShowAddedNames(); });
+      connect(files, &QFileSystemModel::directoryLoaded, this, [this](const QString& folder) {
+        if (QDir(folder) == directory()) ShowAddedNames();
+      });
+    }
+    // Whatever changes what the columns hold sizes them again.
+    connect(names_, &QAbstractItemModel::rowsInserted, this, [this] { FitColumnsSoon(); });
+    connect(names_, &QAbstractItemModel::rowsRemoved, this, [this] { FitColumnsSoon(); });
+    connect(names_, &QAbstractItemModel::modelReset, this, [this] { FitColumnsSoon(); });
+    connect(names_, &QAbstractItemModel::layoutChanged, this, [this] { FitColumnsSoon(); });
+    connect(names_, &QAbstractItemModel::dataChanged, this, [this] { FitColumnsSoon(); });
+    // Picking an added entry names it in the field, as Qt does for its own.
+    if (list_ && list_->selectionModel()) {
+      connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { NamePickedEntry(); });
     }
     resize(760, 440);
     // Qt rewrites the extension of the typed name to match the chosen file
@@ -111,6 +92,17 @@ class PictureFileDialog final : public QFileDialog {
       connect(types, &QComboBox::activated, this, [this] { SetTypedName(nameBeforeTypeChange_); });
     }
   }
+
+  // The patterns the list shows files by; the added entries follow them.
+  void UsePatterns(const QStringList& patterns) {
+    if (auto* files = findChild<QFileSystemModel*>()) files->setNameFilters(patterns);
+    patterns_ = patterns;
+    ShowAddedNames();
+  }
+
+  // After an accepted dialog: the bytes of the file picked in the list, when
+  // its name is not text; empty otherwise.
+  const QByteArray& ChosenBytes() const { return chosenBytes_; }
 
   // Offers the file types with the first one chosen, without touching the
   // typed name.
@@ -130,6 +122,7 @@ class PictureFileDialog final : public QFileDialog {
     if (QCompleter* completer = Completer()) completer->setWidget(nameField_);
     ForgetCompletion();
     QFileDialog::showEvent(event);
+    FitColumnsSoon();
   }
   void hideEvent(QHideEvent* event) override {
     if (QCompleter* completer = Completer()) completer->setWidget(nullptr);  // hides its popup too
@@ -138,6 +131,19 @@ class PictureFileDialog final : public QFileDialog {
 
   void accept() override {
     const QString typed = TypedName().trimmed();
+    chosenBytes_.clear();
+    // An added entry is what the field names while it holds the name the
+    // pick put there.
+    if (!typed.isEmpty() && typed == pickedName_) {
+      bool folder = false;
+      const QModelIndex entry = names_->AddedNamed(typed);
+      if (names_->IsAdded(entry, &folder)) {
+        if (folder) return;  // Qt's list cannot show what it holds
+        chosenBytes_ = entry.data(ByteNamesModel::PathBytesRole).toByteArray();
+        QFileDialog::accept();
+        return;
+      }
+    }
     if (!typed.isEmpty()) {
       // The name field is what the user sees. The list's selection follows
       // the typing and can hold every folder of a typed path: unless it is
@@ -161,7 +167,101 @@ class PictureFileDialog final : public QFileDialog {
     QFileDialog::accept();
   }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (details_ && watched == details_->viewport() && event->type() == QEvent::Resize) FitColumnsSoon();
+    // Qt's answer to activating a row looks the entry up in its own model,
+    // which has no row for an added one: such a row is answered here.
+    for (QAbstractItemView* view : Views()) {
+      QModelIndex row;
+      if (watched == view->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        row = view->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+      } else if (watched == view && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) row = view->currentIndex();
+      }
+      if (!row.isValid() || !names_->IsAdded(row)) continue;
+      bool folder = false;
+      names_->IsAdded(row, &folder);
+      if (!folder) {
+        SetTypedName(row.sibling(row.row(), 0).data().toString());
+        pickedName_ = TypedName();
+        accept();
+      }
+      return true;
+    }
+    return QFileDialog::eventFilter(watched, event);
+  }
+
  private:
+  // The narrowest a column of the list becomes when the names need the room.
+  static constexpr int kNarrowestColumn = 24;
+
+  QList<QAbstractItemView*> Views() const {
+    QList<QAbstractItemView*> views;
+    if (list_) views << list_;
+    if (details_) views << details_;
+    return views;
+  }
+
+  // The entries of the folder shown that Qt's list leaves out.
+  void ShowAddedNames() { names_->ShowFolder(directory().absolutePath(), patterns_); }
+
+  // One sizing for any number of changes: once the events of the moment are
+  // handled.
+  void FitColumnsSoon() {
+    if (fitPending_) return;
+    fitPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          fitPending_ = false;
+          FitColumns();
+        },
+        Qt::QueuedConnection);
+  }
+
+  // Names come first: the name column takes what the names need, up to the
+  // list's width; the other columns share what is left, each in proportion
+  // to what it needs, and take all of it when the names need less.
+  void FitColumns() {
+    if (!details_ || !details_->isVisible()) return;
+    QHeaderView* header = details_->header();
+    const int available = details_->viewport()->width();
+    QList<int> shown, need;
+    for (int column = 0; column < header->count(); ++column) {
+      if (header->isSectionHidden(column)) continue;
+      shown << column;
+      need << std::max(header->sectionSizeHint(column),
+                       static_cast<const QAbstractItemView*>(details_)->sizeHintForColumn(column));
+    }
+    if (shown.isEmpty() || available <= 0) return;
+    const int others = static_cast<int>(shown.size()) - 1;
+    const int name = std::max(kNarrowestColumn, std::min(need[0], available - others * kNarrowestColumn));
+    const int left = std::max(0, available - name);
+    int othersNeed = 0;
+    for (int i = 1; i <= others; ++i) othersNeed += need[i];
+    QList<int> widths{othersNeed <= left ? available - othersNeed : name};
+    for (int i = 1; i <= others; ++i) {
+      const int share = othersNeed <= left ? need[i] : static_cast<int>(qint64{need[i]} * left / othersNeed);
+      widths << std::max(kNarrowestColumn, share);
+    }
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+      if (header->sectionSize(shown[i]) != widths[i]) header->resizeSection(shown[i], widths[i]);
+    }
+  }
+
+  // A pick of one added file in the list names it in the field, unless the
+  // user is typing there.
+  void NamePickedEntry() {
+    const QModelIndexList rows = list_->selectionModel()->selectedRows();
+    bool folder = false;
+    if (rows.size() != 1 || !names_->IsAdded(rows.first(), &folder) || folder) return;
+    if (nameField_ && nameField_->hasFocus()) return;
+    SetTypedName(rows.first().data().toString());
+    pickedName_ = TypedName();
+  }
+
   QCompleter* Completer() const { return nameField_ ? nameField_->completer() : nullptr; }
   // Completion comes back by itself for the last text it was given, when the
   // folder it names has been read; with nothing given it waits for typing.
@@ -178,7 +278,14 @@ class PictureFileDialog final : public QFileDialog {
   }
 
   QLineEdit* nameField_ = nullptr;
+  QListView* list_ = nullptr;
+  QTreeView* details_ = nullptr;
+  ByteNamesModel* names_ = nullptr;
+  QStringList patterns_;
   QString nameBeforeTypeChange_;
+  QString pickedName_;  // the last added entry a pick named in the field
+  QByteArray chosenBytes_;
+  bool fitPending_ = false;
 };
 }  // namespace
 
@@ -186,7 +293,8 @@ TOpenPictureDialog::~TOpenPictureDialog() { delete dialog_.data(); }
 
 QFileDialog* TOpenPictureDialog::Dialog() {
   if (dialog_) return dialog_;
-  auto* dialog = new PictureFileDialog(owner_);
+  auto* dialog = new PictureFileDialog(
+      owner_, [this](const QByteArray& name) { return ShownName ? ShownName(name) : QString::fromUtf8(name); });
   dialog_ = dialog;
   // Qt takes the text in a label's parentheses as the patterns, split at
   // blanks only: "(*.bmp;*.ico)" would match nothing. So the file list is
@@ -198,6 +306,7 @@ QFileDialog* TOpenPictureDialog::Dialog() {
   preview->setObjectName(QStringLiteral("picturePreview"));
   preview->setFixedSize(160, 160);
   preview->setAlignment(Qt::AlignCenter);
+  preview->setWordWrap(true);  // a note of why there is no picture
   preview->setFrameShape(QFrame::StyledPanel);
   if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
     grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
@@ -212,21 +321,25 @@ QFileDialog* TOpenPictureDialog::Dialog() {
   return dialog;
 }
 
-QString TOpenPictureDialog::SelectedFile() const {
+QByteArray TOpenPictureDialog::SelectedFile() const {
   auto* list = dialog_ ? dialog_->findChild<QListView*>(QStringLiteral("listView")) : nullptr;
   if (!list || !list->selectionModel()) return {};
   const QModelIndexList rows = list->selectionModel()->selectedRows();
   if (rows.size() != 1) return {};
-  const QString path = rows.first().data(QFileSystemModel::FilePathRole).toString();
-  return QFileInfo(path).isFile() ? path : QString();
+  return rows.first().data(ByteNamesModel::PathBytesRole).toByteArray();
 }
 
 void TOpenPictureDialog::ShowPreview() {
   auto* preview = dialog_ ? dialog_->findChild<QLabel*>(QStringLiteral("picturePreview")) : nullptr;
   if (!preview) return;
-  const QString path = SelectedFile();
-  const QImage image = Preview && !path.isEmpty() ? Preview(path, preview->size() - QSize(4, 4)) : QImage();
-  preview->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+  const QByteArray path = SelectedFile();
+  const FilePreview shown = Preview && !path.isEmpty() ? Preview(path, preview->size() - QSize(4, 4)) : FilePreview();
+  if (shown.Picture.isNull()) {
+    preview->clear();  // setText keeps a picture while the text stays the same
+    preview->setText(shown.Note);
+  } else {
+    preview->setPixmap(QPixmap::fromImage(shown.Picture));
+  }
 }
 
 namespace {
@@ -246,9 +359,8 @@ PictureFolder* SharedFolder(QWidget* owner) {
 }  // namespace
 
 void TOpenPictureDialog::UsePatterns(QFileDialog& dialog, const QString& label) const {
-  auto* model = dialog.findChild<QFileSystemModel*>();
   for (const FileType& type : FileTypes) {
-    if (type.Label == label && model) model->setNameFilters(type.Patterns);
+    if (type.Label == label) static_cast<PictureFileDialog&>(dialog).UsePatterns(type.Patterns);
   }
 }
 
@@ -270,6 +382,7 @@ bool TOpenPictureDialog::Execute() {
   const KeyboardBack keyboardBack(owner_);
   if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return false;
   FileName = dialog->selectedFiles().first();
+  FileBytes = dialog->ChosenBytes();
   // The next dialog, of either kind, starts in the folder of the file chosen,
   // also when its path was typed in full.
   const QString chosenFolder = QFileInfo(FileName).absolutePath();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QFileDialog>
+#include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QPointer>
@@ -34,6 +35,13 @@ struct FileType {
   QStringList Patterns;  // matched, e.g. {"*.bmp"}
 };
 
+// What the preview beside a file list shows for the selected file: its
+// picture, or a short line saying why there is none.
+struct FilePreview {
+  QImage Picture;
+  QString Note;  // shown where Picture is null; empty: the area stays blank
+};
+
 // The system's open-file dialog with a preview of the selected picture. One
 // dialog object serves every Execute of the component. The picture dialogs
 // of one owner window start where the last Open or Save through any of them
@@ -47,9 +55,16 @@ class TOpenPictureDialog {
 
   QList<FileType> FileTypes;
   QString FileName;  // after a confirmed Execute: the chosen file's full path
-  // Makes the preview of the selected file, fitted into the given size; a
-  // null image shows none.
-  std::function<QImage(const QString& fileName, QSize box)> Preview;
+  // After a confirmed Execute of a file picked in the list whose name is not
+  // text (not valid UTF-8): its full path as the system's bytes, which
+  // FileName shows as ShownName shows them. Empty otherwise.
+  QByteArray FileBytes;
+  // The text a file name's bytes are shown as in the list; without it, Qt's
+  // reading of them.
+  std::function<QString(const QByteArray& name)> ShownName;
+  // Makes the preview of the selected file (its full path as bytes), fitted
+  // into the given size.
+  std::function<FilePreview(const QByteArray& path, QSize box)> Preview;
   // Shows the dialog; true when the user confirmed a file name.
   bool Execute();
   // The next dialog, of either kind, starts in the folder of a file named
@@ -66,7 +81,7 @@ class TOpenPictureDialog {
  private:
   bool save_;
   void UsePatterns(QFileDialog& dialog, const QString& label) const;
-  QString SelectedFile() const;  // the one file selected in the list, if any
+  QByteArray SelectedFile() const;  // the one entry selected in the list, if any
   void ShowPreview();
   QPointer<QFileDialog> dialog_;  // the owner's child: it may go with the owner first
 };

@@ -18,29 +18,10 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "tests/support/own_process.h"
 #include "tests/support/window_fixture.h"
 
 namespace {
-
-// Runs the disabled test `name` of this program with `environment` added,
-// in the language that `environment` gives; its standard output, or a
-// failure.
-QString RunInOwnProcess(const QString& name, const QProcessEnvironment& environment) {
-  QProcess child;
-  QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
-  for (const char* language : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG", "GRAFEDIT_TEST_LOCALE"}) {
-    all.remove(language);
-  }
-  all.insert(environment);
-  child.setProcessEnvironment(all);
-  child.start(QCoreApplication::applicationFilePath(), {"--gtest_also_run_disabled_tests", "--gtest_filter=" + name});
-  const bool ended = child.waitForFinished(120000);
-  if (!ended) child.kill();
-  const QString output = QString::fromUtf8(child.readAllStandardOutput());
-  EXPECT_TRUE(ended) << "the run did not end";
-  EXPECT_EQ(child.exitCode(), 0) << output.toStdString() << child.readAllStandardError().toStdString();
-  return output;
-}
 
 // Every file and folder under `root`, with its size and time of change, one
 // a line.

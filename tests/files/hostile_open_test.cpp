@@ -266,8 +266,9 @@ TEST_F(HostileOpenTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
     ASSERT_TRUE(opened) << "Open still waits after 5 s";
     EXPECT_EQ(opened->Message, QStringLiteral("Cannot open file \"%1\". %2").arg(path, QString::fromUtf8(c.reason)));
 
-    const std::optional<bool> previewed = FinishedWithin<bool>(
-        std::chrono::seconds(5), [path] { return PicturePreview(path, QSize(100, 100)).isNull(); });
+    const std::optional<bool> previewed = FinishedWithin<bool>(std::chrono::seconds(5), [path] {
+      return PicturePreview(FilePath::FromText(path), QSize(100, 100)).Picture.isNull();
+    });
     ASSERT_TRUE(previewed) << "the preview still waits after 5 s";
     EXPECT_TRUE(*previewed) << "a preview was shown";
 
