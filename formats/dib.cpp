@@ -227,8 +227,13 @@ PixelStore ReadPlainRows(std::span<const std::uint8_t> bits, const DibHeader& he
 // edge, so nothing is written outside them. A run past the row's end is cut
 // there, as some encoders write them; a literal or a delta that leaves the
 // picture comes only from a broken stream, which is reported. Pixels the
-// stream never reaches keep colour index 0.
-bool DecodeRunLength(std::span<const std::uint8_t> data, const DibHeader& header, std::uint8_t* rows) {
+// stream never reaches keep colour index 0. Each pixel is written once at
+// most, so its index is checked against the colour table as it is written.
+struct RunLengthDecoded {
+  bool Overran = false;    // a literal or a delta left the picture
+  bool PastTable = false;  // a pixel written names an entry past the table
+};
+RunLengthDecoded DecodeRunLength(std::span<const std::uint8_t> data, const DibHeader& header, std::uint8_t* rows) {
   const std::int64_t width = header.Width, height = header.Height;
   const std::size_t stride = header.Stride();
   const bool fourBits = header.Compression == BmpCompression::Rle4;
@@ -245,7 +250,10 @@ bool DecodeRunLength(std::span<const std::uint8_t> data, const DibHeader& header
   };
   const std::size_t n = data.size();
   std::size_t i = 0;
-  bool overran = false;
+  RunLengthDecoded decoded;
+  bool& overran = decoded.Overran;
+  const std::size_t entries = header.TableEntries;
+  bool& pastTable = decoded.PastTable;
   while (i + 1 < n && y < height) {
     const std::uint32_t count = data[i], value = data[i + 1];
     i += 2;
@@ -253,8 +261,11 @@ bool DecodeRunLength(std::span<const std::uint8_t> data, const DibHeader& header
       const std::int64_t end = std::min<std::int64_t>(x + count, width);
       if (!fourBits) {
         if (x < end) std::memset(row + x, static_cast<int>(value), static_cast<std::size_t>(end - x));
+        pastTable |= x < end && value >= entries;
       } else {
         for (std::int64_t c = x; c < end; ++c) put4(c, ((c - x) & 1) ? (value & 0xF) : (value >> 4));
+        pastTable |= x < end && (value >> 4) >= entries;
+        pastTable |= x + 1 < end && (value & 0xF) >= entries;
       }
       x += count;
       continue;
@@ -265,9 +276,9 @@ bool DecodeRunLength(std::span<const std::uint8_t> data, const DibHeader& header
         moveDown(1);
         break;
       case 1:  // end of bitmap
-        return overran;
+        return decoded;
       case 2:  // delta: right and down
-        if (i + 2 > n) return overran;
+        if (i + 2 > n) return decoded;
         x += data[i];
         overran |= x > width || y + data[i + 1] >= height;
         moveDown(data[i + 1]);
@@ -283,11 +294,14 @@ bool DecodeRunLength(std::span<const std::uint8_t> data, const DibHeader& header
         overran |= x + static_cast<std::int64_t>(value) > width;
         if (!fourBits) {
           if (x < end) std::memcpy(row + x, literal, static_cast<std::size_t>(end - x));
+          for (std::int64_t c = x; c < end; ++c) pastTable |= literal[c - x] >= entries;
         } else {
           for (std::int64_t c = x; c < end; ++c) {
             const std::int64_t k = c - x;
             const std::uint8_t b = literal[k >> 1];
-            put4(c, (k & 1) ? (b & 0xF) : (b >> 4));
+            const std::uint32_t index = (k & 1) ? (b & 0xF) : (b >> 4);
+            put4(c, index);
+            pastTable |= index >= entries;
           }
         }
         x += value;
@@ -296,7 +310,7 @@ bool DecodeRunLength(std::span<const std::uint8_t> data, const DibHeader& header
       }
     }
   }
-  return overran;
+  return decoded;
 }
 
 // Whether any pixel of the rows names an entry past the colour table; the
@@ -319,6 +333,14 @@ bool UsesIndexPastTable(const PixelStore& rows, const DibHeader& header) {
     }
   });
   return std::find(found.begin(), found.end(), 1) != found.end();
+}
+
+// The bitmap made of the rows, in the header's layout.
+void ResetDibPixels(const DibHeader& header, std::span<const std::uint8_t> info, PixelStore rows, TBitmap& bitmap) {
+  const int depth = header.BitsPerPixel;
+  PixelLayout layout = depth <= 8 ? PixelLayout::Indexed(depth, ReadColourTable(info, header))
+                                  : PixelLayout::BitFields(depth, header.Masks);
+  bitmap.Reset(header.Width, header.Height, std::move(layout), std::move(rows));
 }
 
 }  // namespace
@@ -374,30 +396,35 @@ CheckedDib CheckDib(const DibHeader& header, std::uint64_t bitsBytes) {
 void ReadDibPixels(const CheckedDib& dib, std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits,
                    TBitmap& bitmap) {
   const DibHeader& header = dib.Header;
+  if (!header.IsRunLength()) {
+    PixelStore rows;
+    try {
+      rows = ReadPlainRows(bits, header);
+    } catch (const std::bad_alloc&) {
+      Fail(ReadReason::DibNoMemoryForRows);
+    }
+    return SetDibPixels(dib, info, std::move(rows), bitmap);
+  }
+  // The picture's pages cost memory only as the stream writes them: a
+  // stream that ends early costs what it holds.
   PixelStore rows;
   try {
-    if (header.IsRunLength()) {
-      rows = ZeroPixels(header.Stride() * static_cast<std::size_t>(header.Height));
-      if (DecodeRunLength(bits.first(static_cast<std::size_t>(dib.PixelBytes)), header, rows.data())) {
-        Fail(ReadReason::DibRunLengthOutside);
-      }
-    } else {
-      rows = ReadPlainRows(bits, header);
-    }
+    rows = ZeroPixels(header.Stride() * static_cast<std::size_t>(header.Height));
   } catch (const std::bad_alloc&) {
     Fail(ReadReason::DibNoMemoryForRows);
   }
-  SetDibPixels(dib, info, std::move(rows), bitmap);
+  const RunLengthDecoded decoded =
+      DecodeRunLength(bits.first(static_cast<std::size_t>(dib.PixelBytes)), header, rows.data());
+  if (decoded.Overran) Fail(ReadReason::DibRunLengthOutside);
+  // Pixels the stream never wrote are index 0, past an empty table.
+  if (decoded.PastTable || header.TableEntries == 0) Fail(ReadReason::DibIndexPastTable);
+  ResetDibPixels(header, info, std::move(rows), bitmap);
 }
 
 void SetDibPixels(const CheckedDib& dib, std::span<const std::uint8_t> info, PixelStore rows, TBitmap& bitmap) {
-  const DibHeader& header = dib.Header;
-  const int depth = header.BitsPerPixel;
-  PixelLayout layout = depth <= 8 ? PixelLayout::Indexed(depth, ReadColourTable(info, header))
-                                  : PixelLayout::BitFields(depth, header.Masks);
   // An index past the table names no colour: the bitmap is broken.
-  if (depth <= 8 && UsesIndexPastTable(rows, header)) Fail(ReadReason::DibIndexPastTable);
-  bitmap.Reset(header.Width, header.Height, std::move(layout), std::move(rows));
+  if (dib.Header.BitsPerPixel <= 8 && UsesIndexPastTable(rows, dib.Header)) Fail(ReadReason::DibIndexPastTable);
+  ResetDibPixels(dib.Header, info, std::move(rows), bitmap);
 }
 
 DibHeader ReadDib(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits, TBitmap& bitmap) {

@@ -276,6 +276,10 @@ std::uint8_t* const* TBitmap::RowTable() {
 }
 
 PixelStore ZeroPixels(std::size_t n) {
+  if (!kStoresOnHeap && n > kLargeStoreBytes) {
+    const ZeroedLargeStores zeroed;
+    return PixelStore(n);
+  }
   PixelStore pixels(n);
   if (n > 0) std::memset(pixels.data(), 0, n);
   return pixels;

@@ -67,7 +67,8 @@ struct UninitialisedAllocator : std::allocator<T> {
 using PixelStore = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
 
 // A store of n zero bytes. Use it rather than the vector's own filling,
-// which for this allocator goes byte by byte.
+// which for this allocator goes byte by byte. A large one is a new mapping
+// whose pages cost memory only as they are written.
 PixelStore ZeroPixels(std::size_t n);
 
 // One block of rows, which bitmaps holding the same pixels share.

@@ -91,10 +91,19 @@ KeptStore& Kept() {
   return *kept;
 }
 
+thread_local int zeroedStores = 0;  // this thread's ZeroedLargeStores
+
 }  // namespace
+
+ZeroedLargeStores::ZeroedLargeStores() { ++zeroedStores; }
+ZeroedLargeStores::~ZeroedLargeStores() { --zeroedStores; }
 
 void* AllocateLargeStore(std::size_t bytes) {
   const std::size_t size = MappedSize(bytes);
+  if (zeroedStores > 0) {
+    ReleaseKeptStore();
+    return MapAligned(size);
+  }
   void* store = Kept().Take(size);
   if (!store) store = MapAligned(size);
   MarkUnwritten(store, bytes);

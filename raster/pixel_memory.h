@@ -63,6 +63,17 @@ constexpr std::size_t kLargeStoreBytes = std::size_t{4} << 20;
 // size, otherwise a new mapping (the kept store is given back first, so
 // that keeping it never raises the peak). Throws std::bad_alloc.
 void* AllocateLargeStore(std::size_t bytes);
+// While one lives, the large stores this thread takes are new mappings,
+// which the system gives zeroed and whose pages cost memory only once
+// written: for a store most of which may stay zero. The kept store, which
+// would have to be written whole, is given back instead.
+class ZeroedLargeStores {
+ public:
+  ZeroedLargeStores();
+  ~ZeroedLargeStores();
+  ZeroedLargeStores(const ZeroedLargeStores&) = delete;
+  ZeroedLargeStores& operator=(const ZeroedLargeStores&) = delete;
+};
 // Gives back what AllocateLargeStore gave for as many bytes: kept for the
 // next store of its size, its pages free for the system to take meanwhile.
 void FreeLargeStore(void* memory, std::size_t bytes) noexcept;

@@ -323,6 +323,46 @@ TEST(BmpRead, RunLengthStreamsWithRunsLiteralsAndDeltas) {
   }
 }
 
+// A run-length picture is broken by an index past its colour table only
+// where the stream writes one: a run cut at the row's end writes nothing
+// there, a 4-bit run of one pixel only its first nibble; the pixels the
+// stream skips are index 0, past a table of no entries.
+TEST(BmpRead, RunLengthIndicesAreJudgedWhereWritten) {
+  auto twoColours = [](std::uint16_t bits, Bytes stream) {
+    BmpBuilder b = RunLength(bits, std::move(stream));
+    b.palette = {kRed, kGreen};
+    b.coloursUsed = 2;
+    return b;
+  };
+  BmpBuilder noTable = RunLength(8, {0, 1});
+  noTable.pixelOffset = 14 + 40;  // the rows start where the table would
+  const struct {
+    const char* name;
+    BmpBuilder builder;
+    bool broken;
+  } cases[] = {
+      {"8 bits: a run of index 2", twoColours(8, {2, 2, 0, 1}), true},
+      {"8 bits: a run of index 2 past the row's end", twoColours(8, {4, 1, 3, 2, 0, 1}), false},
+      {"8 bits: a literal naming index 3", twoColours(8, {0, 3, 1, 0, 3, 0, 0, 1}), true},
+      {"4 bits: a run of one pixel, its second nibble 3", twoColours(4, {1, 0x13, 0, 1}), false},
+      {"4 bits: a run of two pixels, the second 3", twoColours(4, {2, 0x13, 0, 1}), true},
+      {"4 bits: a literal naming index 2", twoColours(4, {0, 3, 0x10, 0x20, 0, 1}), true},
+      {"skipped pixels, a full table", RunLength(8, {0, 2, 3, 2, 0, 1}), false},
+      {"skipped pixels, no table", noTable, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBitmap bitmap;
+    try {
+      ReadBmp(c.builder.Build(), bitmap);
+      EXPECT_FALSE(c.broken);
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_TRUE(c.broken);
+      ExpectReason(e, ReadReason::DibIndexPastTable);
+    }
+  }
+}
+
 TEST(BmpRead, ZeroBytesMakeAnEmptyBitmap) {
   TBitmap bitmap(5, 5);
   ReadBmp(Bytes{}, bitmap);
