@@ -1,5 +1,6 @@
 #include "formats/read_failure.h"
 
+#include "raster/bitmap.h"
 #include "raster/messages.h"
 
 namespace {
@@ -43,7 +44,14 @@ void ThrowEditorFailure(const ReadFailure& failure, PictureKind kind, std::int64
   const ReadReason reason = failure.Reason;
   switch (failure.Fault) {
     case ReadFault::EndsEarly: throw ReasonedFailure<EReadError>(message::StreamReadError(), reason);
-    case ReadFault::TooLarge: throw ReasonedFailure<EOutOfMemory>(message::PictureTooLarge(width, height), reason);
+    case ReadFault::TooLarge:
+      // The header's size is refused by the editor's own limit before any
+      // memory is asked for; every other reason of the kind is memory that
+      // could not be had.
+      if (reason == ReadReason::DibBeyondSizeCap) {
+        throw ReasonedFailure<EOutOfMemory>(SizeCapMessage(width, height), reason);
+      }
+      throw ReasonedFailure<EOutOfMemory>(message::PictureTooLarge(width, height), reason);
     case ReadFault::NotValid: break;
   }
   switch (kind) {

@@ -148,7 +148,7 @@ enum class PictureKind { Bitmap, Icon, Metafile };
 // Throws the editor's exception for a failure, its reason kept: EInvalidGraphic
 // "Bitmap image is not valid" (or the icon's, the metafile's), EReadError
 // "Stream read error", EOutOfMemory "Not enough memory for a picture of width
-// x height pixels".
+// x height pixels", or the size cap's message for a picture beyond it.
 [[noreturn]] void ThrowEditorFailure(const ReadFailure& failure, PictureKind kind, std::int64_t width = 0,
                                      std::int64_t height = 0);
 // The same for a reason with its own fault.

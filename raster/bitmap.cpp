@@ -17,12 +17,16 @@ void ThrowPictureTooLarge(std::int64_t width, std::int64_t height) {
   throw EOutOfMemory(message::PictureTooLarge(width, height));
 }
 
+QString SizeCapMessage(std::int64_t width, std::int64_t height) {
+  return message::PictureBeyondSizeCap(width, height, kMaxBitmapBytes);
+}
+
 void CheckBitmapSize(std::int64_t width, std::int64_t height, int bitsPerPixel) {
   if (width < 0 || height < 0) throw EOutOfMemory(message::NegativePictureSize());
   const std::int64_t stride = ((width * bitsPerPixel + 31) / 32) * 4;
   // Checked in steps so that the product cannot overflow.
   if (width > kMaxBitmapBytes || height > kMaxBitmapBytes || (height > 0 && stride > kMaxBitmapBytes / height)) {
-    ThrowPictureTooLarge(width, height);
+    throw EOutOfMemory(SizeCapMessage(width, height));
   }
 }
 

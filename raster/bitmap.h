@@ -11,6 +11,7 @@
 // and never copies.
 #pragma once
 
+#include <QString>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -83,7 +84,8 @@ struct PixelBlock;
 constexpr std::size_t kPixelBlockBytes = std::size_t{64} << 10;
 
 // Bitmaps larger than this many bytes are refused with EOutOfMemory, so that
-// a file header, a rotation or a resize cannot exhaust the machine's memory.
+// a file header, a rotation or a resize cannot exhaust the machine's memory;
+// the message names the limit, not the memory.
 constexpr std::int64_t kMaxBitmapBytes = std::int64_t{1} << 30;
 
 // What a bitmap read from a file needs so that saving writes it back alike.
@@ -222,7 +224,10 @@ class TBitmap final : public TGraphic {
   FileTraits traits_;
 };
 
-// Throws EOutOfMemory when a bitmap of this size and depth is too large.
+// Throws EOutOfMemory when a bitmap of this size and depth is beyond
+// kMaxBitmapBytes, with the message of SizeCapMessage.
 void CheckBitmapSize(std::int64_t width, std::int64_t height, int bitsPerPixel);
-// The failure of a picture that cannot be held.
+// What the user is told of a picture beyond kMaxBitmapBytes.
+QString SizeCapMessage(std::int64_t width, std::int64_t height);
+// The failure of a picture whose memory could not be had.
 [[noreturn]] void ThrowPictureTooLarge(std::int64_t width, std::int64_t height);

@@ -13,9 +13,17 @@ inline QString StreamReadError() { return QStringLiteral("Stream read error"); }
 inline QString BitmapNotValid() { return QStringLiteral("Bitmap image is not valid"); }
 inline QString IconNotValid() { return QStringLiteral("Icon image is not valid"); }
 inline QString MetafileNotValid() { return QStringLiteral("Metafile is not valid"); }
-// A picture larger than a bitmap may be.
+// A picture whose memory could not be had.
 inline QString PictureTooLarge(std::int64_t width, std::int64_t height) {
   return QStringLiteral("Not enough memory for a picture of %1 x %2 pixels").arg(width).arg(height);
+}
+// A picture beyond the editor's own limit on a picture's bytes, however much
+// memory is free: no memory was asked for.
+inline QString PictureBeyondSizeCap(std::int64_t width, std::int64_t height, std::int64_t capBytes) {
+  return QStringLiteral("A picture of %1 x %2 pixels is larger than the editor's limit of %3 GiB")
+      .arg(width)
+      .arg(height)
+      .arg(QString::number(static_cast<double>(capBytes) / double(std::int64_t{1} << 30), 'g', 3));
 }
 inline QString NegativePictureSize() { return QStringLiteral("A picture cannot have a negative size"); }
 // A file too large to hold in memory while it is read.

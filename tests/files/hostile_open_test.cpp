@@ -170,7 +170,7 @@ TEST_F(HostileOpenTest, HugeFilesAreJudgedByTheirFirstBytes) {
       {"huge-rows.bmp",
        hugeRows,
        3 * kGigabyte,
-       "Not enough memory for a picture of 20000 x 20000 pixels",
+       "A picture of 20000 x 20000 pixels is larger than the editor's limit of 1 GiB",
        "DibBeyondSizeCap",
        {}},
       {"huge-stream.bmp",

@@ -112,7 +112,8 @@ TEST(BmpCorpus, SuiteBadFilesFailWithAnEditorsMessage) {
     EXPECT_EQ(outcome, Outcome::Failed);
     EXPECT_TRUE(message == QStringLiteral("Bitmap image is not valid") ||
                 message == QStringLiteral("Stream read error") ||
-                message.startsWith(QStringLiteral("Not enough memory")))
+                message.startsWith(QStringLiteral("Not enough memory")) ||
+                message.endsWith(QStringLiteral("larger than the editor's limit of 1 GiB")))
         << message.toStdString();
   }
 }

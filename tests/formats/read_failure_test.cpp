@@ -30,7 +30,10 @@ TEST(ReadFailure, EachFaultBecomesTheEditorsExceptionForTheKind) {
       {ReadFailure{ReadReason::EmfHeader}, PictureKind::Metafile, "Metafile is not valid", Is<EInvalidGraphic>},
       {ReadFailure{ReadReason::DibRowsCut}, PictureKind::Bitmap, "Stream read error", Is<EReadError>},
       {ReadFailure{ReadReason::IconDirectoryCut}, PictureKind::Icon, "Stream read error", Is<EReadError>},
+      // The editor's own limit says so; memory that could not be had says that.
       {ReadFailure{ReadReason::DibBeyondSizeCap}, PictureKind::Icon,
+       "A picture of 70000 x 3 pixels is larger than the editor's limit of 1 GiB", Is<EOutOfMemory>},
+      {ReadFailure{ReadReason::DibNoMemoryForRows}, PictureKind::Bitmap,
        "Not enough memory for a picture of 70000 x 3 pixels", Is<EOutOfMemory>},
       // A fault taken as another keeps its reason: an icon's image cut short.
       {ReadFailure{ReadFault::NotValid, ReadReason::DibRowsCut}, PictureKind::Icon, "Icon image is not valid",

@@ -3,7 +3,12 @@
 // definition, and the failures.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <cstdint>
 #include <limits>
 #include <sstream>
@@ -440,8 +445,9 @@ TEST(RotateBitmap, TallThinPictureTakesAQuarterTurn) {
   }
 }
 
-// 1 x 100000 at 45 degrees needs about 70711 x 70711 pixels, beyond the
-// largest picture: a clear failure, and the picture as the conversion left it.
+// 1 x 100000 at 45 degrees needs 70712 x 70711 pixels, beyond the largest
+// picture: a failure that names the limit, whatever memory is free, and the
+// picture as the conversion left it.
 TEST(RotateBitmap, TooLargeAResultFailsAndKeepsThePicture) {
   TBitmap b;
   MakeLabelled(b, 1, 100000);
@@ -451,11 +457,58 @@ TEST(RotateBitmap, TooLargeAResultFailsAndKeepsThePicture) {
     RotateBitmap(b, kMargin, 45);
     FAIL() << "no failure";
   } catch (const EOutOfMemory& e) {
-    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Not enough memory"))) << e.what();
+    EXPECT_EQ(e.Message(),
+              QStringLiteral("A picture of 70712 x 70711 pixels is larger than the editor's limit of 1 GiB"));
   }
   EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf24bit);
   EXPECT_EQ(b.Canvas().Brush.Color, kOtherBrush);
   EXPECT_EQ(Difference(PixelsOf(before), PixelsOf(b)), "");
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The bytes of address space the process holds now.
+std::uint64_t AddressSpaceInUse() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    std::uint64_t kilobytes = 0;
+    if (key == "VmSize:" && status >> kilobytes) return kilobytes * 1024;
+  }
+  return 0;
+}
+
+// Turns a 4000 x 4000 picture by 45 degrees with room for 32 MiB more
+// address space, too little for the 93 MiB result; ends the process with
+// status 0 and the failure's message on standard error when it fails with
+// EOutOfMemory.
+[[noreturn]] void RotateWithoutRoom() {
+  TBitmap b;
+  MakeLabelled(b, 4000, 4000);
+  b.SetPixelFormat(TPixelFormat::pf24bit);  // the workers and the picture first
+  ReleaseKeptStore();                       // the 32-bit store, kept for the next of its size
+  const std::uint64_t inUse = AddressSpaceInUse();
+  const rlimit limit{inUse + (std::uint64_t{32} << 20), RLIM_INFINITY};
+  if (inUse == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+  try {
+    RotateBitmap(b, kMargin, 45);
+  } catch (const EOutOfMemory& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    std::_Exit(0);
+  }
+  std::_Exit(1);
+}
+#endif
+
+// Memory that cannot be had for a result within the limit is what the user
+// is told of then: the system refused the store, not the editor's limit.
+TEST(RotateBitmapDeathTest, ResultWithinTheLimitWithoutMemoryForItSaysSo) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's own mappings need more address space than the limit leaves";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RotateWithoutRoom(), ::testing::ExitedWithCode(0),
+              "Not enough memory for a picture of 5656 x 5657 pixels");
+#endif
 }
 
 TEST(RotateBitmap, NonFiniteAngleIsRefusedBeforeAnyChange) {
