@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QRect>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QShowEvent>
 #include <iterator>
 
@@ -167,6 +168,15 @@ void MakeMenu(TForm1& form) {
   form.MSave = form.N1->addAction(QString::fromUtf8("Сохранить"));
   form.N2 = form.MainMenu1->addMenu(QString::fromUtf8("Правка"));
   form.Undo = form.N2->addAction(QString::fromUtf8("Отмена"));
+  // A menu is a window of its own and takes no font from the window: its
+  // entries would be drawn in the desktop's menu font, larger than the bar's
+  // captions. Both are drawn in the bar's.
+  for (QMenu* menu : {form.N1, form.N2}) menu->setFont(form.MainMenu1->font());
+  // F10 opens the first menu, as in the desktop's other programs; the arrow
+  // keys then move through the entries and the menus.
+  auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), &form);
+  QObject::connect(f10, &QShortcut::activated, form.MainMenu1,
+                   [bar = form.MainMenu1, first = form.N1] { bar->setActiveAction(first->menuAction()); });
 }
 
 void MakeDialogs(TForm1& form) {
