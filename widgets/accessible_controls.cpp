@@ -2,10 +2,12 @@
 
 #include <QAccessibleWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QVector>
 
 #include "raster/bitmap.h"
+#include "widgets/application.h"
 #include "widgets/color_grid.h"
 #include "widgets/controls.h"
 #include "widgets/image.h"
@@ -15,12 +17,16 @@ namespace {
 // A press asked for by assistive technology runs once its call has
 // returned, as Qt's own buttons do it: a press that opens a modal dialog
 // would otherwise hold the screen reader's call until the dialog closed.
+// While a modal dialog or box holds back the window of `control`, the
+// press is refused, as the pointer's are: when it is asked for, and when
+// it would run, since a press just before it may have opened one.
 template <class Object, class Press>
-void PressLater(Object* object, Press press) {
+void PressLater(QWidget* control, Object* object, Press press) {
+  if (TApplication::HeldBackByModal(control)) return;
   QMetaObject::invokeMethod(
       object,
-      [guard = QPointer<Object>(object), press] {
-        if (guard) press(guard.data());
+      [control = QPointer<QWidget>(control), guard = QPointer<Object>(object), press] {
+        if (control && guard && !TApplication::HeldBackByModal(control)) press(guard.data());
       },
       Qt::QueuedConnection);
 }
@@ -46,7 +52,7 @@ class SpeedButtonAccessible : public QAccessibleWidget {
 
   QStringList actionNames() const override { return {pressAction()}; }
   void doAction(const QString& name) override {
-    if (name == pressAction()) PressLater(Button(), [](TSpeedButton* b) { b->Click(); });
+    if (name == pressAction()) PressLater(Button(), Button(), [](TSpeedButton* b) { b->Click(); });
   }
   QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
@@ -117,13 +123,77 @@ class MenuEntryAccessible : public LeafAccessible {
 
   QStringList actionNames() const override { return {pressAction()}; }
   void doAction(const QString& name) override {
-    if (name != pressAction() || !action_ || !action_->isEnabled()) return;
-    if (menu_) menu_->hide();
-    PressLater(action_.data(), [](QAction* a) { a->trigger(); });
+    if (name != pressAction() || !action_ || !action_->isEnabled() || !menu_) return;
+    if (TApplication::HeldBackByModal(menu_)) return;
+    menu_->hide();
+    PressLater(menu_.data(), action_.data(), [](QAction* a) { a->trigger(); });
   }
 
  private:
   QPointer<QMenu> menu_;
+  QPointer<QAction> action_;
+};
+
+// A menu's title in the menu bar, which opens and closes its menu; the menu
+// is its one child. Qt's own title opens the menu also over a modal dialog.
+class MenuTitleAccessible : public LeafAccessible {
+ public:
+  MenuTitleAccessible(QMenuBar* bar, QAction* action) : bar_(bar), action_(action) {}
+
+  bool isValid() const override { return bar_ && action_ && action_->menu(); }
+  QObject* object() const override { return action_; }
+  QWindow* window() const override { return bar_ ? bar_->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(bar_.data()); }
+  QAccessible::Role role() const override { return QAccessible::MenuItem; }
+
+  int childCount() const override { return Menu() ? 1 : 0; }
+  QAccessibleInterface* child(int index) const override {
+    return index == 0 && Menu() ? QAccessible::queryAccessibleInterface(Menu()) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return child && Menu() && child->object() == Menu() ? 0 : -1;
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    QAccessibleInterface* menu = child(0);
+    return menu && menu->rect().contains(x, y) ? menu : nullptr;
+  }
+
+  QString text(QAccessible::Text kind) const override {
+    if (!action_ || kind != QAccessible::Name) return QString();
+    return QString(action_->text()).remove(QLatin1Char('&'));
+  }
+
+  QRect rect() const override {
+    if (!bar_ || !action_) return QRect();
+    return OnScreen(*bar_, bar_->actionGeometry(action_));
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State s;
+    if (!bar_ || !action_) return s;
+    s.disabled = !action_->isEnabled();
+    s.focusable = true;
+    s.invisible = !bar_->isVisible() || !action_->isVisible();
+    s.focused = bar_->activeAction() == action_;
+    s.expandable = true;
+    s.expanded = Menu() && Menu()->isVisible();
+    return s;
+  }
+
+  QStringList actionNames() const override { return {showMenuAction()}; }
+  void doAction(const QString& name) override {
+    if ((name != showMenuAction() && name != pressAction()) || !isValid() || !action_->isEnabled()) return;
+    if (TApplication::HeldBackByModal(bar_)) return;
+    if (Menu()->isVisible()) {
+      Menu()->hide();
+    } else {
+      bar_->setActiveAction(action_);
+    }
+  }
+
+ private:
+  QMenu* Menu() const { return action_ ? action_->menu() : nullptr; }
+  QPointer<QMenuBar> bar_;
   QPointer<QAction> action_;
 };
 
@@ -179,7 +249,7 @@ class PaletteCellAccessible : public LeafAccessible {
                                    : name == BackgroundAction() ? Qt::RightButton
                                                                 : Qt::NoButton;
     if (button == Qt::NoButton) return;
-    PressLater(grid_.data(), [cell = cell_, button](TColorGrid* g) { g->PressCell(cell, button); });
+    PressLater(grid_.data(), grid_.data(), [cell = cell_, button](TColorGrid* g) { g->PressCell(cell, button); });
   }
 
  private:
@@ -252,12 +322,17 @@ QAccessibleInterface* Make(const QString& className, QObject* object) {
     if (auto* image = qobject_cast<TImage*>(object)) return new ImageAccessible(image);
   }
   if (className == QLatin1String("QAction")) {
-    // The entries that run a command; an entry that opens a submenu keeps
-    // Qt's own interface.
+    // The entries that run a command, and the menu bar's titles; an entry
+    // of a menu that opens a submenu keeps Qt's own interface.
     auto* action = qobject_cast<QAction*>(object);
-    if (action && !action->menu() && !action->isSeparator()) {
+    if (action && !action->isSeparator()) {
       for (QObject* holder : action->associatedObjects()) {
-        if (auto* menu = qobject_cast<QMenu*>(holder)) return new MenuEntryAccessible(menu, action);
+        if (auto* bar = qobject_cast<QMenuBar*>(holder); bar && action->menu()) {
+          return new MenuTitleAccessible(bar, action);
+        }
+        if (auto* menu = qobject_cast<QMenu*>(holder); menu && !action->menu()) {
+          return new MenuEntryAccessible(menu, action);
+        }
       }
     }
   }

@@ -114,11 +114,29 @@ void Report(const QString& message) {
 }  // namespace
 
 void TApplication::CallHandler(const std::function<void()>& handler) {
+  // The window system holds back the pointer and the keys from the windows
+  // beneath a modal dialog, but not what assistive technology asks of their
+  // controls (Qt's own buttons and menu entries press themselves), nor every
+  // drop: the handler would run inside the one that opened the dialog.
+  if (activeModalWidget()) return;
   try {
     handler();
   } catch (...) {
     Report(MessageOf(std::current_exception()));
   }
+}
+
+bool TApplication::HeldBackByModal(const QWidget* control) {
+  const QWidget* modal = activeModalWidget();
+  if (!modal || !control) return false;
+  // A menu belongs to the window that opened it.
+  const QWidget* window = control->window();
+  while (window->windowType() == Qt::Popup && window->parentWidget()) window = window->parentWidget()->window();
+  // The modal window itself and the windows it owns take input.
+  for (const QWidget* owner = window; owner; owner = owner->parentWidget()) {
+    if (owner == modal) return false;
+  }
+  return true;
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

@@ -25,7 +25,13 @@ class TApplication : public QApplication {
   static QString Title() { return QStringLiteral("Project1"); }
 
   // Runs an event handler; a failure ends it and is shown in the error box.
+  // While a modal dialog or box is open nothing runs: every one of them is
+  // opened by a handler, or by the error box after one, and handlers run one
+  // at a time.
   static void CallHandler(const std::function<void()>& handler);
+  // Whether an open modal dialog or box holds back input to the control:
+  // it lies in a window beneath it, or in a menu of such a window.
+  static bool HeldBackByModal(const QWidget* control);
   // Records a failure; the error box shows it once the current event is over.
   void HandleException(const QString& message);
 
