@@ -504,6 +504,12 @@ std::string RefuseSystemCalls(std::initializer_list<long> calls) {
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) {
     return std::string("no system call filter here: ") + std::strerror(errno);
   }
+  // Each call is refused before its arguments are looked at: a descriptor
+  // of -1 gives EPERM, not EBADF (an emulator may run the filter on calls
+  // of its own processor's numbers instead).
+  for (const long call : calls) {
+    if (::syscall(call, -1, 0, 0, 0, 0) != -1 || errno != EPERM) return "the system call filter does not hold here";
+  }
   return {};
 }
 
