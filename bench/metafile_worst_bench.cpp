@@ -98,11 +98,12 @@ std::vector<CostlyFile> CopyFiles() {
       {"palette-selects", [] { return PaletteSelects(65535, 2000000); }},
       // 20,000,000 gradient rectangles reaching past the coordinate limit.
       {"gradient-rects-past-limit", [] { return GradientRectanglesPastTheLimit(20000000); }},
-      // An 8000 x 8000 picture of palette indices in a few bytes over the
-      // frame: mirrored, masked, with a colour left out.
-      {"mirrored-picture-8000", [] { return LargePicture(8000, Copy::Mirrored); }},
-      {"masked-picture-8000", [] { return LargePicture(8000, Copy::Masked); }},
-      {"left-out-picture-8000", [] { return LargePicture(8000, Copy::LeftOut); }},
+      // A picture of palette indices in a few bytes over the frame, as large
+      // as the reader's limit on a document's memory admits: mirrored,
+      // masked, with a colour left out.
+      {"mirrored-picture-5700", [] { return LargePicture(5700, Copy::Mirrored); }},
+      {"masked-picture-5700", [] { return LargePicture(5700, Copy::Masked); }},
+      {"left-out-picture-5700", [] { return LargePicture(5700, Copy::LeftOut); }},
       // One polyline of 33,000,000 points.
       {"polyline-33m", [] { return LongPolyline(33000000); }},
   };

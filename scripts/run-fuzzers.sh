@@ -4,8 +4,10 @@
 #   scripts/run-fuzzers.sh [BUILD [SECONDS [PARALLEL]]]
 # Seeds come from the public corpus (GRAFEDIT_CORPUS, else the nearest
 # shared/corpus beside the project or a folder above it, found from this
-# script's own location, so any working folder will do) and from
-# fuzz/regressions/<target>/. Inputs that crash or hang are left in
+# script's own location, so any working folder will do), from
+# fuzz/regressions/<target>/ and from fuzz/seeds/<target>/ (the costly
+# shapes of scripts/make-metafile-seeds.py); the metafile targets get
+# fuzz/emf.dict or fuzz/wmf.dict. Inputs that crash or hang are left in
 # BUILD/fuzz-work/<target>/findings/; copy each into fuzz/regressions/<target>/
 # so that `make test` keeps checking it.
 set -euo pipefail
@@ -31,6 +33,7 @@ seed_folders() {
   kind=${kind%%-*}
   [[ -n $corpus && -d $corpus/$kind ]] && echo "$corpus/$kind"
   [[ -d $root/fuzz/regressions/$1 ]] && echo "$root/fuzz/regressions/$1"
+  [[ -d $root/fuzz/seeds/$1 ]] && echo "$root/fuzz/seeds/$1"
   return 0
 }
 
@@ -55,8 +58,13 @@ run_target() {
     max_len=4194304
     timeout=5
   fi
+  # The metafile targets know their format's record types and costly values.
+  local options=()
+  local kind=${name#fuzz-}
+  kind=${kind%%-*}
+  [[ -f $root/fuzz/$kind.dict ]] && options+=(-dict="$root/fuzz/$kind.dict")
   "$target" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=2048 -timeout="$timeout" \
-    -print_final_stats=1 -artifact_prefix="$work/findings/" "$work/corpus" "${seeds[@]}" \
+    -print_final_stats=1 -artifact_prefix="$work/findings/" "${options[@]}" "$work/corpus" "${seeds[@]}" \
     >"$work/log" 2>&1 || true
 }
 
