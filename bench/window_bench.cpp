@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <fstream>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -116,6 +118,29 @@ BENCHMARK(BM_OpenPicture)
     })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The dialog's preview of a large bitmap file into its 156 x 156 area, as
+// the dialog makes it (only the rows it shows are read from a file over
+// kLargestPreviewReadWhole, 64 MiB), and with the whole file read as a
+// smaller one is. The whole read keeps its picture for an Open; the file's
+// time is changed between turns so that each turn reads it again.
+// Arguments: side, whole.
+void BM_PreviewPictureFile(benchmark::State& state) {
+  const LargePictureFile file(static_cast<std::int32_t>(state.range(0)));
+  if (!file.Written()) return state.SkipWithError("cannot write the picture file");
+  const bool whole = state.range(1) != 0;
+  const FilePath path = FilePath::FromText(file.Path());
+  const std::uint64_t largestReadWhole = whole ? std::uint64_t{1} << 40 : kLargestPreviewReadWhole;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ::utimensat(AT_FDCWD, path.Native(), nullptr, 0);  // now: not the picture kept
+    state.ResumeTiming();
+    const FilePreview preview = PicturePreview(path, QSize(156, 156), largestReadWhole);
+    if (preview.Picture.isNull()) return state.SkipWithError("no preview");
+    benchmark::DoNotOptimize(preview.Picture.constBits());
+  }
+}
+BENCHMARK(BM_PreviewPictureFile)->ArgsProduct({{8192}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The memory Open and Save hold: the process's resident size grown by one
 // Open, at its peak while the file is read and once it is done, less the

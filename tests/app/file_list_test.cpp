@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <algorithm>
@@ -80,7 +81,8 @@ QString NotWhole(QTreeView* view, const QString& name) {
 }
 
 // Checks at three sizes of the dialog that the list shows each of names
-// whole, then picks `picked`: with a double click, or a click and Return.
+// whole, then picks `picked`: with a double click, or a click (which shows
+// it in the preview) and Return.
 void CheckAndPick(QFileDialog* dialog, const QStringList& names, const QString& picked, bool doubleClick) {
   auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
   ASSERT_NE(view, nullptr);
@@ -104,6 +106,10 @@ void CheckAndPick(QFileDialog* dialog, const QStringList& names, const QString& 
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
   } else {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    // The pick is previewed, found by its bytes.
+    auto* preview = dialog->findChild<QLabel*>(QStringLiteral("picturePreview"));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(preview->pixmap().isNull()) << preview->text().toStdString();
     QTest::keyClick(view, Qt::Key_Return);
   }
 }

@@ -169,24 +169,55 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedInDialog{"Save_FolderThenName", &TForm1::MSave, Typing::FolderThenName}),
     [](const auto& info) { return std::string(info.param.label); });
 
-// The preview shows the file selected in the list, and nothing while none is.
+// The preview shows the file selected in the list, and nothing while none is;
+// a bitmap too large to read whole while browsing shows too, and a file with
+// no picture says why.
 struct PreviewCase {
   const char* label;
   const char* typed;  // in the open dialog that starts where the picture was opened; "" types nothing
   bool enter;
   bool shown;
+  const char* note = "";  // the line shown instead of a picture
 };
+
+// A 24-bit bitmap file of 4736 x 4736 black pixels, 64.2 MiB, written
+// sparse: only its headers take room on the disk.
+bool WriteLargeBitmap(const QString& path) {
+  constexpr std::int32_t side = 4736;
+  constexpr std::uint32_t rows = side * 3 * side;
+  QByteArray header(54, '\0');
+  const auto put = [&header](int at, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) header[at + i] = static_cast<char>(value >> (8 * i));
+  };
+  header[0] = 'B';
+  header[1] = 'M';
+  put(2, 54 + rows, 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, side, 4);
+  put(22, side, 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  put(34, rows, 4);
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(header) == header.size() && file.resize(54 + rows);
+}
 
 class PreviewTest : public XcbTest, public ::testing::WithParamInterface<PreviewCase> {};
 
 TEST_P(PreviewTest, ShowsTheSelectedFileOnly) {
   const PreviewCase& p = GetParam();
+  ASSERT_TRUE(WriteLargeBitmap(Path("pictures/large.bmp")));
+  QFile broken(Path("pictures/broken.bmp"));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly) && broken.write("BM, but no bitmap") > 0);
+  broken.close();
   WithDialog(form->MOpen, [&](QFileDialog* dialog) {
     TypeQuickly(dialog, Path("pictures/picture.bmp"));
     EnterQuickly(dialog);
   });
   ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
   bool shown = !p.shown;
+  QString note;
   WithDialog(form->MOpen, [&](QFileDialog* dialog) {
     const QString typed = QString::fromUtf8(p.typed).replace("$", folder.path());
     NameField(dialog)->clear();
@@ -195,14 +226,19 @@ TEST_P(PreviewTest, ShowsTheSelectedFileOnly) {
     auto* preview = dialog->findChild<QLabel*>("picturePreview");
     ASSERT_NE(preview, nullptr);
     shown = !preview->pixmap().isNull();
+    note = preview->text();
   });
   EXPECT_EQ(shown, p.shown);
+  EXPECT_EQ(note.toStdString(), p.note);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PreviewTest,
                          ::testing::Values(PreviewCase{"AnotherFolder", "$/other", true, false},
                                            PreviewCase{"NothingTyped", "", false, false},
-                                           PreviewCase{"NameOfTheFile", "picture.bmp", false, true}),
+                                           PreviewCase{"NameOfTheFile", "picture.bmp", false, true},
+                                           PreviewCase{"LargeBitmap", "large.bmp", false, true},
+                                           PreviewCase{"NotABitmap", "broken.bmp", false, false,
+                                                       "Картинка не читается"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // Either dialog starts where the last Open or Save of the run was made.
