@@ -156,7 +156,7 @@ TEST(MetafileCorpus, BrokenFieldsSpoilOnlyTheirRecord) {
     const metafile::Document& document = opened.Picture->Document();
     EXPECT_FALSE(document.EndsEarly);
     EXPECT_EQ(document.SkippedRecords, 1u);
-    EXPECT_EQ(document.SkipReason ? ReasonName(*document.SkipReason) : "none", c.reason);
+    EXPECT_STREQ(document.SkipReason ? ReasonName(*document.SkipReason) : "none", c.reason);
   }
 }
 

@@ -321,7 +321,7 @@ TEST(EnhancedMetafile, ABrokenFieldSpoilsItsRecordAndABrokenSizeEndsTheList) {
     } else {
       EXPECT_FALSE(document.EndsEarly);
       EXPECT_EQ(document.SkippedRecords, 1u);
-      EXPECT_EQ(document.SkipReason ? ReasonName(*document.SkipReason) : "none", c.reason);
+      EXPECT_STREQ(document.SkipReason ? ReasonName(*document.SkipReason) : "none", c.reason);
       EXPECT_EQ(output.Of("Rectangle").size(), 2u);
     }
   }
@@ -590,7 +590,7 @@ TEST(WindowsMetafile, ObjectsTakeTheLowestFreeSlot) {
   const metafile::Document document = Read(wmf.Build());
   EXPECT_FALSE(document.EndsEarly);
   EXPECT_EQ(document.SkippedRecords, 1u);
-  EXPECT_EQ(document.SkipReason ? ReasonName(*document.SkipReason) : "none", "MetaObjectTableFull");
+  EXPECT_STREQ(document.SkipReason ? ReasonName(*document.SkipReason) : "none", "MetaObjectTableFull");
   RecordingOutput output;
   metafile::Play(document, output, 100, 100);
   const auto rectangles = output.Of("Rectangle");
@@ -691,7 +691,7 @@ TEST(WindowsMetafile, ABrokenFieldSpoilsItsRecordAndABrokenSizeEndsTheList) {
     }
     EXPECT_FALSE(document.EndsEarly);
     EXPECT_EQ(document.SkippedRecords, 1u);
-    EXPECT_EQ(document.SkipReason ? ReasonName(*document.SkipReason) : "none", c.reason);
+    EXPECT_STREQ(document.SkipReason ? ReasonName(*document.SkipReason) : "none", c.reason);
     ASSERT_EQ(rectangles.size(), 3u);
     EXPECT_EQ(rectangles[1].Style.Brush->color(), c.takesSlot ? QColor(255, 0, 0) : QColor(0, 255, 0));
     EXPECT_EQ(rectangles[2].Style.Brush->color(), QColor(0, 255, 0));
