@@ -50,6 +50,10 @@ std::unique_ptr<TGraphic> ReadMetafile(std::span<const std::uint8_t> bytes, std:
 }
 
 ReasonedFailure<EOutOfMemory> TooLargeToRead(ReadReason reason) { return {message::FileTooLargeToRead(), reason}; }
+// A file the editor's limit refuses, whatever memory is free.
+ReasonedFailure<EOutOfMemory> BeyondReadCap(ReadReason reason, std::uint64_t capBytes) {
+  return {message::FileBeyondReadCap(static_cast<std::int64_t>(capBytes)), reason};
+}
 
 // A metafile's kind shows in its first bytes; its records run to the end.
 // A file larger than the cap on what its records may hold once read is
@@ -57,7 +61,9 @@ ReasonedFailure<EOutOfMemory> TooLargeToRead(ReadReason reason) { return {messag
 std::uint64_t MetafileBytesNeeded(std::span<const std::uint8_t> start, std::uint64_t fileSize) {
   static_assert(kPictureStartBytes >= metafile::kMetafileStartBytes, "the kind shows in the first bytes");
   if (!metafile::HasMetafileHeader(start)) ThrowEditorFailure(ReadReason::MetafileHeader, PictureKind::Metafile);
-  if (fileSize > metafile::kMaxDocumentBytes) throw TooLargeToRead(ReadReason::MetafileBeyondRecordCap);
+  if (fileSize > metafile::kMaxDocumentBytes) {
+    throw BeyondReadCap(ReadReason::MetafileBeyondRecordCap, metafile::kMaxDocumentBytes);
+  }
   return fileSize;
 }
 
@@ -210,7 +216,7 @@ PictureFileContent ReadPictureFile(const FilePath& fileName) {
     if (have < wanted) content.FileSize = size = have;
     const PictureBytesNeeded& needs = content.Format->BytesNeeded;
     const std::uint64_t needed = std::min(size, needs ? needs(content.Span(), size) : size);
-    if (needed > kMaxPictureFileBytes) throw TooLargeToRead(ReadReason::FileBeyondReadCap);
+    if (needed > kMaxPictureFileBytes) throw BeyondReadCap(ReadReason::FileBeyondReadCap, kMaxPictureFileBytes);
     if (needed <= have) {
       content.Bytes.truncate(static_cast<qsizetype>(needed));
       return content;

@@ -17,17 +17,29 @@ inline QString MetafileNotValid() { return QStringLiteral("Metafile is not valid
 inline QString PictureTooLarge(std::int64_t width, std::int64_t height) {
   return QStringLiteral("Not enough memory for a picture of %1 x %2 pixels").arg(width).arg(height);
 }
+// A limit in bytes as the messages name it: "1 GiB", "256 MiB".
+inline QString LimitText(std::int64_t bytes) {
+  const bool gib = bytes >= (std::int64_t{1} << 30);
+  const double unit = static_cast<double>(std::int64_t{1} << (gib ? 30 : 20));
+  return QString::number(static_cast<double>(bytes) / unit, 'g', 3) +
+         (gib ? QStringLiteral(" GiB") : QStringLiteral(" MiB"));
+}
 // A picture beyond the editor's own limit on a picture's bytes, however much
 // memory is free: no memory was asked for.
 inline QString PictureBeyondSizeCap(std::int64_t width, std::int64_t height, std::int64_t capBytes) {
-  return QStringLiteral("A picture of %1 x %2 pixels is larger than the editor's limit of %3 GiB")
+  return QStringLiteral("A picture of %1 x %2 pixels is larger than the editor's limit of %3")
       .arg(width)
       .arg(height)
-      .arg(QString::number(static_cast<double>(capBytes) / double(std::int64_t{1} << 30), 'g', 3));
+      .arg(LimitText(capBytes));
 }
 inline QString NegativePictureSize() { return QStringLiteral("A picture cannot have a negative size"); }
 // A file too large to hold in memory while it is read.
 inline QString FileTooLargeToRead() { return QStringLiteral("Not enough memory to read the picture file"); }
+// A file beyond the editor's own limit on what it reads of one: nothing was
+// asked of the memory.
+inline QString FileBeyondReadCap(std::int64_t capBytes) {
+  return QStringLiteral("The picture file is larger than the editor's limit of %1").arg(LimitText(capBytes));
+}
 
 // A bitmap asked for what its state does not allow.
 inline QString UnsupportedPixelFormat() { return QStringLiteral("Unsupported pixel format"); }
