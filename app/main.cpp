@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/session_bus.h"
 #include "app/unit1.h"
 #include "app/window_system.h"
 #include "files/replace_file.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
   }
   int qtArgumentCount = static_cast<int>(qtArguments.size());
   qtArguments.push_back(nullptr);
+  NameNoSessionBusWhereNoneIsNamed();
   // Without a display, or with one that does not answer, Qt would advise
   // reinstalling and abort; the editor names what is missing and ends.
   std::optional<EndIfQtCannotStart> cannotStart(std::in_place, qtOptions);

@@ -23,6 +23,10 @@ packages=(
   # The window tests on a private X server, on Qt's xcb platform; xprop
   # reads the window's properties as a desktop does.
   xvfb xauth x11-utils qt6-qpa-plugins libxcb-cursor0
+  # dbus-launch, with which libdbus would start a session bus of its own for
+  # an X display where none is named: the tests check that the editor starts
+  # none (and, with dbus-daemon and dbus-send, that it keeps a named one).
+  dbus-x11
   # Qt's own translations: its dialogs in the desktop's language.
   qt6-translations-l10n
   # The same tests under a window manager, and on Qt's wayland platform

@@ -10,18 +10,10 @@
 #include <QTest>
 
 #include "tests/support/spoilt_png.h"
+#include "tests/xcb/server_windows.h"
 
 #ifdef GRAFEDIT_EDITOR
 namespace {
-
-// Whether the X server has a window of this caption: the error box's shows
-// that the editor has read the file and failed.
-bool ServerHasWindowNamed(const QString& caption) {
-  QProcess tree;
-  tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
-  if (!tree.waitForFinished(30000)) return false;
-  return QString::fromLocal8Bit(tree.readAllStandardOutput()).contains(QLatin1Char('"') + caption + QLatin1Char('"'));
-}
 
 TEST(QuietEditor, PrintsNothingForASpoiltPngWithoutARuntimeFolder) {
   QTemporaryDir folder;
@@ -39,6 +31,7 @@ TEST(QuietEditor, PrintsNothingForASpoiltPngWithoutARuntimeFolder) {
   ASSERT_TRUE(editor.waitForStarted());
   QDeadlineTimer deadline(60000);
   bool shown = false;
+  // The error box's window shows that the editor has read the file and failed.
   while (!(shown = ServerHasWindowNamed(QStringLiteral("Project1"))) && !deadline.hasExpired() &&
          editor.state() == QProcess::Running) {
     QTest::qWait(20);
