@@ -124,6 +124,7 @@ std::vector<CostlyFile> DocumentFiles() {
       // one of 9,000,000 within it.
       {"long-polydraw", [] { return LongPolyDraw(1u << 24); }},
       {"polydraw-9m", [] { return LongPolyDraw(9000000); }},
+      {"polydraw-4m", [] { return LongPolyDraw(4000000); }},
       // 1,900,000 ellipses in a path that is never ended.
       {"ellipses-in-open-path", [] { return EllipsesInAnOpenPath(1900000); }},
   };

@@ -25,6 +25,10 @@ constexpr double kEdgeRowCost = 1;
 // Per pixel filled with a plain colour, with a pattern, gradient or hatch,
 // and under a pen.
 constexpr double kPlainFillCost = 1, kPatternFillCost = 3, kStrokeCost = 1.5;
+// Per pixel along a line of a pen a pixel wide: the painter steps along
+// each such line on its own, so lines drawn over one another each cost
+// their length, however small the area they cover.
+constexpr double kThinLineCost = 5;
 // A raster operation other than a copy reads what is there.
 constexpr double kRasterOpFactor = 2;
 // Per dash of a dashed pen, which the painter lays along the whole line,
@@ -156,7 +160,8 @@ double PlayBudget::ShapeCost(const QPainterPath& path, const ShapeStyle& style) 
     cost += edgeRows(length.Rows);
   }
   if (pen) {
-    cost += std::min(AreaInside(covered), (length.Inside + width) * width) * kStrokeCost;
+    cost += width > 1 ? std::min(AreaInside(covered), (length.Inside + width) * width) * kStrokeCost
+                      : (length.Inside + width) * kThinLineCost;
     // A wide pen's outline is filled: edges down both sides of every
     // element, each as long as the element and the pen's width.
     if (width > 1) {

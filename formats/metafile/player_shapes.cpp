@@ -167,10 +167,14 @@ bool Player::Buildable(const ShapeRecord& r) {
     case ShapeKind::Polygon:
     case ShapeKind::PolyPolygon:
     case ShapeKind::PolyPolyline:
-    case ShapeKind::PolyBezier: break;
+    case ShapeKind::PolyBezier:
+    case ShapeKind::PolylineTo:
+    case ShapeKind::PolyBezierTo:
+    case ShapeKind::PolyDraw: break;
     default: return true;
   }
-  const std::size_t elements = r.Points.size() + r.Counts.size();
+  // PolyDraw's counts are its points' types, not figures.
+  const std::size_t elements = r.Points.size() + (r.Kind == ShapeKind::PolyDraw ? 0 : r.Counts.size());
   return elements <= OpenPath::kMaxElements &&
          (context_.InPath || budget_->Covers(PlayBudget::LeastShapeCost(static_cast<double>(elements))));
 }

@@ -11,6 +11,7 @@
 #include "raster/exceptions.h"
 #include "tests/formats/metafile_recording.h"
 #include "tests/support/costly_copies.h"
+#include "tests/support/costly_documents.h"
 #include "tests/support/costly_metafiles.h"
 #include "tests/support/costly_paths.h"
 
@@ -118,6 +119,7 @@ TEST(MetafileBudget, TheCostliestFilesStopWhereTheBudgetEnds) {
       {"large letters", [] { return LargeTexts(200, 64, 2048); }},
       {"stretched bitmaps", [] { return StretchedBitmaps(2000, 2, 2); }},
       {"zigzag polygons", [] { return ZigzagPolygons(20, 1000); }},
+      {"thin zigzag lines", [] { return costly_documents::ZigzagPolylines(200, 20000); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

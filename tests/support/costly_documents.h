@@ -86,6 +86,23 @@ inline QByteArray LongPolyDraw(std::uint32_t points) {
   return writer.Finish();
 }
 
+// count polylines of points points, each zigzagging from the top of the
+// frame to its bottom and back across its whole width with a thin pen:
+// lines over one another, each drawn on its own.
+inline QByteArray ZigzagPolylines(int count, int points) {
+  EnhancedMetafileWriter writer;
+  writer.SelectPen(1, 0x000000);
+  Bytes body;
+  for (int i = 0; i < 4; ++i) append_u32(body, 0);  // bounds
+  append_u32(body, static_cast<std::uint32_t>(points));
+  for (int i = 0; i < points; ++i) {
+    append_u16(body, static_cast<std::uint32_t>(i % EnhancedMetafileWriter::kFrameWidth));
+    append_u16(body, i % 2 == 0 ? 0 : EnhancedMetafileWriter::kFrameHeight);
+  }
+  for (int i = 0; i < count; ++i) writer.Record(metafile::EMR_POLYLINE16, body);
+  return writer.Finish();
+}
+
 // count ellipses over the frame inside a path that is never ended: each
 // adds its curves to the open path.
 inline QByteArray EllipsesInAnOpenPath(int count) {
