@@ -173,10 +173,14 @@ void MakeMenu(TForm1& form) {
   // captions. Both are drawn in the bar's.
   for (QMenu* menu : {form.N1, form.N2}) menu->setFont(form.MainMenu1->font());
   // F10 opens the first menu, as in the desktop's other programs; the arrow
-  // keys then move through the entries and the menus.
+  // keys then move through the entries and the menus, and F10 again closes
+  // the menu that is open, which has the keys then.
   auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), &form);
   QObject::connect(f10, &QShortcut::activated, form.MainMenu1,
                    [bar = form.MainMenu1, first = form.N1] { bar->setActiveAction(first->menuAction()); });
+  for (QMenu* menu : {form.N1, form.N2}) {
+    QObject::connect(new QShortcut(QKeySequence(Qt::Key_F10), menu), &QShortcut::activated, menu, &QMenu::close);
+  }
 }
 
 void MakeDialogs(TForm1& form) {

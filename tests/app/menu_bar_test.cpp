@@ -42,6 +42,11 @@ TEST_F(MenuBarTest, F10OpensTheFirstMenuAndTheArrowsWalkOn) {
   ASSERT_TRUE(Opens(form->N2)) << OpenMenu();
   Key(Qt::Key_Left);
   ASSERT_TRUE(Opens(form->N1)) << OpenMenu();
+  Key(Qt::Key_F10);  // F10 again closes it, and the bar lets go of the keys
+  ASSERT_TRUE(Opens(nullptr)) << OpenMenu();
+  EXPECT_EQ(form->MainMenu1->activeAction(), nullptr);
+  Key(Qt::Key_F10);
+  ASSERT_TRUE(Opens(form->N1)) << OpenMenu();
   Key(Qt::Key_Escape);
   ASSERT_TRUE(Opens(nullptr)) << OpenMenu();
   Key(Qt::Key_Escape);  // the bar lets go of the keys too
