@@ -21,6 +21,7 @@
 #include "tests/support/costly_documents.h"
 #include "tests/support/costly_metafiles.h"
 #include "tests/support/costly_paths.h"
+#include "tests/support/costly_texts.h"
 
 namespace {
 
@@ -130,10 +131,29 @@ std::vector<CostlyFile> DocumentFiles() {
   };
 }
 
+// The player's own work on text: fonts made, letters placed, marks shaped.
+std::vector<CostlyFile> TextFiles() {
+  using namespace costly_texts;
+  return {
+      // 200,000 runs of one letter, each in a typeface no one has, or in
+      // an installed one at a size, weight and slant of its own; and in new
+      // typefaces carried past the coordinate limit by their spacing arrays.
+      {"runs-in-new-faces", [] { return RunsInNewFaces(200000, 200000); }},
+      {"runs-in-new-sizes", [] { return RunsInNewSizes(200000); }},
+      {"new-faces-past-limit", [] { return RunsInNewFaces(200000, 200000, 1 << 30); }},
+      // One PolyTextOut of 28 texts that share a string of 1,000,000 letters
+      // and its spacing array, which carries each past the coordinate limit.
+      {"shared-polytext", [] { return SharedPolyText(28, 1000000, 20); }},
+      // One letter under 1,500,000 combining accents: as many letters as the
+      // drawing of plain ones could pay for.
+      {"combining-marks", [] { return CombiningMarks(1500000); }},
+  };
+}
+
 const std::vector<CostlyFile>& Files() {
   static const std::vector<CostlyFile> files = [] {
     std::vector<CostlyFile> all;
-    for (auto group : {DrawingFiles, PathFiles, BrushFiles, CopyFiles, DocumentFiles}) {
+    for (auto group : {DrawingFiles, PathFiles, BrushFiles, CopyFiles, DocumentFiles, TextFiles}) {
       for (CostlyFile& file : group()) all.push_back(std::move(file));
     }
     return all;

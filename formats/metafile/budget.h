@@ -43,6 +43,16 @@ class PlayBudget {
   static constexpr double kSavedStateCost = 500;
   // Making a gradient piece's shape and brush, once its corners are mapped.
   static constexpr double kGradientPieceCost = 1000;
+  // Text: a font matched and measured for the target, and made ready to
+  // draw with, the first time a play uses it; a character measured for its
+  // own advance; each advance of a spacing array added up; each unit of a
+  // text the font shapes and spaces as one run; each glyph index looked up
+  // in the typeface.
+  static constexpr double kFontCost = 150000;
+  static constexpr double kMeasuredLetterCost = 300;
+  static constexpr double kAdvanceCost = 2;
+  static constexpr double kShapedUnitCost = 300;
+  static constexpr double kGlyphCost = 50;
   // Widening a path with a pen: the outline made along its elements and
   // along each dash of the pen; then that outline made one area without
   // overlaps, which compares each of its elements with every other.

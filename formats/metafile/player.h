@@ -30,5 +30,7 @@ constexpr std::size_t kMaxSavedStates = 1024;
 constexpr int kMaxClipRects = 4096;
 // The pixels of the pattern brushes a play keeps made, 64 MB.
 constexpr std::int64_t kKeptPatternPixels = std::int64_t{1} << 24;
+// The fonts a play keeps made for its runs.
+constexpr std::size_t kKeptFonts = 256;
 
 }  // namespace metafile

@@ -149,12 +149,17 @@ class Player {
   void Play(const RegionRecord& r);
 
   // Text (player_text.cpp).
-  QFont MakeFont(double& ascent, double& descent, bool namedFace, double widthScale) const;
+  struct MadeFont {
+    QFont Font;
+    double Ascent = 0, Descent = 0;
+  };
+  std::optional<MadeFont> MakeFont(bool namedFace, double widthScale);
+  MadeFont NewFont(bool namedFace, double widthScale) const;
   void Play(const TextRecord& r);
   void PlayRun(const TextRecord& r, QPointF logicalOrigin, QPointF origin, bool update);
   void GlyphRun(const QString& codes, TextRun& run, std::vector<double>& natural, std::vector<bool>& drawn) const;
-  double Spacing(const TextRecord& r, const TextRun& run, const std::vector<double>& natural, double xScale,
-                 std::vector<double>& offsets) const;
+  std::optional<double> Spacing(const TextRecord& r, const TextRun& run, const std::vector<double>& natural,
+                                double xScale, std::vector<double>* offsets);
 
   // Bitmaps (player_bitmaps.cpp).
   void Play(const BitmapRecord& r);
@@ -196,6 +201,20 @@ class Player {
     std::int64_t Pixels = 0;
   };
   mutable std::unordered_map<const QImage*, KeptPattern> patterns_;
+  // The fonts made for runs, by what they were made of: the selected font
+  // (its face, height, width, weight and styles), whether glyph indices
+  // name its face, and the scales of the mapping. Made at their first use,
+  // up to kKeptFonts of them.
+  struct FontKey {
+    std::optional<Font> Selected;
+    bool NamedFace = false;
+    double YScale = 0, WidthScale = 0, DevicePixel = 0;
+    bool operator==(const FontKey& other) const;
+  };
+  struct FontKeyHash {
+    std::size_t operator()(const FontKey& key) const;
+  };
+  std::unordered_map<FontKey, MadeFont, FontKeyHash> fonts_;
   mutable std::int64_t keptPatternPixels_ = 0;
   std::uint64_t paletteChanges_ = 0;
   Context context_;

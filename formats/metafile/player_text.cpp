@@ -27,12 +27,67 @@ double AverageWidth(const QFontMetricsF& metrics) {
   return sum / 1000;
 }
 
+// Marks that follow one another on one character beyond this many are not
+// shaped: they pile up on the same place, and shaping a long pile costs
+// far more than its length. The stream-safe text format ends a pile there.
+constexpr int kMaxPiledMarks = 30;
+
+QString WithoutDeepPiles(const QString& text) {
+  QString kept;
+  bool cut = false;
+  int piled = 0;
+  for (qsizetype i = 0; i < text.size();) {
+    const qsizetype length = i + 1 < text.size() && text[i].isHighSurrogate() && text[i + 1].isLowSurrogate() ? 2 : 1;
+    const char32_t u = length == 2 ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
+    piled = QChar::isMark(u) ? piled + 1 : 0;
+    if (piled > kMaxPiledMarks && !cut) {
+      kept = text.left(i);
+      cut = true;
+    } else if (piled <= kMaxPiledMarks && cut) {
+      kept.append(QStringView(text).mid(i, length));
+    }
+    i += length;
+  }
+  return cut ? kept : text;
+}
+
 }  // namespace
+
+bool Player::FontKey::operator==(const FontKey& other) const {
+  auto same = [](const Font& a, const Font& b) {
+    return a.Height == b.Height && a.Width == b.Width && a.Weight == b.Weight && a.Italic == b.Italic &&
+           a.Underline == b.Underline && a.StrikeOut == b.StrikeOut && a.CharSet == b.CharSet && a.Face == b.Face;
+  };
+  return Selected.has_value() == other.Selected.has_value() && (!Selected || same(*Selected, *other.Selected)) &&
+         NamedFace == other.NamedFace && YScale == other.YScale && WidthScale == other.WidthScale &&
+         DevicePixel == other.DevicePixel;
+}
+
+std::size_t Player::FontKeyHash::operator()(const FontKey& key) const {
+  std::size_t seed = qHashMulti(0, key.NamedFace, key.YScale, key.WidthScale, key.DevicePixel);
+  if (key.Selected) {
+    const Font& f = *key.Selected;
+    seed = qHashMulti(seed, f.Height, f.Width, f.Weight, f.Italic, f.Underline, f.StrikeOut, f.CharSet, f.Face);
+  }
+  return seed;
+}
+
+// The font of a run: made once for what it is made of and kept, paid for
+// before it is made; nothing once the budget is spent.
+std::optional<Player::MadeFont> Player::MakeFont(bool namedFace, double widthScale) {
+  FontKey key{context_.SelectedFont, namedFace, std::hypot(toTarget_.m21(), toTarget_.m22()), widthScale, devicePixel_};
+  if (key.Selected) key.Selected->Escapement = 0;  // the run turns, not the font
+  if (const auto kept = fonts_.find(key); kept != fonts_.end()) return kept->second;
+  if (!Charge(PlayBudget::kFontCost)) return std::nullopt;
+  MadeFont made = NewFont(namedFace, widthScale);
+  if (fonts_.size() < kKeptFonts) fonts_.emplace(std::move(key), made);
+  return made;
+}
 
 // The selected font made for the target: its height by the mapping's scale
 // of logical y, its width (the average character width) by widthScale,
 // target pixels per logical unit along the baseline.
-QFont Player::MakeFont(double& ascent, double& descent, bool namedFace, double widthScale) const {
+Player::MadeFont Player::NewFont(bool namedFace, double widthScale) const {
   QFont font;
   const std::optional<Font>& f = context_.SelectedFont;
   const double yScale = std::hypot(toTarget_.m21(), toTarget_.m22());
@@ -81,9 +136,7 @@ QFont Player::MakeFont(double& ascent, double& descent, bool namedFace, double w
     }
   }
   const QFontMetricsF metrics(font);
-  ascent = metrics.ascent();
-  descent = metrics.descent();
-  return font;
+  return {font, metrics.ascent(), metrics.descent()};
 }
 
 void Player::Play(const TextRecord& r) {
@@ -128,26 +181,33 @@ void Player::PlayRun(const TextRecord& r, QPointF logicalOrigin, QPointF origin,
                             toTarget_.m12() * logicalAlong.x() + toTarget_.m22() * logicalAlong.y());
   double scale = std::hypot(mappedAlong.x(), mappedAlong.y());  // target pixels per logical unit along the baseline
   if (!std::isfinite(scale)) scale = 0;
+  const std::optional<MadeFont> made = MakeFont(glyphs, scale);
+  if (!made) return;
+  const double ascent = made->Ascent, descent = made->Descent;
   TextRun run;
-  double ascent = 0, descent = 0;
-  run.Font = MakeFont(ascent, descent, glyphs, scale);
+  run.Font = made->Font;
   run.Text = r.Text;
   std::vector<double> natural;  // the glyphs' own advances
   std::vector<bool> drawn;      // the glyphs the typeface has
   if (glyphs) {
+    if (!Charge(static_cast<double>(r.Text.size()) * PlayBudget::kGlyphCost)) return;
     run.GlyphIndices = true;
     GlyphRun(r.Text, run, natural, drawn);
   } else if (c.SelectedFont) {
     const SymbolTypeface typeface = SymbolTypefaceOf(*c.SelectedFont);
     if (typeface != SymbolTypeface::None) run.Text = SymbolText(r.Text, typeface);
   }
+  // A text the font spaces itself is shaped as one run.
+  if (!glyphs && r.Advances.empty() && c.CharExtra == 0 && c.BreakExtra == 0) run.Text = WithoutDeepPiles(run.Text);
   run.Colour = Colour(c.TextColour);
   const double angle = scale > 0 ? qRadiansToDegrees(std::atan2(-mappedAlong.y(), mappedAlong.x())) : 0;
   run.Angle = std::isfinite(angle) ? std::fmod(angle + 360, 360) : 0;
   const double a = qDegreesToRadians(run.Angle);
   const QPointF along(std::cos(a), -std::sin(a)), down(std::sin(a), std::cos(a));
-  std::vector<double> offsets;  // each character's distance from the start, in target pixels
-  const double width = Spacing(r, run, natural, scale, offsets);
+  // The run's width first: its letters are placed only if it can be drawn.
+  const std::optional<double> spaced = Spacing(r, run, natural, scale, nullptr);
+  if (!spaced) return;
+  const double width = *spaced;
   double shift = 0, lift = 0;
   if ((c.TextAlign & TA_CENTER) == TA_CENTER)
     shift = -width / 2;
@@ -160,7 +220,13 @@ void Player::PlayRun(const TextRecord& r, QPointF logicalOrigin, QPointF origin,
   else
     lift = ascent;
   const QPointF baseline = origin + along * shift + down * lift;
+  if (update && scale > 0 && (c.TextAlign & TA_CENTER) == TA_LEFT)
+    c.Position = logicalOrigin + logicalAlong * (width / scale);
+  if (!Drawable(QRectF(baseline, baseline + along * width))) return;
+  std::vector<double> offsets;  // each character's distance from the start, in target pixels
+  if (!Spacing(r, run, natural, scale, &offsets)) return;
   run.Origin = baseline;
+  run.Positions.reserve(offsets.size());
   for (std::size_t i = 0; i < offsets.size(); ++i) {
     if (glyphs && !drawn[i]) continue;
     run.Positions.push_back(baseline + along * offsets[i]);
@@ -170,9 +236,7 @@ void Player::PlayRun(const TextRecord& r, QPointF logicalOrigin, QPointF origin,
     const QPointF top = baseline - down * ascent, bottom = baseline + down * descent;
     run.BackgroundBox << top << top + along * width << bottom + along * width << bottom;
   }
-  if (Drawable(QRectF(baseline, baseline + along * width))) output_.Text(run);
-  if (update && scale > 0 && (c.TextAlign & TA_CENTER) == TA_LEFT)
-    c.Position = logicalOrigin + logicalAlong * (width / scale);
+  output_.Text(run);
 }
 
 // Glyph indices of the typeface the font names, or of the one that stands
@@ -197,21 +261,33 @@ void Player::GlyphRun(const QString& codes, TextRun& run, std::vector<double>& n
   }
 }
 
-// Each character's distance from the start and the run's width, in target
-// pixels: the record's spacing array, else the characters' own advances
-// with the extra space between characters and the justification's share
-// for each space. Without any of these (and without glyphs) the offsets
-// stay empty and the font spaces the text itself. A character of two units
-// (a surrogate pair) takes the spacing of the record's codes it stands for;
-// glyph indices are one unit each.
-double Player::Spacing(const TextRecord& r, const TextRun& run, const std::vector<double>& natural, double xScale,
-                       std::vector<double>& offsets) const {
+// The run's width in target pixels and, given offsets, each character's
+// distance from the start: the record's spacing array, else the
+// characters' own advances with the extra space between characters and
+// the justification's share for each space. Without any of these (and
+// without glyphs) the offsets stay empty and the font spaces the text
+// itself. A character of two units (a surrogate pair) takes the spacing of
+// the record's codes it stands for; glyph indices are one unit each. Paid
+// for before anything is measured: each character measured, each place
+// set, each unit the font shapes; nothing once the budget is spent.
+std::optional<double> Player::Spacing(const TextRecord& r, const TextRun& run, const std::vector<double>& natural,
+                                      double xScale, std::vector<double>* offsets) {
   const Context& c = context_;
   const bool glyphs = (r.Options & ETO_GLYPH_INDEX) != 0;
   const double perBreak = c.BreakExtra != 0 ? c.BreakExtra / c.BreakCount : 0;
+  const auto letters = static_cast<double>(run.Text.size());
   if (!glyphs && r.Advances.empty() && c.CharExtra == 0 && perBreak == 0) {
+    if (offsets) return 0.0;
+    if (!Charge(letters * PlayBudget::kShapedUnitCost)) return std::nullopt;
     return QFontMetricsF(run.Font).horizontalAdvance(run.Text);
   }
+  // Characters past the spacing array are measured (a surrogate pair as one).
+  const double measured =
+      glyphs ? 0
+             : std::max(0.0, letters - static_cast<double>(std::min<std::size_t>(r.Advances.size(), run.Text.size())));
+  const double perLetter = offsets ? PlayBudget::kPointCost : PlayBudget::kAdvanceCost;
+  if (!Charge(measured * PlayBudget::kMeasuredLetterCost + letters * perLetter)) return std::nullopt;
+  if (offsets) offsets->reserve(static_cast<std::size_t>(run.Text.size()));
   auto units = [glyphs](const QString& text, qsizetype i) -> qsizetype {
     return !glyphs && i + 1 < text.size() && text[i].isHighSurrogate() && text[i + 1].isLowSurrogate() ? 2 : 1;
   };
@@ -219,18 +295,18 @@ double Player::Spacing(const TextRecord& r, const TextRun& run, const std::vecto
   double width = 0;
   qsizetype code = 0;  // where the character's codes start in the record's text
   for (qsizetype i = 0; i < run.Text.size(); code += units(r.Text, code)) {
-    offsets.push_back(width);
+    if (offsets) offsets->push_back(width);
     const qsizetype length = units(run.Text, i);
-    const bool space = !glyphs && run.Text[i] == u' ';
-    const double own = glyphs        ? natural[static_cast<std::size_t>(i)]
-                       : length == 1 ? metrics.horizontalAdvance(run.Text[i])
-                                     : metrics.horizontalAdvance(run.Text.mid(i, length));
     double advance = 0;
     const auto first = static_cast<std::size_t>(code);
     if (first < r.Advances.size()) {
       advance = r.Advances[first] * xScale;
       if (units(r.Text, code) == 2 && first + 1 < r.Advances.size()) advance += r.Advances[first + 1] * xScale;
     } else {
+      const bool space = !glyphs && run.Text[i] == u' ';
+      const double own = glyphs        ? natural[static_cast<std::size_t>(i)]
+                         : length == 1 ? metrics.horizontalAdvance(run.Text[i])
+                                       : metrics.horizontalAdvance(run.Text.mid(i, length));
       advance = own + (c.CharExtra + (space ? perBreak : 0)) * xScale;
     }
     width += std::isfinite(advance) ? std::clamp(advance, -kMaxCoordinate, kMaxCoordinate) : 0;

@@ -14,6 +14,7 @@
 #include "tests/support/costly_documents.h"
 #include "tests/support/costly_metafiles.h"
 #include "tests/support/costly_paths.h"
+#include "tests/support/costly_texts.h"
 
 namespace {
 
@@ -209,6 +210,35 @@ TEST(MetafileBudget, LongPathsAndTheirSavedStatesPlayWhole) {
     EXPECT_EQ(played.Calls.back().What, c.last);
     EXPECT_EQ(played.Calls.back().Path.elementCount(), c.lastElements);
   }
+}
+
+// The player's work on text is paid for before it is done, whether the
+// run is drawn or carried past the coordinate limit by its spacing array:
+// a font the first time the play uses it (the runs after it in the same
+// font pay nothing more for it), each advance of a spacing array, each
+// unit the font shapes.
+TEST(MetafileBudget, TextWorkIsPaidBeforeItIsDone) {
+  using namespace costly_texts;
+  using metafile::PlayBudget;
+  auto units = [](const QByteArray& bytes) {
+    return PlayInto(ReadBytes(bytes), 722, 527, metafile::kUnlimitedPlay).Cost.Units;
+  };
+  for (const std::int32_t advance : {0, 1 << 30}) {
+    SCOPED_TRACE(advance);
+    EXPECT_NEAR(units(RunsInNewFaces(200, 200, advance)) - units(RunsInNewFaces(200, 1, advance)),
+                199 * PlayBudget::kFontCost, 1e-6);
+    // Runs enough to spend the budget on fonts alone stop inside it.
+    const Played budgeted = PlayInto(ReadBytes(RunsInNewFaces(20000, 20000, advance)), 722, 527, 1e8);
+    EXPECT_TRUE(budgeted.Cost.Cut);
+    EXPECT_LE(budgeted.Cost.Units, 1e8);
+  }
+  // 28 texts sharing 10,000 letters, each carried past the limit: each
+  // advance is paid for, though nothing is drawn or measured.
+  const Played shared = PlayInto(ReadBytes(SharedPolyText(28, 10000, 2000)), 722, 527, metafile::kUnlimitedPlay);
+  EXPECT_TRUE(shared.Calls.empty());
+  EXPECT_GE(shared.Cost.Units, 28 * 10000 * PlayBudget::kAdvanceCost);
+  const Played marks = PlayInto(ReadBytes(CombiningMarks(1000)), 722, 527, metafile::kUnlimitedPlay);
+  EXPECT_GE(marks.Cost.Units, 31 * PlayBudget::kShapedUnitCost);
 }
 
 }  // namespace

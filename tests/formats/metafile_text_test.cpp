@@ -191,4 +191,34 @@ TEST(MetafileSymbolFonts, EveryCodeOfSymbolIsTheCharacterOfItsTable) {
   }
 }
 
+// A text the font shapes as one run keeps at most 30 marks in a row on
+// one character: the rest would pile on the same place, and shaping a long
+// pile costs far more than its length. Placed letters are drawn one by one
+// and keep all of theirs.
+TEST(MetafileText, DeepPilesOfMarksAreCut) {
+  const std::u16string acute(40, u'\u0301'), five(5, u'\u0301');
+  const std::u16string musical = [] {
+    std::u16string s = u"x";
+    for (int i = 0; i < 35; ++i) s += u"\U0001D167";  // a combining mark outside the 16-bit range
+    return s;
+  }();
+  struct Case {
+    std::u16string text;
+    std::vector<int> advances;
+    std::u16string shown;
+  } const cases[] = {
+      {u"a" + acute + u"b" + five, {}, u"a" + acute.substr(0, 30) + u"b" + five},
+      {musical, {}, musical.substr(0, 1 + 2 * 30)},
+      {u"plain text", {}, u"plain text"},
+      {u"a" + acute, std::vector<int>(41, 3), u"a" + acute},
+  };
+  for (const Case& c : cases) {
+    Emf emf;
+    emf.Raw(ExtTextOutW(2, 2, c.text, c.advances));
+    const auto texts = Texts(emf.Build(), 40, 30);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].Run.Text, QString::fromStdU16String(c.shown));
+  }
+}
+
 }  // namespace
