@@ -212,6 +212,8 @@ TEST(CommandLine, TheEditorAnswersAndEndsBeforeQtStarts) {
       {{""}, 2, "", "grafedit: The file name is empty. Try 'grafedit --help'.\n"},
       {{"--help"}, 0, "Usage: grafedit [options] [FILE]\n", ""},
       {{"-style", "fusion", "--version"}, 0, "grafedit " GRAFEDIT_VERSION "\n", ""},
+      {{"-title", "T", "-name", "N", "--version"}, 0, "grafedit " GRAFEDIT_VERSION "\n", ""},
+      {{"-icon", "F", "-visual", "V", "-x"}, 2, "", "grafedit: Unknown option '-x'. Try 'grafedit --help'.\n"},
   };
   for (const bool display : {true, false}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
