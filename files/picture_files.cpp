@@ -37,7 +37,7 @@ std::unique_ptr<TGraphic> ReadIconFile(std::span<const std::uint8_t> bytes, std:
   return ReadIco(bytes, fileSize);
 }
 
-std::unique_ptr<TGraphic> ReadBitmapRest(std::span<const std::uint8_t> start, std::uint64_t needed,
+std::unique_ptr<TGraphic> ReadBitmapRest(std::span<const std::uint8_t> start, std::uint64_t needed, std::uint64_t,
                                          const FileBytesAt& rest) {
   auto bitmap = std::make_unique<TBitmap>();
   ReadBmpFrom(start, needed, rest, *bitmap);
@@ -149,10 +149,11 @@ std::size_t ReadAt(int fd, std::uint64_t offset, std::span<const std::span<std::
 
 const std::vector<PictureFileFormat>& RegisteredPictureFormats() {
   static const std::vector<PictureFileFormat> formats = {
-      {QStringLiteral("bmp"), QStringLiteral("Bitmaps"), ReadBitmapFile, BmpFileBytesNeeded, ReadBitmapRest},
-      {QStringLiteral("ico"), QStringLiteral("Icons"), ReadIconFile, IcoFileBytesNeeded, {}},
-      {QStringLiteral("emf"), QStringLiteral("Enhanced Metafiles"), ReadMetafile, MetafileBytesNeeded, {}},
-      {QStringLiteral("wmf"), QStringLiteral("Metafiles"), ReadMetafile, MetafileBytesNeeded, {}},
+      {QStringLiteral("bmp"), QStringLiteral("Bitmaps"), ReadBitmapFile, BmpFileBytesNeeded, ReadBitmapRest, {}},
+      {QStringLiteral("ico"), QStringLiteral("Icons"), ReadIconFile, IcoFileBytesNeeded, ReadIcoFrom,
+       IcoHeldBytesNeeded},
+      {QStringLiteral("emf"), QStringLiteral("Enhanced Metafiles"), ReadMetafile, MetafileBytesNeeded, {}, {}},
+      {QStringLiteral("wmf"), QStringLiteral("Metafiles"), ReadMetafile, MetafileBytesNeeded, {}, {}},
   };
   return formats;
 }
@@ -221,8 +222,15 @@ PictureFileContent ReadPictureFile(const FilePath& fileName) {
       content.Bytes.truncate(static_cast<qsizetype>(needed));
       return content;
     }
-    // The rest is read by the reader, straight into the picture.
+    // The rest is read by the reader, straight into the picture, once the
+    // first bytes hold what it wants in memory.
     if (content.Format->ReadRest) {
+      const PictureBytesNeeded& holds = content.Format->HeldBytesNeeded;
+      const std::uint64_t held = holds ? std::min(needed, holds(content.Span(), size)) : have;
+      if (held > have) {
+        wanted = held;
+        continue;
+      }
       content.Needed = needed;
       content.Rest = [file](std::uint64_t offset, std::span<const std::span<std::uint8_t>> pieces) {
         return ReadAt(file->Get(), offset, pieces);

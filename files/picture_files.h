@@ -31,12 +31,15 @@ struct PictureFileFormat {
   // when BytesNeeded names fewer.
   std::function<std::unique_ptr<TGraphic>(std::span<const std::uint8_t> bytes, std::uint64_t fileSize)> Read;
   PictureBytesNeeded BytesNeeded;  // none: the reader needs the whole file
-  // Reads a file of which it needs needed bytes, given the first ones and
-  // taking the rest from the file itself: the same graphic or failure as
-  // Read given the needed bytes. None: Read is given them.
+  // Reads a file of fileSize bytes of which it needs needed bytes, given the
+  // first ones and taking the rest from the file itself: the same graphic or
+  // failure as Read given the needed bytes. None: Read is given them.
   std::function<std::unique_ptr<TGraphic>(std::span<const std::uint8_t> start, std::uint64_t needed,
-                                          const FileBytesAt& rest)>
+                                          std::uint64_t fileSize, const FileBytesAt& rest)>
       ReadRest;
+  // With ReadRest: how many first bytes it wants in memory, judged as
+  // BytesNeeded judges. None: the first bytes read.
+  PictureBytesNeeded HeldBytesNeeded;
 };
 
 // What is read of a file before its reader decides how much more it needs.
@@ -72,7 +75,7 @@ struct PictureFileContent {
     return std::span(reinterpret_cast<const std::uint8_t*>(Bytes.constData()), static_cast<std::size_t>(Bytes.size()));
   }
   std::unique_ptr<TGraphic> Read() const {
-    return Rest ? Format->ReadRest(Span(), Needed, Rest) : Format->Read(Span(), FileSize);
+    return Rest ? Format->ReadRest(Span(), Needed, FileSize, Rest) : Format->Read(Span(), FileSize);
   }
 };
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "formats/bmp_rows.h"
 #include "formats/byte_reader.h"
 #include "formats/dib.h"
 #include "formats/png_picture.h"
@@ -199,75 +200,133 @@ QImage DecodePngImage(std::span<const std::uint8_t> data) {
   return png.Image.convertToFormat(QImage::Format_ARGB32);
 }
 
+// One image's bytes: its first ones held in memory (at least the part
+// before its rows, where the image has that many), the rest taken where
+// they lie.
+struct ImageBytes {
+  std::span<const std::uint8_t> Held;
+  std::uint64_t Length = 0;  // all of them
+  FileBytesAt At;            // from an offset inside the image
+};
+
+// Of the image's bytes from offset, count into a zeroed buffer: how many
+// there were.
+std::size_t ReadImageBytes(const ImageBytes& bytes, std::uint64_t offset, std::span<std::uint8_t> into) {
+  if (offset >= bytes.Length) return 0;
+  into = into.first(static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), bytes.Length - offset)));
+  return bytes.At(offset, std::span(&into, 1));
+}
+
+// Colour rows are converted in bands of about this many bytes, read from
+// where they lie, so that a large image is held once, as the icon's picture.
+constexpr std::size_t kIconBandBytes = std::size_t{8} << 20;
+
 // A device-independent image: colour rows, then the AND mask, whose set bits
 // make a pixel transparent over a black colour and inverting over another.
 // 32-bit images with any alpha use their alpha and not the mask.
-std::unique_ptr<TIcon> DecodeDibImage(std::span<const std::uint8_t> data, const IconEntry& entry,
-                                      TIcon::Source source) {
-  TBitmap colour;
-  std::span<const std::uint8_t> mask;
-  DibHeader header;
+std::unique_ptr<TIcon> DecodeDibImage(const ImageBytes& bytes, const IconEntry& entry, TIcon::Source source) {
   try {
-    const IconDibHeader info = ReadIconDibHeader(data, entry);
-    header = info.Header;
-    if (header.BitsOffset > data.size()) throw ReadFailure{ReadReason::DibRowsPastEnd};
-    const std::span<const std::uint8_t> bits = data.subspan(header.BitsOffset);
-    const CheckedDib dib = CheckDib(header, bits.size());
-    ReadDibPixels(dib, info.Bytes, bits, colour);
-    mask = bits.subspan(static_cast<std::size_t>(std::min<std::uint64_t>(dib.PixelBytes, bits.size())));
+    const IconDibHeader info = ReadIconDibHeader(bytes.Held, entry);
+    const DibHeader& header = info.Header;
+    if (header.BitsOffset > bytes.Length) throw ReadFailure{ReadReason::DibRowsPastEnd};
+    const std::uint64_t bitsLength = bytes.Length - header.BitsOffset;
+    const CheckedDib dib = CheckDib(header, bitsLength);
+    const std::int32_t width = header.Width, height = header.Height;
+    const std::size_t stride = header.Stride(), maskStride = TBitmap::StrideFor(width, 1);
+    source.BitsPerPixel = header.BitsPerPixel;
+    // Alpha only where the pixel keeps a byte for it; until a pixel shows
+    // some, each keeps its alpha byte, and the mask is applied at the end.
+    const bool alphaByte = header.BitsPerPixel == 32 && header.Compression == BmpCompression::Rgb;
+    bool hasAlpha = false;
+
+    QImage image(width, height, QImage::Format_ARGB32);
+    QImage inverted;
+    if (image.isNull()) throw ReadFailure{ReadReason::DibNoMemoryForRows};
+    auto masked = [&](QRgb* out, std::int32_t y, std::int32_t x, TColor c, bool set) {
+      if (!set) {
+        out[x] = ToQRgb(c);
+        return;
+      }
+      out[x] = 0;
+      if (c == clBlack) return;
+      if (inverted.isNull()) {
+        inverted = QImage(width, height, QImage::Format_RGB32);
+        if (inverted.isNull()) throw ReadFailure{ReadReason::DibNoMemoryForRows};
+        inverted.fill(0u);
+      }
+      reinterpret_cast<QRgb*>(inverted.scanLine(y))[x] = ToQRgb(c);
+    };
+
+    // Stored rows, band by band: the colour rows, and as much of the mask's
+    // rows as the image holds (a mask cut short leaves the rest opaque).
+    const auto bandRows = static_cast<std::int32_t>(std::clamp<std::size_t>(kIconBandBytes / stride, 1, height));
+    const std::uint64_t maskStart = header.BitsOffset + dib.PixelBytes;
+    std::vector<std::uint8_t> colourBytes(stride * static_cast<std::size_t>(bandRows));
+    std::vector<std::uint8_t> maskBytes(maskStride * static_cast<std::size_t>(bandRows));
+    for (std::int32_t first = 0; first < height; first += bandRows) {
+      const std::int32_t rows = std::min(bandRows, height - first);
+      const std::uint64_t from = header.BitsOffset + static_cast<std::uint64_t>(first) * stride;
+      // The last row may lack its padding.
+      const std::uint64_t wanted = std::min<std::uint64_t>(stride * static_cast<std::size_t>(rows), maskStart - from);
+      const std::span<std::uint8_t> colour = std::span(colourBytes).first(static_cast<std::size_t>(wanted));
+      const std::size_t got = ReadImageBytes(bytes, from, colour);
+      if (got < std::min<std::uint64_t>(wanted, bitsLength - (from - header.BitsOffset)))
+        throw ReadFailure{ReadReason::DibRowsCut};  // the file shrank since it was judged
+      std::fill(colour.begin() + static_cast<std::ptrdiff_t>(got), colour.end(), 0);
+      std::fill(maskBytes.begin(), maskBytes.end(), 0);
+      const std::size_t maskHeld =
+          alphaByte ? 0
+                    : ReadImageBytes(bytes, maskStart + static_cast<std::uint64_t>(first) * maskStride,
+                                     std::span(maskBytes).first(maskStride * static_cast<std::size_t>(rows)));
+      DibHeader bandHeader = header;
+      bandHeader.Height = rows;
+      TBitmap band;
+      ReadDibPixels(CheckedDib{bandHeader, colour.size()}, info.Bytes, colour, band);
+      for (std::int32_t s = first; s < first + rows; ++s) {
+        const std::int32_t y = header.TopDown ? s : height - 1 - s;
+        const std::int32_t b = header.TopDown ? s - first : first + rows - 1 - s;
+        const std::uint8_t* row = band.Row(b);
+        const std::size_t maskRow = static_cast<std::size_t>(s - first) * maskStride;
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (std::int32_t x = 0; x < width; ++x) {
+          const TColor c = band.GetPixel(x, b);
+          if (alphaByte) {
+            const std::uint8_t alpha = row[4 * static_cast<std::size_t>(x) + 3];
+            hasAlpha |= alpha != 0;
+            out[x] = ToQRgb(c, alpha);
+            continue;
+          }
+          const std::size_t at = maskRow + static_cast<std::size_t>(x) / 8;
+          masked(out, y, x, c, at < maskHeld && ReadStored<1>(maskBytes.data() + maskRow, x) != 0);
+        }
+      }
+    }
+    // A 32-bit image whose alpha bytes are all 0 takes its mask after all,
+    // read again band by band.
+    for (std::int32_t first = 0; alphaByte && !hasAlpha && first < height; first += bandRows) {
+      const std::int32_t rows = std::min(bandRows, height - first);
+      std::fill(maskBytes.begin(), maskBytes.end(), 0);
+      const std::size_t maskHeld =
+          ReadImageBytes(bytes, maskStart + static_cast<std::uint64_t>(first) * maskStride,
+                         std::span(maskBytes).first(maskStride * static_cast<std::size_t>(rows)));
+      for (std::int32_t s = first; s < first + rows; ++s) {
+        const std::int32_t y = header.TopDown ? s : height - 1 - s;
+        const std::size_t maskRow = static_cast<std::size_t>(s - first) * maskStride;
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (std::int32_t x = 0; x < width; ++x) {
+          const std::size_t at = maskRow + static_cast<std::size_t>(x) / 8;
+          const TColor c = RGB(qRed(out[x]), qGreen(out[x]), qBlue(out[x]));
+          masked(out, y, x, c, at < maskHeld && ReadStored<1>(maskBytes.data() + maskRow, x) != 0);
+        }
+      }
+    }
+    return std::make_unique<TIcon>(std::move(image), std::move(inverted), source);
   } catch (const ReadFailure& failure) {
     // The image's bytes are its entry's: one that ends inside them is a
     // broken image, not a short file.
     const ReadFault fault = failure.Fault == ReadFault::TooLarge ? ReadFault::TooLarge : ReadFault::NotValid;
     ThrowEditorFailure(ReadFailure{fault, failure.Reason}, PictureKind::Icon, entry.Width, entry.Height);
   }
-  const std::int32_t width = colour.Width(), height = colour.Height();
-  source.BitsPerPixel = colour.BitsPerPixel();
-
-  // Alpha only where the pixel keeps a byte for it.
-  const bool alphaByte = colour.BitsPerPixel() == 32 && header.Compression == BmpCompression::Rgb;
-  bool hasAlpha = false;
-  for (std::int32_t y = 0; alphaByte && y < height && !hasAlpha; ++y) {
-    const std::uint8_t* row = colour.Row(y);
-    for (std::int32_t x = 0; x < width; ++x) {
-      if (row[4 * static_cast<std::size_t>(x) + 3] != 0) {
-        hasAlpha = true;
-        break;
-      }
-    }
-  }
-
-  const std::size_t maskStride = TBitmap::StrideFor(width, 1);
-  QImage image(width, height, QImage::Format_ARGB32);
-  QImage inverted;
-  for (std::int32_t y = 0; y < height; ++y) {
-    const std::size_t maskRow = static_cast<std::size_t>(header.TopDown ? y : height - 1 - y) * maskStride;
-    const std::uint8_t* row = colour.Row(y);
-    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (std::int32_t x = 0; x < width; ++x) {
-      const TColor c = colour.GetPixel(x, y);
-      if (hasAlpha) {
-        out[x] = ToQRgb(c, row[4 * static_cast<std::size_t>(x) + 3]);
-        continue;
-      }
-      // A mask cut short leaves the rest opaque.
-      const std::size_t at = maskRow + static_cast<std::size_t>(x) / 8;
-      const bool masked = at < mask.size() && ReadStored<1>(mask.data() + maskRow, x) != 0;
-      if (!masked) {
-        out[x] = ToQRgb(c);
-        continue;
-      }
-      out[x] = 0;
-      if (c != clBlack) {
-        if (inverted.isNull()) {
-          inverted = QImage(width, height, QImage::Format_RGB32);
-          inverted.fill(0u);
-        }
-        reinterpret_cast<QRgb*>(inverted.scanLine(y))[x] = ToQRgb(c);
-      }
-    }
-  }
-  return std::make_unique<TIcon>(std::move(image), std::move(inverted), source);
 }
 
 }  // namespace
@@ -311,7 +370,12 @@ std::size_t ChooseIconEntry(const std::vector<IconEntry>& entries) {
   return best;
 }
 
-std::uint64_t IcoFileBytesNeeded(std::span<const std::uint8_t> start, std::uint64_t fileSize) {
+namespace {
+
+// What IcoFileBytesNeeded and IcoHeldBytesNeeded name: of the image shown,
+// all that decoding it reads, or of a device-independent one only what
+// comes before its rows.
+std::uint64_t IconBytesNeeded(std::span<const std::uint8_t> start, std::uint64_t fileSize, bool rows) {
   if (start.size() >= fileSize) return fileSize;
   std::vector<IconEntry> entries;
   try {
@@ -331,9 +395,20 @@ std::uint64_t IcoFileBytesNeeded(std::span<const std::uint8_t> start, std::uint6
   const IconEntry& chosen = entries[ChooseIconEntry(entries)];
   if (!InsideFile(chosen, fileSize)) return needed;  // not valid, whatever follows
   const std::span<const std::uint8_t> held = ImageBytesHeld(chosen, start);
-  const std::uint64_t used =
-      chosen.Png ? PngBytesUsed(start.subspan(chosen.Offset), fileSize - chosen.Offset) : DibBytesUsed(held, chosen);
+  const std::uint64_t used = chosen.Png ? PngBytesUsed(start.subspan(chosen.Offset), fileSize - chosen.Offset)
+                             : rows     ? DibBytesUsed(held, chosen)
+                                        : std::min<std::uint64_t>(chosen.Size, kDibHeaderRegion);
   return std::max(needed, chosen.Offset + used);
+}
+
+}  // namespace
+
+std::uint64_t IcoFileBytesNeeded(std::span<const std::uint8_t> start, std::uint64_t fileSize) {
+  return IconBytesNeeded(start, fileSize, true);
+}
+
+std::uint64_t IcoHeldBytesNeeded(std::span<const std::uint8_t> start, std::uint64_t fileSize) {
+  return IconBytesNeeded(start, fileSize, false);
 }
 
 std::unique_ptr<TIcon> ReadIco(std::span<const std::uint8_t> bytes, std::optional<std::uint64_t> fileSize) {
@@ -351,5 +426,31 @@ std::unique_ptr<TIcon> ReadIco(std::span<const std::uint8_t> bytes, std::optiona
     if (entry.Offset > bytes.size()) NotValid(ReadReason::IconImageNotHeld);  // first bytes that do not reach the image
     return std::make_unique<TIcon>(DecodePngImage(bytes.subspan(entry.Offset)), QImage(), source);
   }
-  return DecodeDibImage(ImageBytesHeld(entry, bytes), entry, source);
+  const std::span<const std::uint8_t> image = ImageBytesHeld(entry, bytes);
+  return DecodeDibImage(ImageBytes{image, image.size(), BytesAt(image)}, entry, source);
+}
+
+std::unique_ptr<TIcon> ReadIcoFrom(std::span<const std::uint8_t> start, std::uint64_t needed, std::uint64_t fileSize,
+                                   const FileBytesAt& rest) {
+  if (needed <= start.size()) return ReadIco(start.first(static_cast<std::size_t>(needed)), fileSize);
+  const std::vector<IconEntry> entries = ReadIconDirectory(start, fileSize);
+  const IconEntry& entry = entries[ChooseIconEntry(entries)];
+  if (!InsideFile(entry, fileSize)) NotValid(ReadReason::IconImageOutsideFile);
+  if (entry.Png || entry.Offset > start.size()) {
+    // Not the rows of an image whose header the first bytes hold: the
+    // needed bytes are read whole.
+    std::vector<std::uint8_t> bytes(start.begin(), start.end());
+    bytes.resize(static_cast<std::size_t>(needed));
+    std::span<std::uint8_t> more = std::span(bytes).subspan(start.size());
+    bytes.resize(start.size() + rest(start.size(), std::span(&more, 1)));
+    return ReadIco(bytes, fileSize);
+  }
+  TIcon::Source source;
+  source.Entries = static_cast<int>(entries.size());
+  const std::uint64_t offset = entry.Offset;
+  const FileBytesAt inImage = [&rest, offset](std::uint64_t at, std::span<const std::span<std::uint8_t>> pieces) {
+    return rest(offset + at, pieces);
+  };
+  const std::uint64_t length = std::min<std::uint64_t>(entry.Size, needed - offset);
+  return DecodeDibImage(ImageBytes{ImageBytesHeld(entry, start), length, inImage}, entry, source);
 }

@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "formats/bmp_rows.h"
 #include "formats/icon.h"
 
 // One image of the directory, with the size and depth that decide which
@@ -54,3 +55,15 @@ std::uint64_t IcoFileBytesNeeded(std::span<const std::uint8_t> start, std::uint6
 // lies outside the file, EOutOfMemory for an image too large to hold.
 std::unique_ptr<TIcon> ReadIco(std::span<const std::uint8_t> bytes,
                                std::optional<std::uint64_t> fileSize = std::nullopt);
+
+// As IcoFileBytesNeeded, but of a device-independent image shown only the
+// part before its rows: what ReadIcoFrom wants held in memory.
+std::uint64_t IcoHeldBytesNeeded(std::span<const std::uint8_t> start, std::uint64_t fileSize);
+
+// The same icon or failure as ReadIco given the first needed bytes of a file
+// of fileSize bytes, where start holds at least what IcoHeldBytesNeeded
+// names and rest gives the others: the rows of a device-independent image
+// are read from the file band by band into the icon's picture, so that a
+// large image is held once.
+std::unique_ptr<TIcon> ReadIcoFrom(std::span<const std::uint8_t> start, std::uint64_t needed, std::uint64_t fileSize,
+                                   const FileBytesAt& rest);

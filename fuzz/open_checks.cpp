@@ -106,6 +106,28 @@ std::string CheckReadsWhatItNeeds(const QString& extension, std::span<const std:
                ? std::string()
                : "the first bytes fail with " + early.Failure + ", all of them with " + wholeFailure;
   }
+  if (format.ReadRest) {
+    // A reader that takes the rest from the file itself: the first bytes,
+    // then as many as it wants held, the rest from the file.
+    std::uint64_t held = std::min<std::uint64_t>(bytes.size(), kPictureStartBytes);
+    const Outcome fromFile = OutcomeOf([&]() -> std::unique_ptr<TGraphic> {
+      for (;;) {
+        const std::span<const std::uint8_t> start = bytes.first(static_cast<std::size_t>(held));
+        const std::uint64_t all = std::min<std::uint64_t>(bytes.size(), format.BytesNeeded(start, bytes.size()));
+        if (all <= held) return format.Read(start.first(static_cast<std::size_t>(all)), bytes.size());
+        const std::uint64_t wanted =
+            format.HeldBytesNeeded ? std::min(all, format.HeldBytesNeeded(start, bytes.size())) : held;
+        if (wanted <= held) return format.ReadRest(start, all, bytes.size(), BytesAt(bytes));
+        held = wanted;
+      }
+    });
+    if (fromFile.Failure != whole.Failure) {
+      return "the rest read from the file fails with " + (fromFile.Graphic ? std::string("none") : fromFile.Failure) +
+             ", all of the bytes with " + wholeFailure;
+    }
+    if (fromFile.Graphic && !SameGraphic(*fromFile.Graphic, *whole.Graphic))
+      return "the pictures read from the file differ";
+  }
   if (needed == bytes.size()) return {};  // the same read again
   const Outcome part =
       OutcomeOf([&] { return format.Read(bytes.first(static_cast<std::size_t>(needed)), bytes.size()); });

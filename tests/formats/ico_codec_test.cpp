@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "formats/bmp_rows.h"
 #include "formats/ico_codec.h"
 #include "raster/exceptions.h"
 #include "formats/icon.h"
@@ -97,17 +98,35 @@ QImage Gradient() {
 
 std::unique_ptr<TIcon> Read(const Bytes& file) { return ReadIco(file); }
 
-// The message a read fails with and the check that refused it, as
-// "message: reason".
-std::string FailureOf(const Bytes& file) {
-  try {
-    Read(file);
-  } catch (const EInvalidGraphic& e) {
-    return e.Message().toStdString() + ": " + ReasonNameOf(e);
-  } catch (const EReadError& e) {
-    return e.Message().toStdString() + ": " + ReasonNameOf(e);
+// As Open reads an icon file: its first bytes, then as many as the reader
+// wants held, the rest taken from the file where it lies.
+std::unique_ptr<TIcon> ReadAsOpenDoes(const Bytes& file) {
+  const std::span<const std::uint8_t> all(file);
+  std::size_t have = std::min<std::size_t>(file.size(), 4096);
+  for (;;) {
+    const std::uint64_t needed = std::min<std::uint64_t>(file.size(), IcoFileBytesNeeded(all.first(have), file.size()));
+    const std::uint64_t held = std::min(needed, IcoHeldBytesNeeded(all.first(have), file.size()));
+    if (held <= have) return ReadIcoFrom(all.first(have), needed, file.size(), BytesAt(all));
+    have = static_cast<std::size_t>(held);
   }
-  return "opened";
+}
+
+// The message a read fails with and the check that refused it, as
+// "message: reason"; the same whether the bytes are held or taken from the
+// file as Open takes them.
+std::string FailureOf(const Bytes& file) {
+  auto failure = [&](auto read) -> std::string {
+    try {
+      read(file);
+    } catch (const EInvalidGraphic& e) {
+      return e.Message().toStdString() + ": " + ReasonNameOf(e);
+    } catch (const EReadError& e) {
+      return e.Message().toStdString() + ": " + ReasonNameOf(e);
+    }
+    return "opened";
+  };
+  const std::string held = failure(Read), asOpen = failure(ReadAsOpenDoes);
+  return held == asOpen ? held : held + " (as Open reads it: " + asOpen + ")";
 }
 
 TEST(IcoReader, TheImageNearest32By32IsShownPixelForPixel) {
@@ -148,6 +167,79 @@ TEST(IcoReader, ThirtyTwoBitImagesUseTheirAlphaUnlessItIsAllZero) {
   icon = Read(IconFile({{2, 1, 32, IconDib(2, 1, 32, {}, {pixels(0, 0)}, {{0x80}})}}));
   EXPECT_EQ(icon->Image().pixel(0, 0), 0u);
   EXPECT_EQ(icon->Image().pixel(1, 0), kRed);
+}
+
+// An image larger than a band of rows gives the same picture read from
+// bytes held and band by band from the file: its alpha where it has any,
+// otherwise its mask, which makes black transparent and other colours
+// inverting; and a mask cut short leaves the rest opaque.
+TEST(IcoReader, ALargeImageIsTheSameReadInBandsFromTheFile) {
+  constexpr int kWidth = 1100;
+  const struct {
+    const char* name;
+    int bits, height;
+    bool alpha;
+    std::size_t maskCut;  // mask bytes left out at the end
+  } cases[] = {
+      {"32 bits with alpha", 32, 2000, true, 0},
+      {"32 bits, alpha all zero", 32, 2000, false, 0},
+      {"8 bits, the mask cut short", 8, 8000, false, 5000},
+  };
+  const std::vector<QRgb> table = {kBlack, kRed, kBlue, qRgb(10, 200, 30)};
+  auto colourOf = [&](int bits, int x, int y) -> QRgb {
+    return bits == 8 ? table[static_cast<std::size_t>((x + y) % 4)] : qRgb(x % 256, y % 256, (x * y) % 251);
+  };
+  auto alphaOf = [](int x, int y) { return (x + 3 * y) % 256; };
+  auto maskSet = [](int x, int y) { return (x / 3 + y) % 5 == 0; };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Bytes> colourRows(static_cast<std::size_t>(c.height)), maskRows(static_cast<std::size_t>(c.height));
+    for (int y = 0; y < c.height; ++y) {
+      Bytes& row = colourRows[static_cast<std::size_t>(y)];
+      Bytes& mask = maskRows[static_cast<std::size_t>(y)];
+      mask.assign((kWidth + 7) / 8, 0);
+      for (int x = 0; x < kWidth; ++x) {
+        const QRgb colour = colourOf(c.bits, x, y);
+        if (c.bits == 8) {
+          row.push_back(static_cast<std::uint8_t>((x + y) % 4));
+        } else {
+          row.insert(row.end(),
+                     {static_cast<std::uint8_t>(qBlue(colour)), static_cast<std::uint8_t>(qGreen(colour)),
+                      static_cast<std::uint8_t>(qRed(colour)), static_cast<std::uint8_t>(c.alpha ? alphaOf(x, y) : 0)});
+        }
+        if (maskSet(x, y)) mask[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+      }
+    }
+    Bytes image = IconDib(kWidth, c.height, c.bits, c.bits == 8 ? table : std::vector<QRgb>{}, colourRows, maskRows);
+    image.resize(image.size() - c.maskCut);
+    const Bytes file = IconFile({{0, 0, c.bits, image}});
+    const std::unique_ptr<TIcon> held = Read(file), asOpen = ReadAsOpenDoes(file);
+    ASSERT_EQ(held->Image().size(), QSize(kWidth, c.height));
+    EXPECT_EQ(asOpen->Image(), held->Image());
+    EXPECT_EQ(asOpen->Inverted(), held->Inverted());
+    // The mask's rows are stored bottom-up: those cut off are the top ones.
+    const std::size_t maskStride = (kWidth + 31) / 32 * 4;
+    const std::size_t maskBytes = maskStride * static_cast<std::size_t>(c.height) - c.maskCut;
+    int wrong = 0;
+    for (int y = 0; y < c.height && wrong < 5; ++y) {
+      for (int x = 0; x < kWidth && wrong < 5; ++x) {
+        const bool maskHeld = static_cast<std::size_t>(c.height - 1 - y) * maskStride + x / 8 < maskBytes;
+        const QRgb colour = colourOf(c.bits, x, y);
+        QRgb shown = colour, inverted = 0;
+        if (c.alpha) {
+          shown = qRgba(qRed(colour), qGreen(colour), qBlue(colour), alphaOf(x, y));
+        } else if (maskHeld && maskSet(x, y)) {
+          shown = 0;
+          inverted = colour == kBlack ? 0 : colour;
+        }
+        const QRgb invertedGot = held->Inverted().isNull() ? 0 : held->Inverted().pixel(x, y) & 0xFFFFFF;
+        if (held->Image().pixel(x, y) != shown || invertedGot != (inverted & 0xFFFFFF)) {
+          ADD_FAILURE() << "pixel " << x << ", " << y;
+          ++wrong;
+        }
+      }
+    }
+  }
 }
 
 TEST(IcoReader, ChoosesNearest32By32ThenMostColoursThenFirst) {
