@@ -9,6 +9,7 @@
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -142,6 +143,15 @@ TEST_P(ModalPressTest, PressesInTheWindowBeneathRunNothing) {
     }
     EXPECT_EQ(unexpected.join(' ').toStdString(), "") << "opened inside the " << c.label;
     EXPECT_EQ(QApplication::activeModalWidget(), dialog);
+    // A menu of the dialog's own still takes its presses.
+    QMenu own(dialog);
+    bool ownRan = false;
+    QObject::connect(own.addAction("Entry"), &QAction::triggered, [&] { ownRan = true; });
+    own.popup(dialog->mapToGlobal(QPoint(10, 10)));
+    QAccessible::queryAccessibleInterface(own.actions().first())
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ownRan; }, 10000)) << "the dialog's own menu refused the press";
     answered = true;
     static_cast<QDialog*>(dialog)->reject();
   });
