@@ -15,6 +15,10 @@ compared inside its own inked box, Inkscape's scaled onto the player's
 folder, for the player and, with --before, for an earlier build of it,
 then the files that differ most.
 
+With --reference libreoffice the pictures are LibreOffice Draw's instead
+(soffice --convert-to png, at the size it chooses, each drawing then
+compared inside its inked box), and --only limits the files to a list.
+
 Not a test: the numbers depend on Inkscape's version and the fonts that
 are installed. Inkscape is needed for this comparison alone, never by the
 editor; this script installs nothing and says what is missing.
@@ -22,6 +26,7 @@ editor; this script installs nothing and says what is missing.
   scripts/compare-metafile-renderers.py [--player build/bin/picture-tool]
       [--before OTHER/bin/picture-tool] [--corpus ../shared/corpus]
       [--size 722 527] [--align ink|none] [--work DIR] [--worst 15] [--jobs 4]
+      [--reference inkscape|libreoffice] [--only LIST]
 """
 
 import argparse
@@ -32,16 +37,19 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 from pathlib import Path
 
 INK_DISTANCE = 24    # a channel this far from white is ink
 AGREE_DISTANCE = 48  # channels this close are the same colour
 
 
-def missing_tools(player, before):
+def missing_tools(player, before, reference):
     missing = []
-    if shutil.which("inkscape") is None:
+    if reference == "inkscape" and shutil.which("inkscape") is None:
         missing.append("inkscape (Debian package inkscape)")
+    if reference == "libreoffice" and shutil.which("soffice") is None:
+        missing.append("soffice (Debian package libreoffice-draw)")
     try:
         import PIL  # noqa: F401
     except ImportError:
@@ -78,6 +86,27 @@ def render_inkscape(source, size, out):
         return f"crashed (signal {-done.returncode})"
     if done.returncode != 0 or not out.exists():
         return "drew nothing" if done.returncode == 0 else f"failed (status {done.returncode})"
+    return None
+
+
+def render_libreoffice(source, size, out, profile):
+    """LibreOffice Draw's own picture of the file, at the size it chooses; scored in the inked boxes."""
+    if out.exists():
+        return None
+    with tempfile.TemporaryDirectory(prefix="metafile-lo-") as folder:
+        try:
+            done = subprocess.run(["soffice", f"-env:UserInstallation=file://{profile}", "--headless",
+                                   "--convert-to", "png", "--outdir", folder, str(source)],
+                                  capture_output=True, text=True, errors="replace", timeout=180)
+        except subprocess.TimeoutExpired:
+            return "timed out"
+        made = Path(folder) / (source.stem + ".png")
+        if done.returncode != 0 or not made.exists():
+            return f"failed (status {done.returncode})"
+        from PIL import Image
+        picture = Image.open(made).convert("RGBA")
+        white = Image.new("RGBA", picture.size, "white")
+        Image.alpha_composite(white, picture).convert("RGB").save(out)
     return None
 
 
@@ -136,14 +165,20 @@ def main():
     parser.add_argument("--work", help="where the pictures are kept (Inkscape's are reused); a new temporary folder by default")
     parser.add_argument("--worst", type=int, default=15, help="how many of the most different files to list")
     parser.add_argument("--jobs", type=int, default=4, help="files drawn at the same time")
+    parser.add_argument("--reference", choices=("inkscape", "libreoffice"), default="inkscape",
+                        help="the renderer compared with: Inkscape (default) or LibreOffice Draw")
+    parser.add_argument("--only", help="a file listing the corpus paths to compare, one a line")
     args = parser.parse_args()
 
-    missing = missing_tools(args.player, args.before)
+    missing = missing_tools(args.player, args.before, args.reference)
     if missing:
         print("missing: " + "; ".join(missing), file=sys.stderr)
         return 2
     corpus = Path(args.corpus)
     sources = sorted(p for p in corpus.rglob("*") if p.suffix.lower() in (".emf", ".wmf") and p.is_file())
+    if args.only:
+        wanted = {line.strip() for line in Path(args.only).read_text().splitlines() if line.strip()}
+        sources = [p for p in sources if str(p.relative_to(corpus)) in wanted]
     if not sources:
         print(f"no metafiles under {corpus}", file=sys.stderr)
         return 2
@@ -156,8 +191,12 @@ def main():
     def one(source):
         name = str(source.relative_to(corpus)).replace("/", "__")
         row = {"file": source.relative_to(corpus), "folder": source.relative_to(corpus).parent}
-        ink_png = work / f"{name}.{args.size[0]}x{args.size[1]}.inkscape.png"
-        row["inkscape"] = render_inkscape(source, args.size, ink_png)
+        ink_png = work / f"{name}.{args.size[0]}x{args.size[1]}.{args.reference}.png"
+        if args.reference == "libreoffice":
+            profile = work / f"profile-{threading.get_ident()}"
+            row["inkscape"] = render_libreoffice(source, args.size, ink_png, profile)
+        else:
+            row["inkscape"] = render_inkscape(source, args.size, ink_png)
         for label, tool in players.items():
             bmp = work / f"{name}.{label}.bmp"
             failure = render_player(tool, source, args.size, bmp)
@@ -173,7 +212,7 @@ def main():
         rows = list(pool.map(one, sources))
 
     print(f"{len(rows)} metafiles under {corpus}, drawn at {args.size[0]} x {args.size[1]}; pictures in {work}")
-    print(f"inked pixels agreeing with Inkscape (colour distance {AGREE_DISTANCE}, 3 x 3 averaged, one pixel of tolerance, "
+    print(f"inked pixels agreeing with {args.reference} (colour distance {AGREE_DISTANCE}, 3 x 3 averaged, one pixel of tolerance, "
           f"aligned: {args.align})\n")
     labels = list(players)[::-1]
     header = "| folder | files | scored | " + " | ".join(f"median {l} | mean {l}" for l in labels) + " |"
@@ -197,7 +236,7 @@ def main():
     for r in rows:
         reasons = []
         if r["inkscape"]:
-            reasons.append(f"Inkscape: {r['inkscape']}")
+            reasons.append(f"{args.reference}: {r['inkscape']}")
         for label in labels:
             if r[label][0] == "refused":
                 reasons.append(f"player {label}: {' '.join(r[label][1]) if isinstance(r[label][1], list) else r[label][1]}")
