@@ -6,13 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
-#include <QColorDialog>
 #include <QDialog>
-#include <QFileDialog>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <ostream>
 #include <vector>
 
 #include "picture/snapshot.h"
@@ -28,6 +26,8 @@ struct ModalCase {
   Modal modal;
   const char* dialogClass;
 };
+
+void PrintTo(const ModalCase& c, std::ostream* out) { *out << c.label; }
 
 // One control pressed through its interface, with every action it offers.
 struct Pressed {
