@@ -97,16 +97,22 @@ std::vector<CostlyFile> CopyFiles() {
   return {
       // A palette of 65,535 entries selected 2,000,000 times.
       {"palette-selects", [] { return PaletteSelects(65535, 2000000); }},
-      // 20,000,000 gradient rectangles reaching past the coordinate limit.
+      // Gradient rectangles reaching past the coordinate limit: 20,000,000,
+      // more than a document may hold, and 15,000,000, within it.
       {"gradient-rects-past-limit", [] { return GradientRectanglesPastTheLimit(20000000); }},
+      {"gradient-rects-15m", [] { return GradientRectanglesPastTheLimit(15000000); }},
       // A picture of palette indices in a few bytes over the frame, as large
       // as the reader's limit on a document's memory admits: mirrored,
       // masked, with a colour left out.
       {"mirrored-picture-5700", [] { return LargePicture(5700, Copy::Mirrored); }},
       {"masked-picture-5700", [] { return LargePicture(5700, Copy::Masked); }},
       {"left-out-picture-5700", [] { return LargePicture(5700, Copy::LeftOut); }},
-      // One polyline of 33,000,000 points.
+      // One polyline of 33,000,000 points, more than a document may hold, and
+      // one of 12,000,000, within it.
       {"polyline-33m", [] { return LongPolyline(33000000); }},
+      {"polyline-12m", [] { return LongPolyline(12000000); }},
+      {"polyline-4m", [] { return LongPolyline(4000000); }},
+      {"polyline-1m", [] { return LongPolyline(1000000); }},
   };
 }
 

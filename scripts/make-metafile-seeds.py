@@ -6,9 +6,13 @@ table churned, gradient pieces past the coordinate limit, large pictures
 copied, long shapes, many saved states, pictures that claim more than they
 hold). Each is small; the fuzzer grows them towards the costly sizes.
 
-    scripts/make-metafile-seeds.py [FOLDER]   # default: fuzz/seeds beside this script
+    scripts/make-metafile-seeds.py [--full] [FOLDER]   # default: fuzz/seeds beside this script
 
-Writes FOLDER/fuzz-emf-long/*.emf and FOLDER/fuzz-wmf-long/*.wmf.
+Writes FOLDER/fuzz-emf-long/*.emf and FOLDER/fuzz-wmf-long/*.wmf. With
+--full the palette selects, gradient pieces and polylines have the sizes
+that cost the most (2,000,000 selects of 65,535 entries, 20,000,000
+pieces, 33,000,000 points: files of up to 160 MB), to time and measure
+Open with picture-tool; those are not seeds.
 """
 import os
 import struct
@@ -98,7 +102,13 @@ def info_height(info):
 IDENTITY = struct.pack("<6f", 1, 0, 0, 1, 0, 0)
 
 
-def emf_seeds():
+def zigzag(points, step=1):
+    """points 16-bit points from side to side of the frame, top and bottom in turn."""
+    period = u16(*[v for i in range(722) for v in (i * step, 527 * step * (i % 2))])
+    return period * (points // 722) + period[:4 * (points % 722)]
+
+
+def emf_seeds(full):
     seeds = {}
 
     # Fonts: every text in a face of its own, or the same face at a new size.
@@ -130,14 +140,15 @@ def emf_seeds():
     seeds["combining-accents"] = Emf().font(1, -20, "Liberation Sans").text(10, 100, "a" + "\u0301" * 3000)
 
     # A large palette selected again and again.
-    emf = Emf().record(49, u32(1) + u16(0x300, 4096) + u32(*[(i * 2654435761) & 0xFFFFFF for i in range(4096)]))
-    for _ in range(1000):
-        emf.words(48, 1)
+    entries, selects = (65535, 2000000) if full else (4096, 1000)
+    emf = Emf().record(49, u32(1) + u16(0x300, entries) + u32(*[(i * 2654435761) & 0xFFFFFF for i in range(entries)]))
+    emf.records += [u32(48, 12, 1)] * selects
     seeds["palette-selects"] = emf
 
     # Gradient rectangles reaching to the largest x.
     vertices = u32(0, 0) + u16(0xFF00, 0, 0, 0) + u32(0x7FFFFFFF, 527) + u16(0, 0, 0xFF00, 0)
-    seeds["gradient-past-the-limit"] = Emf().record(118, u32(0, 0, 0, 0, 2, 2000, 0) + vertices + u32(0, 1) * 2000)
+    pieces = 20000000 if full else 2000
+    seeds["gradient-past-the-limit"] = Emf().record(118, u32(0, 0, 0, 0, 2, pieces, 0) + vertices + u32(0, 1) * pieces)
 
     # A 5700 x 5700 picture in a few bytes, about the most a document may
     # hold: mirrored, masked, a colour left out.
@@ -164,8 +175,8 @@ def emf_seeds():
     seeds["picture-claims-the-most"] = emf
 
     # Long shapes: a polyline, and lines of PolyDraw kept in an open path.
-    points = 8000
-    coords = u16(*[v for i in range(points) for v in (i % 722, 527 * (i % 2))])
+    points = 33000000 if full else 8000
+    coords = zigzag(points)
     seeds["polyline-long"] = Emf().words(38, 1, 0, 1, 0, 0).words(37, 1).record(87, u32(0, 0, 0, 0, points) + coords)
     emf = Emf().words(59)
     count = 4000
@@ -216,7 +227,7 @@ class Wmf:
         return self.record(0x02FB, (height & 0xFFFF, 0, 0, 0, 400, 0, 0, 0, 0), name)
 
 
-def wmf_seeds():
+def wmf_seeds(full):
     seeds = {}
 
     # A large object table churned: every create searches it for a free slot.
@@ -228,11 +239,10 @@ def wmf_seeds():
     seeds["object-table-churn"] = wmf
 
     # A palette selected again and again.
-    entries = 1024
+    entries, selects = (65535, 2000000) if full else (1024, 1000)
     palette = u16(0x300, entries) + u32(*[(i * 2654435761) & 0xFFFFFF for i in range(entries)])
     wmf = Wmf().record(0x00F7, (), palette)
-    for _ in range(1000):
-        wmf.record(0x0234, (0,))
+    wmf.records += [u32(4) + u16(0x0234, 0)] * selects
     seeds["palette-selects"] = wmf
 
     # Fonts made anew for each text.
@@ -244,9 +254,8 @@ def wmf_seeds():
     seeds["fonts-face-each-text"] = wmf
 
     # A long polyline.
-    points = 8000
-    coords = u16(*[v for i in range(points) for v in ((i % 722) * 15, 527 * 15 * (i % 2))])
-    seeds["polyline-long"] = Wmf().record(0x0325, (points,), coords)
+    points = 65535 if full else 8000
+    seeds["polyline-long"] = Wmf().record(0x0325, (points,), zigzag(points, 15))
 
     # A 5700 x 5700 picture in a few bytes, mirrored; and one that claims the most.
     for name, (width, height) in {"picture-mirrored": (5700, 5700), "picture-claims-the-most": (65535, 32767)}.items():
@@ -266,8 +275,11 @@ def wmf_seeds():
 
 
 def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "fuzz", "seeds")
-    for target, files in (("fuzz-emf-long", emf_seeds()), ("fuzz-wmf-long", wmf_seeds())):
+    args = sys.argv[1:]
+    full = "--full" in args
+    args = [a for a in args if a != "--full"]
+    root = args[0] if args else os.path.join(os.path.dirname(__file__), "..", "fuzz", "seeds")
+    for target, files in (("fuzz-emf-long", emf_seeds(full)), ("fuzz-wmf-long", wmf_seeds(full))):
         folder = os.path.join(root, target)
         os.makedirs(folder, exist_ok=True)
         for name, data in files.items():
