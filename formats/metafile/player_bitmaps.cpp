@@ -44,9 +44,11 @@ void Player::Play(const BitmapRecord& r) {
     const QImage::Format format = r.Image->format();
     const bool sampled = format == QImage::Format_Indexed8 || format == QImage::Format_RGB32 ||
                          format == QImage::Format_ARGB32_Premultiplied;
-    if (sampled && AxisAligned(t) && (r.Monochrome || r.PaletteIndices || mirrored) &&
-        pixels > std::int64_t{width_} * height_) {
+    const bool larger = pixels > std::int64_t{width_} * height_;
+    if (larger && sampled && AxisAligned(t) && (r.Monochrome || r.PaletteIndices || mirrored)) {
       if (!ShownPart(r, source, draw)) return;
+    } else if (larger && (r.Monochrome || r.PaletteIndices)) {
+      if (!ColouredPart(r, source, draw)) return;
     } else {
       if ((r.Monochrome || r.PaletteIndices) && !Charge(PlayBudget::ColouringCost(pixels))) return;
       draw.Image = Coloured(r);
@@ -127,6 +129,28 @@ bool Player::ShownPart(const BitmapRecord& r, const QRectF& source, ImageDraw& d
   draw.Image = std::move(part);
   draw.Source = QRectF(draw.Image->rect());
   draw.Transform = QTransform::fromTranslate(box.left(), box.top());
+  return true;
+}
+
+// Of a picture drawn turned or slanted in other colours, the part of it
+// that lies under the target (and the clip), coloured at its own pixels,
+// paid for first. False when nothing shows or the budget cannot pay.
+bool Player::ColouredPart(const BitmapRecord& r, const QRectF& source, ImageDraw& draw) {
+  bool invertible = false;
+  const QTransform back = draw.Transform.inverted(&invertible);
+  if (!invertible) return false;
+  QRectF shown(0, 0, width_, height_);
+  if (context_.Clip) shown &= QRectF(context_.Clip->boundingRect());
+  // A pixel beyond on each side, for the painter's sampling at the edges.
+  const QRectF under = back.mapRect(shown);
+  const bool measured = std::isfinite(under.left()) && std::isfinite(under.right()) && std::isfinite(under.top()) &&
+                        std::isfinite(under.bottom());
+  const QRect part = ((measured ? under & source : source).toAlignedRect().adjusted(-1, -1, 1, 1)) &
+                     source.toAlignedRect() & r.Image->rect();
+  if (part.isEmpty() || !Charge(PlayBudget::ColouringCost(std::int64_t{part.width()} * part.height()))) return false;
+  draw.Image = std::make_shared<QImage>(Recoloured(r.Image->copy(part), RecolouringOf(r.Monochrome, r.PaletteIndices)));
+  draw.Source = source.translated(-part.topLeft()) & QRectF(draw.Image->rect());
+  draw.Transform = QTransform::fromTranslate(part.left(), part.top()) * draw.Transform;
   return true;
 }
 

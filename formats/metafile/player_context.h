@@ -165,6 +165,7 @@ class Player {
   void Play(const BitmapRecord& r);
   std::shared_ptr<const QImage> Coloured(const BitmapRecord& r) const;
   bool ShownPart(const BitmapRecord& r, const QRectF& source, ImageDraw& draw);
+  bool ColouredPart(const BitmapRecord& r, const QRectF& source, ImageDraw& draw);
   void Play(const FloodFillRecord& r);
 
   // Pays for a piece of the player's own work before it is done; false,

@@ -254,14 +254,59 @@ TEST(MetafileColourTables, PaletteIndicesNameTheSelectedPalette) {
   EXPECT_EQ(At(byDefault, 17, 2), 0xC0C0C0u);
 }
 
+// A 160 x 120 picture of 8-bit indices, (x * 7 + y * 13) & 0xFF, drawn
+// onto a 40 x 30 frame (mirrored left to right, after the records given),
+// its table naming entries of a selected palette of 256 colours or holding
+// those colours: colour k is red k, green 255 - k, blue 3k.
+constexpr int kLargeWidth = 160, kLargeHeight = 120;
+int LargeIndex(int x, int y) { return (x * 7 + y * 13) & 0xFF; }
+QRgb LargeColour(int k) { return qRgb(k, 255 - k, k * 3 & 0xFF) & 0xFFFFFF; }
+
+Bytes LargeIndexedPicture(bool mirrored, std::uint32_t usage, const Bytes& before = {}) {
+  Emf emf;
+  Bytes palette;
+  for (const std::uint32_t v : {std::uint32_t{EMR_CREATEPALETTE}, 8u + 8u + 4u * 256u, 1u, Pair(0x300, 256)}) {
+    append_u32(palette, v);
+  }
+  for (int k = 0; k < 256; ++k) append_u32(palette, Word(k | (255 - k) << 8 | (k * 3 & 0xFF) << 16));
+  emf.Raw(palette);
+  emf.Record(EMR_SELECTPALETTE, {1});
+  if (!before.empty()) emf.Raw(before);
+  Bytes info;
+  for (const std::uint32_t v : {40u, Word(kLargeWidth), Word(kLargeHeight), Pair(1, 8), 0u, 0u, 0u, 0u, 256u, 0u}) {
+    append_u32(info, v);
+  }
+  for (int k = 0; k < 256; ++k) {
+    if (usage == DIB_PAL_COLORS) {
+      append_u16(info, static_cast<std::uint16_t>(k));
+    } else {
+      append_u32(info, Word((k * 3 & 0xFF) | (255 - k) << 8 | k << 16));  // blue, green, red
+    }
+  }
+  Bytes bits;
+  for (int row = kLargeHeight - 1; row >= 0; --row) {  // from the bottom
+    for (int x = 0; x < kLargeWidth; ++x) bits.push_back(static_cast<std::uint8_t>(LargeIndex(x, row)));
+  }
+  Bytes record;
+  append_u32(record, EMR_STRETCHDIBITS);
+  append_u32(record, static_cast<std::uint32_t>(80 + info.size() + bits.size()));
+  for (int i = 0; i < 4; ++i) append_u32(record, 0);  // bounds
+  for (const int v : {mirrored ? 40 : 0, 0, 0, 0, kLargeWidth, kLargeHeight}) append_u32(record, Word(v));
+  for (const std::size_t v : {std::size_t{80}, info.size(), 80 + info.size(), bits.size()}) {
+    append_u32(record, static_cast<std::uint32_t>(v));
+  }
+  for (const int v : {static_cast<int>(usage), static_cast<int>(SRCCOPY), mirrored ? -40 : 40, 30}) {
+    append_u32(record, Word(v));
+  }
+  emf.Raw(Joined(Joined(record, info), bits));
+  return emf.Build();
+}
+
 // A picture with more pixels than the target that is drawn mirrored or in
 // the palette's colours is made only where it shows, at the target's
 // pixels: each target pixel shows the source pixel the painter's nearest
 // sampling picks for a picture drawn as it is, in the same colours.
 TEST(MetafileLargePictures, ShowThePixelsNearestSamplingPicks) {
-  constexpr int kWidth = 160, kHeight = 120;  // onto 40 x 30: four source pixels a target pixel each way
-  auto index = [](int x, int y) { return (x * 7 + y * 13) & 0xFF; };
-  auto colour = [](int k) { return static_cast<std::uint32_t>(k | (255 - k) << 8 | (k * 3 & 0xFF) << 16); };
   const struct {
     const char* name;
     bool mirrored;
@@ -274,54 +319,30 @@ TEST(MetafileLargePictures, ShowThePixelsNearestSamplingPicks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Emf emf;
-    Bytes palette;
-    for (const std::uint32_t v : {std::uint32_t{EMR_CREATEPALETTE}, 8u + 8u + 4u * 256u, 1u, Pair(0x300, 256)}) {
-      append_u32(palette, v);
-    }
-    for (int k = 0; k < 256; ++k) append_u32(palette, colour(k));
-    emf.Raw(palette);
-    emf.Record(EMR_SELECTPALETTE, {1});
-    Bytes info;
-    for (const std::uint32_t v : {40u, Word(kWidth), Word(kHeight), Pair(1, 8), 0u, 0u, 0u, 0u, 256u, 0u}) {
-      append_u32(info, v);
-    }
-    for (int k = 0; k < 256; ++k) {
-      if (c.usage == DIB_PAL_COLORS) {
-        append_u16(info, static_cast<std::uint16_t>(k));
-      } else {
-        const std::uint32_t rgb = colour(k);  // as RGBQUAD: blue, green, red
-        append_u32(info, (rgb & 0xFF) << 16 | (rgb & 0xFF00) | rgb >> 16);
-      }
-    }
-    Bytes bits;
-    for (int row = kHeight - 1; row >= 0; --row) {  // from the bottom
-      for (int x = 0; x < kWidth; ++x) bits.push_back(static_cast<std::uint8_t>(index(x, row)));
-    }
-    Bytes record;
-    append_u32(record, EMR_STRETCHDIBITS);
-    append_u32(record, static_cast<std::uint32_t>(80 + info.size() + bits.size()));
-    for (int i = 0; i < 4; ++i) append_u32(record, 0);  // bounds
-    for (const int v : {c.mirrored ? 40 : 0, 0, 0, 0, kWidth, kHeight}) append_u32(record, Word(v));
-    for (const std::size_t v : {std::size_t{80}, info.size(), 80 + info.size(), bits.size()}) {
-      append_u32(record, static_cast<std::uint32_t>(v));
-    }
-    for (const int v : {static_cast<int>(c.usage), static_cast<int>(SRCCOPY), c.mirrored ? -40 : 40, 30}) {
-      append_u32(record, Word(v));
-    }
-    emf.Raw(Joined(Joined(record, info), bits));
-    const QImage shown = Shown(TMetafile(::Read(emf.Build())), 40, 30);
+    const QImage shown = Shown(TMetafile(::Read(LargeIndexedPicture(c.mirrored, c.usage))), 40, 30);
     for (int y = 0; y < 30; ++y) {
       for (int x = 0; x < 40; ++x) {
         // Centres fall on the edges between source pixels: the one before it,
         // or after it where the picture is turned round.
-        const int column = c.mirrored ? kWidth - 2 - 4 * x : 4 * x + 1;
-        const std::uint32_t expected = colour(index(column, 4 * y + 1));
-        ASSERT_EQ(At(shown, x, y), qRgb(expected & 0xFF, (expected >> 8) & 0xFF, expected >> 16) & 0xFFFFFF)
-            << x << ", " << y;
+        const int column = c.mirrored ? kLargeWidth - 2 - 4 * x : 4 * x + 1;
+        ASSERT_EQ(At(shown, x, y), LargeColour(LargeIndex(column, 4 * y + 1))) << x << ", " << y;
       }
     }
   }
+}
+
+// Turned, such a picture in the palette's colours is coloured only where
+// it lies under the target, and shows as the same picture given in its
+// colours, which is drawn whole.
+TEST(MetafileLargePictures, TurnedShowAsInTheirOwnColours) {
+  Bytes turn;
+  append_u32(turn, EMR_SETWORLDTRANSFORM);
+  append_u32(turn, 32);
+  for (const float f : {0.8f, 0.6f, -0.6f, 0.8f, 12.0f, -4.0f}) append_u32(turn, FloatBits(f));
+  const QImage inPalette = Shown(TMetafile(::Read(LargeIndexedPicture(false, DIB_PAL_COLORS, turn))), 40, 30);
+  const QImage inColours = Shown(TMetafile(::Read(LargeIndexedPicture(false, DIB_RGB_COLORS, turn))), 40, 30);
+  EXPECT_EQ(inPalette, inColours);
+  EXPECT_NE(At(inColours, 20, 15), At(inColours, 2, 28));  // the picture shows
 }
 
 // A selected palette or pen is the object its record made: it stays in
