@@ -3,13 +3,17 @@
 // definition, and the failures.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <cstdint>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -477,6 +481,26 @@ std::uint64_t AddressSpaceInUse() {
   return 0;
 }
 
+// Whether the system holds a process to a lowered address-space limit:
+// an emulator may take the limit without applying it. Tried in a child
+// that asks for 64 MiB with room for 32 MiB.
+bool AddressSpaceLimitHolds() {
+  const std::uint64_t inUse = AddressSpaceInUse();
+  if (inUse == 0) return false;
+  const rlimit limit{inUse + (std::uint64_t{32} << 20), RLIM_INFINITY};
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(1);
+    void* room = mmap(nullptr, std::size_t{64} << 20, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    _exit(room == MAP_FAILED ? 0 : 1);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Turns a 4000 x 4000 picture by 45 degrees with room for 32 MiB more
 // address space, too little for the 93 MiB result; ends the process with
 // status 0 and the failure's message on standard error when it fails with
@@ -505,6 +529,7 @@ TEST(RotateBitmapDeathTest, ResultWithinTheLimitWithoutMemoryForItSaysSo) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer's own mappings need more address space than the limit leaves";
 #else
+  if (!AddressSpaceLimitHolds()) GTEST_SKIP() << "this system does not hold the process to an address-space limit";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(RotateWithoutRoom(), ::testing::ExitedWithCode(0),
               "Not enough memory for a picture of 5656 x 5657 pixels");
