@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "formats/bmp_rows.h"
 #include "formats/byte_reader.h"
@@ -11,6 +12,7 @@
 #include "formats/png_picture.h"
 #include "raster/bitmap.h"
 #include "raster/exceptions.h"
+#include "raster/messages.h"
 #include "raster/qt_colour.h"
 
 namespace {
@@ -209,8 +211,8 @@ struct ImageBytes {
   FileBytesAt At;            // from an offset inside the image
 };
 
-// Of the image's bytes from offset, count into a zeroed buffer: how many
-// there were.
+// Reads the image's bytes from offset into into, as many as the image has
+// there, and gives how many it read.
 std::size_t ReadImageBytes(const ImageBytes& bytes, std::uint64_t offset, std::span<std::uint8_t> into) {
   if (offset >= bytes.Length) return 0;
   into = into.first(static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), bytes.Length - offset)));
@@ -439,8 +441,13 @@ std::unique_ptr<TIcon> ReadIcoFrom(std::span<const std::uint8_t> start, std::uin
   if (entry.Png || entry.Offset > start.size()) {
     // Not the rows of an image whose header the first bytes hold: the
     // needed bytes are read whole.
-    std::vector<std::uint8_t> bytes(start.begin(), start.end());
-    bytes.resize(static_cast<std::size_t>(needed));
+    std::vector<std::uint8_t> bytes;
+    try {
+      bytes.resize(static_cast<std::size_t>(needed));
+    } catch (const std::bad_alloc&) {
+      throw ReasonedFailure<EOutOfMemory>(message::FileTooLargeToRead(), ReadReason::FileNoMemory);
+    }
+    std::copy(start.begin(), start.end(), bytes.begin());
     std::span<std::uint8_t> more = std::span(bytes).subspan(start.size());
     bytes.resize(start.size() + rest(start.size(), std::span(&more, 1)));
     return ReadIco(bytes, fileSize);
