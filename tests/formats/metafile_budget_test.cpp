@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "formats/metafile/player.h"
+#include "formats/metafile/player_path.h"
 #include "formats/metafile/reader.h"
 #include "raster/exceptions.h"
 #include "tests/formats/metafile_recording.h"
@@ -178,6 +179,33 @@ TEST(MetafileBudget, ThePlayersOwnWorkIsPaidBeforeItIsDone) {
     EXPECT_LE(budgeted.Cost.Units, c.budget);
     EXPECT_LT(budgeted.Calls.size(), unlimited.Calls.size());
     EXPECT_EQ(FirstDifference(budgeted.Calls, unlimited.Calls), -1);
+  }
+}
+
+// A shape of more points than an open path may hold is not built (a
+// polygon and a path of 40 bytes a point would be made for it), and what
+// follows it is drawn; one point fewer is drawn.
+TEST(MetafileBudget, AShapeOfMorePointsThanAPathHoldsIsLeftOut) {
+  for (const std::size_t points :
+       {metafile::playing::OpenPath::kMaxElements + 1, metafile::playing::OpenPath::kMaxElements}) {
+    SCOPED_TRACE(points);
+    EnhancedMetafileWriter writer;
+    writer.SelectPen(1, 0x000000);
+    Bytes body;
+    for (int i = 0; i < 4; ++i) append_u32(body, 0);  // bounds
+    append_u32(body, static_cast<std::uint32_t>(points));
+    body.reserve(body.size() + points * 4);
+    for (std::size_t i = 0; i < points; ++i) {
+      append_u16(body, static_cast<std::uint32_t>(i % 2 * 10));  // back and forth over ten pixels
+      append_u16(body, 5);
+    }
+    writer.Record(costly_copies::kPolyline16, body);
+    writer.Record(costly_paths::kRectangle, {20, 20, 30, 30});
+    const Played played = PlayInto(ReadBytes(writer.Finish()), 722, 527, metafile::kPlayBudget);
+    EXPECT_FALSE(played.Cost.Cut);
+    ASSERT_FALSE(played.Calls.empty());
+    EXPECT_EQ(played.Calls.back().What, "Rectangle");
+    EXPECT_EQ(played.Calls.size(), points > metafile::playing::OpenPath::kMaxElements ? 1u : 2u);
   }
 }
 
