@@ -5,12 +5,15 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <optional>
 #include <climits>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "files/descriptor.h"
 #include "files/replace_file.h"
+#include "files/system_reason.h"
 #include "formats/bmp_codec.h"
 #include "formats/ico_codec.h"
 #include "formats/metafile.h"
@@ -74,19 +77,6 @@ const PictureFileFormat* FindFormat(const QString& extension) {
   return nullptr;
 }
 
-// A descriptor of a file being read, closed with its owner.
-class ReadDescriptor {
- public:
-  explicit ReadDescriptor(int fd) : fd_(fd) {}
-  ~ReadDescriptor() { ::close(fd_); }
-  ReadDescriptor(const ReadDescriptor&) = delete;
-  ReadDescriptor& operator=(const ReadDescriptor&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Appends up to count bytes from the file's current position; fewer only at
 // the end of the file (which may have shrunk since it was looked at).
 void ReadMore(int fd, QByteArray& bytes, std::uint64_t count) {
@@ -96,17 +86,10 @@ void ReadMore(int fd, QByteArray& bytes, std::uint64_t count) {
   } catch (const std::bad_alloc&) {
     throw TooLargeToRead(ReadReason::FileNoMemory);
   }
-  qsizetype filled = had;
-  while (filled < bytes.size()) {
-    // Pieces of at most 1 GiB: some systems refuse larger single reads.
-    const std::size_t piece = static_cast<std::size_t>(std::min<qsizetype>(bytes.size() - filled, qsizetype{1} << 30));
-    const ssize_t got = ::read(fd, bytes.data() + filled, piece);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw ReasonedFailure<EReadError>(message::StreamReadError(), ReadReason::FileReadFailed);
-    if (got == 0) break;
-    filled += got;
-  }
-  bytes.resize(filled);
+  const std::optional<std::size_t> got =
+      ReadFromFile(fd, std::span(bytes.data() + had, static_cast<std::size_t>(count)));
+  if (!got) throw ReasonedFailure<EReadError>(message::StreamReadError(), ReadReason::FileReadFailed);
+  bytes.resize(had + static_cast<qsizetype>(*got));
 }
 
 // Reads the file's bytes from offset on into pieces, as FileBytesAt does,
@@ -191,16 +174,10 @@ PictureFileContent ReadPictureFile(const FilePath& fileName) {
   if (!S_ISREG(status.st_mode)) throw cannotOpen(NotARegularFile(status.st_mode));
   // Opened without waiting, and looked at again: the name may have been
   // given to a named pipe in between.
-  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) throw cannotOpen(SystemReason(errno));
+  Descriptor opened(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (opened.Get() < 0) throw cannotOpen(SystemReason(errno));
   // Shared with the content's reader, which may read the rest later.
-  std::shared_ptr<const ReadDescriptor> file;
-  try {
-    file = std::make_shared<const ReadDescriptor>(fd);
-  } catch (const std::bad_alloc&) {
-    ::close(fd);
-    throw;
-  }
+  const auto file = std::make_shared<const Descriptor>(std::move(opened));
   if (::fstat(file->Get(), &status) != 0) throw cannotOpen(SystemReason(errno));
   if (!S_ISREG(status.st_mode)) throw cannotOpen(NotARegularFile(status.st_mode));
 

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -24,6 +23,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "files/descriptor.h"
+#include "files/system_reason.h"
 #include "raster/exceptions.h"
 #include "raster/messages.h"
 
@@ -39,36 +40,6 @@ constexpr int kUniqueLength = 6;
 // A failed system call's errno, carried to where the message is made.
 struct SystemError {
   int Error;
-};
-
-// A file descriptor that is closed with its owner.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-      if (fd_ >= 0) ::close(fd_);
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  int Get() const { return fd_; }
-  // Closes now, giving close's own failure (a late write error on some
-  // filesystems).
-  int Close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
 };
 
 struct Target {
@@ -305,19 +276,6 @@ bool WriteWhole(int fd, const FileContent& content) {
   return end >= 0 && ::ftruncate(fd, end) == 0 && ::fdatasync(fd) == 0;
 }
 
-// The whole content of an open file; false when it cannot all be read.
-bool ReadAll(int fd, QByteArray& content) {
-  content.clear();
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) return true;
-    content.append(buffer, got);
-  }
-}
-
 // Whether replacing the file by a new one would surely lose something:
 // other names of it would keep the old content, or the folder does not let
 // a file be made or renamed in it. What else a new file may lack is found
@@ -444,20 +402,6 @@ void FailWritesPastTheFileSizeLimit() {
   ::sigaction(SIGXFSZ, &ignored, nullptr);
 }
 
-QString NotARegularFile(mode_t mode) {
-  if (S_ISDIR(mode)) return SystemReason(EISDIR);
-  if (S_ISFIFO(mode)) return message::IsNamedPipe();
-  if (S_ISSOCK(mode)) return message::IsSocket();
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return message::IsDevice();
-  return message::IsNotRegularFile();
-}
-
-QString SystemReason(int error) {
-  QString text = QString::fromLocal8Bit(std::strerror(error));
-  while (!text.isEmpty() && (text.back() == u'.' || text.back().isSpace())) text.chop(1);
-  return text;
-}
-
 namespace {
 // The name with suffix after it, the name cut short where the whole would
 // pass the filesystem's limit.
@@ -546,7 +490,7 @@ void WriteInPlace(int folder, const Target& target, const FileContent& content, 
   // The name may have been given to something else since it was looked at.
   if (!S_ISREG(opened.st_mode)) throw notAFile(opened.st_mode);
   QByteArray old;
-  if (!ReadAll(file.Get(), old)) throw cannotCreate(errno);
+  if (!ReadToEnd(file.Get(), old)) throw cannotCreate(errno);
   std::optional<Backup> backup;
   try {
     backup.emplace(MakeBackup(folder, target, old));

@@ -66,15 +66,6 @@ void ReplaceFileContents(const FilePath& fileName, const FileContent& content,
 // picture. The programs that save call it first thing.
 void FailWritesPastTheFileSizeLimit();
 
-// The system's reason for an errno as the messages show it: no trailing
-// period or blank.
-QString SystemReason(int error);
-
-// Why what is not a regular file is neither read nor replaced, as the
-// messages show it: "Is a named pipe, not a file", "Is a socket, not a
-// file", "Is a device, not a file", the system's reason for a folder.
-QString NotARegularFile(mode_t mode);
-
 // This machine's name as the temporaries carry it: the host name, with any
 // byte but letters, digits, ".", "_" and "-" made "_", at most 64 bytes.
 QByteArray TemporaryHostName();

@@ -22,6 +22,7 @@
 #include "files/picture_files.h"
 #include "raster/picture.h"
 #include "tests/files/files_fixture.h"
+#include "tests/support/bytes.h"
 #include "tests/support/read_reason.h"
 #include "tests/support/spoilt_png.h"
 
@@ -86,11 +87,6 @@ std::optional<Result> FinishedWithin(std::chrono::seconds limit, std::function<R
   std::thread([promise, action = std::move(action)] { promise->set_value(action()); }).detach();
   if (future.wait_for(limit) != std::future_status::ready) return std::nullopt;
   return future.get();
-}
-
-// Patches a little-endian 32-bit field of a file's bytes.
-void SetU32(QByteArray& bytes, int offset, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(value >> (8 * i));
 }
 
 class HostileOpenTest : public PictureFilesTest {

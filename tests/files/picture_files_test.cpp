@@ -5,14 +5,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "files/picture_files.h"
 #include "files/replace_file.h"
 #include "raster/picture.h"
 #include "tests/files/files_fixture.h"
+#include "tests/support/bytes.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/spoilt_png.h"
 #include "tests/support/read_reason.h"
 
@@ -106,20 +106,17 @@ TEST_F(PictureFilesTest, OpenFailuresLeaveThePictureAsItWas) {
 // The smallest enhanced metafile: its header and the end record.
 QByteArray SmallEnhancedMetafile() {
   QByteArray b(108, '\0');
-  auto put = [&](int at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
-  };
-  put(0, 1);
-  put(4, 88);
-  put(32, 2540);  // a frame of one inch square
-  put(36, 2540);
-  put(40, 0x464D4520);
-  put(72, 100);  // a reference device of 100 pixels on 100 mm
-  put(76, 100);
-  put(80, 100);
-  put(84, 100);
-  put(88, 14);
-  put(92, 20);
+  SetU32(b, 0, 1);
+  SetU32(b, 4, 88);
+  SetU32(b, 32, 2540);  // a frame of one inch square
+  SetU32(b, 36, 2540);
+  SetU32(b, 40, 0x464D4520);
+  SetU32(b, 72, 100);  // a reference device of 100 pixels on 100 mm
+  SetU32(b, 76, 100);
+  SetU32(b, 80, 100);
+  SetU32(b, 84, 100);
+  SetU32(b, 88, 14);
+  SetU32(b, 92, 20);
   return b;
 }
 
@@ -339,26 +336,6 @@ TEST_F(PictureFilesTest, SaveRespectsWriteProtection) {
   EXPECT_EQ(Read(Path("locked.bmp")), QByteArray("old"));
   QFile::setPermissions(Path("shut"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
-
-// A file-size limit makes writing stop part-way, as a full disk does.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit limited = previous_;
-    limited.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit previous_{};
-  void (*previousHandler_)(int) = nullptr;
-};
 
 TEST_F(PictureFilesTest, AWriteThatStopsPartWayKeepsTheOldFile) {
   const QByteArray old = SmallBitmapFile();

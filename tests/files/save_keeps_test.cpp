@@ -191,26 +191,6 @@ TEST_F(SaveKeepsTest, AFileWithAnotherNameIsWrittenInPlace) {
   EXPECT_EQ(Entries(), (QStringList{"other.bmp", "pic.bmp"}));
 }
 
-// Sets a limit on the size of files this process writes while it lives; a
-// write past it fails (its signal is ignored) instead of ending the process.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{bytes, saved_.rlim_max};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*previous_)(int) = nullptr;
-};
-
 // picture-tool ignores the file-size limit's signal as the editor does: a
 // resave past the limit fails with the message of a write that stopped,
 // and the file it would have replaced stays as it was.

@@ -16,6 +16,7 @@
 #include "formats/read_failure.h"
 #include "raster/exceptions.h"
 #include "tests/support/bitmap_bytes.h"
+#include "tests/support/bytes.h"
 
 namespace {
 
@@ -85,11 +86,6 @@ TEST(BmpRows, EveryPublicBitmapReadsInBandsAsWhole) {
     ++compared;
   }
   EXPECT_GT(compared, 100);
-}
-
-// Patches a little-endian 32-bit field.
-void SetU32(QByteArray& bytes, int offset, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(value >> (8 * i));
 }
 
 // A w x h picture of varied bytes in the given layout.

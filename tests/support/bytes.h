@@ -2,6 +2,7 @@
 // by field.
 #pragma once
 
+#include <QByteArray>
 #include <cstdint>
 #include <vector>
 
@@ -13,4 +14,9 @@ inline void append_u16(Bytes& b, std::uint32_t v) {
 }
 inline void append_u32(Bytes& b, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// Patches a little-endian 32-bit field of a file's bytes.
+inline void SetU32(QByteArray& bytes, qsizetype offset, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(value >> (8 * i));
 }
