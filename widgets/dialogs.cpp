@@ -132,12 +132,16 @@ class PictureFileDialog final : public QFileDialog {
   void accept() override {
     const QString typed = TypedName().trimmed();
     chosenBytes_.clear();
-    // An added entry is what the field names while it holds the name the
-    // pick put there.
-    if (!typed.isEmpty() && typed == pickedName_) {
+    // The field names an added entry of the folder shown by its shown name,
+    // picked in the list or completed or typed: that entry's bytes are
+    // chosen, unless a file has that text for its name and the name was not
+    // picked.
+    if (!typed.isEmpty()) {
+      const QFileInfo named(QDir(directory()).absoluteFilePath(QDir::fromNativeSeparators(typed)));
       bool folder = false;
-      const QModelIndex entry = names_->AddedNamed(typed);
-      if (names_->IsAdded(entry, &folder)) {
+      const QModelIndex entry =
+          named.absolutePath() == directory().absolutePath() ? names_->AddedNamed(named.fileName()) : QModelIndex();
+      if (names_->IsAdded(entry, &folder) && (typed == pickedName_ || !named.exists())) {
         if (folder) return;  // Qt's list cannot show what it holds
         chosenBytes_ = entry.data(ByteNamesModel::PathBytesRole).toByteArray();
         QFileDialog::accept();
@@ -237,7 +241,9 @@ class PictureFileDialog final : public QFileDialog {
     }
     if (shown.isEmpty() || available <= 0) return;
     const int others = static_cast<int>(shown.size()) - 1;
-    const int name = std::max(kNarrowestColumn, std::min(need[0], available - others * kNarrowestColumn));
+    // Where the names take the whole width, the other columns keep their
+    // narrowest and the list scrolls sideways to them.
+    const int name = std::max(kNarrowestColumn, std::min(need[0], available));
     const int left = std::max(0, available - name);
     int othersNeed = 0;
     for (int i = 1; i <= others; ++i) othersNeed += need[i];

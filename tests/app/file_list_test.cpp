@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <algorithm>
@@ -80,23 +82,49 @@ QString NotWhole(QTreeView* view, const QString& name) {
   return QStringLiteral("not listed");
 }
 
-// Checks at three sizes of the dialog that the list shows each of names
+// Checks at three widths of the list that it shows each of names
 // whole, then picks `picked`: with a double click, or a click (which shows
 // it in the preview) and Return.
 void CheckAndPick(QFileDialog* dialog, const QStringList& names, const QString& picked, bool doubleClick) {
   auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
   ASSERT_NE(view, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));  // takes the pointer's presses
-  for (const QSize size : {dialog->size(), QSize(620, 400), QSize(1000, 500)}) {
-    SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
-    dialog->resize(size);
-    (void)QTest::qWaitFor(  // the list loads, then its columns are sized: checked below
+  const auto allWhole = [&] {
+    QCoreApplication::sendPostedEvents();  // what the change has set going, the columns' sizing among it
+    (void)QTest::qWaitFor(                 // the list loads, then its columns are sized: checked below
         [&] {
           return std::all_of(names.begin(), names.end(),
                              [&](const QString& name) { return NotWhole(view, name).isEmpty(); });
         },
         10000);
     for (const QString& name : names) EXPECT_EQ(NotWhole(view, name).toStdString(), "") << name.toStdString();
+  };
+  {
+    SCOPED_TRACE("as it opens");
+    allWhole();
+  }
+  // Then with the list only a little wider than the longest name needs:
+  // the dialog resized so, and where it cannot be that narrow the side
+  // bar's divider dragged as far as the rest. Then wide.
+  const QModelIndexList longest =
+      view->model()->match(view->model()->index(0, 0, view->rootIndex()), Qt::DisplayRole, names.first(), 1);
+  ASSERT_EQ(longest.size(), 1);
+  const int wanted = view->sizeHintForIndex(longest.first()).width() + 8;
+  auto* divider = dialog->findChild<QSplitter*>(QStringLiteral("splitter"));
+  ASSERT_TRUE(divider && divider->count() == 2);
+  for (const bool narrow : {true, false}) {
+    SCOPED_TRACE(narrow ? "narrow" : "wide");
+    const QSize size(narrow ? dialog->width() + wanted - view->viewport()->width() : 1000, narrow ? 380 : 500);
+    dialog->resize(size);
+    // A window system resizes in its own time.
+    (void)QTest::qWaitFor([&] { return dialog->width() == size.width(); }, 5000);
+    if (narrow) {
+      const int excess = view->viewport()->width() - wanted;
+      const QList<int> parts = divider->sizes();
+      divider->setSizes({parts[0] + excess, parts[1] - excess});
+      ASSERT_EQ(view->viewport()->width(), wanted) << "the list did not become so narrow";
+    }
+    allWhole();
   }
   const QModelIndexList row =
       view->model()->match(view->model()->index(0, 0, view->rootIndex()), Qt::DisplayRole, picked, 1);
@@ -116,7 +144,8 @@ void CheckAndPick(QFileDialog* dialog, const QStringList& names, const QString& 
 
 // In the locale the parent test gives: both dialogs list a 35-character name
 // whole, and the names that are not UTF-8, at three sizes; Save then writes
-// the one picked with Return, Open opens the one picked with a double click.
+// the one picked with Return, Open opens the one picked with a double click,
+// and then the one whose shown name is typed.
 TEST_F(WindowTest, DISABLED_FileListShowsEveryNameWhole) {
   const ByteNamedFolder folder;
   ASSERT_TRUE(folder.IsValid());
@@ -153,6 +182,26 @@ TEST_F(WindowTest, DISABLED_FileListShowsEveryNameWhole) {
   // Open took exactly the file picked.
   EXPECT_EQ(Picture().Width(), 3);
   EXPECT_EQ(Pixel(0, 0), RGB(0, 255, 0));
+
+  // A name typed as the list shows it opens that entry: the one Save wrote.
+  AnswerNextDialog([&](QWidget* widget) {
+    auto* dialog = qobject_cast<QFileDialog*>(widget);
+    ASSERT_NE(dialog, nullptr);
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    QCoreApplication::sendPostedEvents();  // the list's own answers to being shown come first
+    // Set whole: key by key, each prefix would be completed, on Wayland
+    // into an unfocused field.
+    field->setText(names[2]);
+    ASSERT_EQ(field->text(), names[2]);
+    QTest::keyClick(field, Qt::Key_Return);
+    if (dialog->isVisible()) dialog->reject();
+  });
+  form->MOpen->trigger();
+  Settle();
+  EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+  EXPECT_EQ(Picture().Width(), 722);
 }
 
 struct ListLocale {
