@@ -29,6 +29,9 @@ packages=(
   dbus-x11
   # Qt's own translations: its dialogs in the desktop's language.
   qt6-translations-l10n
+  # The locales' sources, from which the file list test makes ru_RU.UTF-8
+  # with localedef where the system has not generated it.
+  locales
   # The same tests under a window manager, and on Qt's wayland platform
   # under a headless compositor.
   openbox weston qt6-wayland
