@@ -12,7 +12,7 @@
 #include "bench/workers.h"
 #include "raster/bitmap.h"
 #include "raster/parallel.h"
-#include "raster/pixel_memory.h"
+#include "raster/pixel_memory_for_tests.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ void BM_NewPictureMemory(benchmark::State& state) {
       firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
   state.counters["first_ms"] = firstMs;
-  state.counters["huge_pages_where_cheap"] = LargeStoresUseHugePages();
+  state.counters["huge_pages_where_cheap"] = for_tests::LargeStoresUseHugePages();
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
 }
 BENCHMARK(BM_NewPictureMemory)

@@ -18,7 +18,7 @@
 #include "files/file_path.h"
 #include "files/picture_files.h"
 #include "raster/exceptions.h"
-#include "raster/pixel_memory.h"
+#include "raster/pixel_memory_for_tests.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ void BM_PictureFileWorst(benchmark::State& state) {
   double peak = 0, held = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    ReleaseKeptStore();
+    for_tests::ReleaseKeptStore();
     ResetPeakMegabytes();
     const double before = StatusMegabytes("VmRSS:");
     state.ResumeTiming();
@@ -141,7 +141,7 @@ void BM_PictureFileWorst(benchmark::State& state) {
     }
     state.PauseTiming();
     peak = StatusMegabytes("VmHWM:") - before;
-    ReleaseKeptStore();  // what the reading kept for later is not the picture's
+    for_tests::ReleaseKeptStore();  // what the reading kept for later is not the picture's
     held = StatusMegabytes("VmRSS:") - before;
     graphic.reset();
     state.ResumeTiming();

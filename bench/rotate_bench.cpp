@@ -6,7 +6,7 @@
 
 #include "bench/workers.h"
 #include "raster/bitmap.h"
-#include "raster/pixel_memory.h"
+#include "raster/pixel_memory_for_tests.h"
 #include "transforms/rotate.h"
 #include "transforms/rotate_numbers.h"
 
@@ -69,7 +69,7 @@ void TurnFromSource(benchmark::State& state, bool newStore) {
   for (auto _ : state) {
     state.PauseTiming();
     b.Assign(source);
-    if (newStore) ReleaseKeptStore();
+    if (newStore) for_tests::ReleaseKeptStore();
     state.ResumeTiming();
     RotateBitmap(b, clWhite, 30);
     benchmark::DoNotOptimize(b.Row(0));

@@ -19,7 +19,7 @@
 #include "files/commands.h"
 #include "files/picture_files.h"
 #include "raster/bitmap.h"
-#include "raster/pixel_memory.h"
+#include "raster/pixel_memory_for_tests.h"
 #include "widgets/image.h"
 
 namespace {
@@ -173,7 +173,7 @@ struct ResidentGrowth {
 // the action and hold the picture read.
 template <class Action>
 ResidentGrowth MeasureResident(benchmark::State& state, Action action) {
-  ReleaseKeptStore();
+  for_tests::ReleaseKeptStore();
   ResidentGrowth growth;
   if (!ResetPeakResident()) {
     state.SkipWithError("the system does not let the peak resident size be reset");

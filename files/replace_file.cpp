@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "files/descriptor.h"
+#include "files/replace_file_for_tests.h"
 #include "files/system_reason.h"
 #include "raster/exceptions.h"
 #include "raster/messages.h"
@@ -123,9 +124,10 @@ void RemoveLeftoverTemporaries(int folder) {
 
 // A new file in the folder for the content: unnamed where the filesystem
 // has them, else under a temporary name (temporaryName is then set).
-int CreateTemporary(int folder, const Target& target, mode_t mode, TemporaryFiles kind, QByteArray& temporaryName) {
+int CreateTemporary(int folder, const Target& target, mode_t mode, for_tests::TemporaryFiles kind,
+                    QByteArray& temporaryName) {
 #ifdef O_TMPFILE
-  if (kind == TemporaryFiles::UnnamedWhereSupported) {
+  if (kind == for_tests::TemporaryFiles::UnnamedWhereSupported) {
     const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd >= 0) return fd;
     // Filesystems without unnamed files say so in one of these ways.
@@ -521,13 +523,8 @@ void WriteInPlace(int folder, const Target& target, const FileContent& content, 
   backup->Remove();
 }
 
-}  // namespace
-
-void ReplaceFileContents(const FilePath& fileName, const QByteArray& data, TemporaryFiles temporaries) {
-  ReplaceFileContents(fileName, WholeContent(data), temporaries);
-}
-
-void ReplaceFileContents(const FilePath& fileName, const FileContent& content, TemporaryFiles temporaries) {
+// ReplaceFileContents with the kind of temporary file asked for.
+void Replace(const FilePath& fileName, const FileContent& content, for_tests::TemporaryFiles temporaries) {
   const QString shownName = fileName.Absolute().Shown();
   auto cannotCreateBecause = [&](const QString& reason) {
     return EFCreateError(message::CannotCreateFile(shownName, reason));
@@ -652,4 +649,18 @@ void ReplaceFileContents(const FilePath& fileName, const FileContent& content, T
   if (file.Close() != 0) throw writeError();
   // The rename itself lasts only once the folder is synced.
   if (!SyncFolder(folder.Get())) throw writeError();
+}
+
+}  // namespace
+
+void ReplaceFileContents(const FilePath& fileName, const QByteArray& data) {
+  Replace(fileName, WholeContent(data), for_tests::TemporaryFiles::UnnamedWhereSupported);
+}
+
+void ReplaceFileContents(const FilePath& fileName, const FileContent& content) {
+  Replace(fileName, content, for_tests::TemporaryFiles::UnnamedWhereSupported);
+}
+
+void for_tests::ReplaceFileContents(const FilePath& fileName, const QByteArray& data, TemporaryFiles temporaries) {
+  Replace(fileName, WholeContent(data), temporaries);
 }

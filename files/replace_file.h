@@ -17,11 +17,6 @@
 
 #include "files/file_path.h"
 
-// Whether the temporary file may be an unnamed one (Linux's O_TMPFILE), which
-// a killed process cannot leave behind. Named temporaries are what every
-// filesystem without unnamed ones gets; tests ask for them directly.
-enum class TemporaryFiles { UnnamedWhereSupported, NamedOnly };
-
 // Writes data as the whole content of fileName. A symbolic link is followed,
 // so the linked file is the one replaced. A new file that replaces an old
 // one is given its owner, group, mode, access list and every other extended
@@ -49,16 +44,14 @@ enum class TemporaryFiles { UnnamedWhereSupported, NamedOnly };
 // or put in place, or no backup can be made; EWriteError "Stream write
 // error" when writing stops part-way, with where the backup holds the old
 // content when it could not be put back.
-void ReplaceFileContents(const FilePath& fileName, const QByteArray& data,
-                         TemporaryFiles temporaries = TemporaryFiles::UnnamedWhereSupported);
+void ReplaceFileContents(const FilePath& fileName, const QByteArray& data);
 
 // Content made piece by piece as it is written, so that a large file need
 // not be held whole: it gives each piece to write in turn. Whatever it
 // throws ends the replacement, leaving the old file as it was (written in
 // place, with its old content put back).
 using FileContent = std::function<void(const std::function<void(std::span<const std::uint8_t>)>& write)>;
-void ReplaceFileContents(const FilePath& fileName, const FileContent& content,
-                         TemporaryFiles temporaries = TemporaryFiles::UnnamedWhereSupported);
+void ReplaceFileContents(const FilePath& fileName, const FileContent& content);
 
 // Makes a write past the file-size limit (RLIMIT_FSIZE) fail with EFBIG,
 // which Save reports as a write that stopped, keeping the old file, rather

@@ -11,6 +11,7 @@
 
 #include "raster/bitmap.h"
 #include "raster/pixel_memory.h"
+#include "raster/pixel_memory_for_tests.h"
 
 static_assert(kStoresOnHeap, "the fuzz build's AddressSanitizer is not detected");
 static_assert(kStoresFilled, "the fuzz build leaves new stores unmarked");
@@ -38,7 +39,7 @@ bool MissedByteShows() {
   if (store[kMissed] != kUnwrittenByte) return Fail("a pixel store's missed byte shows another picture's");
 
   // The kept large store, taken again for the next of its size.
-  ReleaseKeptStore();
+  for_tests::ReleaseKeptStore();
   auto* first = static_cast<std::uint8_t*>(AllocateLargeStore(kBytes));
   std::memset(first, 0x11, kBytes);
   FreeLargeStore(first, kBytes);
@@ -47,7 +48,7 @@ bool MissedByteShows() {
   std::memset(again, 0x22, kMissed);
   const bool shown = again[kMissed] == kUnwrittenByte;
   FreeLargeStore(again, kBytes);
-  ReleaseKeptStore();
+  for_tests::ReleaseKeptStore();
   if (!kept) return Fail("the large store was not kept for the next of its size");
   if (!shown) return Fail("the kept store's missed byte shows the picture before");
   return true;

@@ -7,6 +7,8 @@
 #include <sys/mman.h>
 #include <utility>
 
+#include "raster/pixel_memory_for_tests.h"
+
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
@@ -101,7 +103,7 @@ ZeroedLargeStores::~ZeroedLargeStores() { --zeroedStores; }
 void* AllocateLargeStore(std::size_t bytes) {
   const std::size_t size = MappedSize(bytes);
   if (zeroedStores > 0) {
-    ReleaseKeptStore();
+    Kept().Take(0);  // given back: it would have to be written whole
     return MapAligned(size);
   }
   void* store = Kept().Take(size);
@@ -112,6 +114,6 @@ void* AllocateLargeStore(std::size_t bytes) {
 
 void FreeLargeStore(void* memory, std::size_t bytes) noexcept { Kept().Keep(memory, MappedSize(bytes)); }
 
-void ReleaseKeptStore() noexcept { Kept().Take(0); }
+void for_tests::ReleaseKeptStore() noexcept { Kept().Take(0); }
 
-bool LargeStoresUseHugePages() { return HugePageMode() != HugePages::None; }
+bool for_tests::LargeStoresUseHugePages() { return HugePageMode() != HugePages::None; }

@@ -77,9 +77,3 @@ class ZeroedLargeStores {
 // Gives back what AllocateLargeStore gave for as many bytes: kept for the
 // next store of its size, its pages free for the system to take meanwhile.
 void FreeLargeStore(void* memory, std::size_t bytes) noexcept;
-// Gives the kept store back to the system now.
-void ReleaseKeptStore() noexcept;
-
-// Whether new stores get huge pages: the system gives them to aligned
-// mappings by itself, or on request without compacting memory at a fault.
-bool LargeStoresUseHugePages();

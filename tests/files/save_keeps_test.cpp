@@ -34,6 +34,7 @@
 
 #include "files/picture_files.h"
 #include "files/replace_file.h"
+#include "files/replace_file_for_tests.h"
 #include "tests/files/files_fixture.h"
 #include "tests/support/access_lists.h"
 #include "tests/support/file_size_limit.h"
@@ -211,7 +212,7 @@ TEST_F(SaveKeepsTest, PictureToolFailsAWritePastTheFileSizeLimit) {
 // Saves data as the file at path in a child process that the file-size
 // limit's signal ends in the middle of the write; the child's process
 // number, or nothing when it was not ended so.
-std::optional<pid_t> KilledPartWay(const QString& path, const QByteArray& data, TemporaryFiles temporaries) {
+std::optional<pid_t> KilledPartWay(const QString& path, const QByteArray& data, for_tests::TemporaryFiles temporaries) {
   const pid_t child = ::fork();
   if (child == 0) {
     const rlimit noCore{0, 0};
@@ -219,7 +220,7 @@ std::optional<pid_t> KilledPartWay(const QString& path, const QByteArray& data, 
     const rlimit limit{4096, 4096};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, SIG_DFL);
-    ReplaceFileContents(FilePath::FromText(path), data, temporaries);
+    for_tests::ReplaceFileContents(FilePath::FromText(path), data, temporaries);
     ::_exit(0);
   }
   int status = 0;
@@ -244,7 +245,7 @@ TEST_F(SaveKeepsTest, AWriteInPlaceThatStopsLosesNothing) {
   EXPECT_EQ(Read(Path("pic.bmp")), SmallBitmapFile());
   EXPECT_EQ(Entries(), (QStringList{"other.bmp", "pic.bmp"}));
 
-  ASSERT_TRUE(KilledPartWay(Path("pic.bmp"), big, TemporaryFiles::UnnamedWhereSupported).has_value());
+  ASSERT_TRUE(KilledPartWay(Path("pic.bmp"), big, for_tests::TemporaryFiles::UnnamedWhereSupported).has_value());
   const QStringList left = Entries();
   ASSERT_EQ(left.size(), 3) << left.join(u' ').toStdString();
   EXPECT_EQ(left.mid(0, 2), (QStringList{"other.bmp", "pic.bmp"}));
@@ -780,7 +781,7 @@ TEST_F(SaveKeepsTest, OnlyThisHostsUnlockedTemporariesOfEndedSavesAreRemoved) {
 TEST_F(SaveKeepsTest, ASaveKilledPartWayLeavesTheOldFileAndANamedTemporary) {
   Write("pic.bmp", SmallBitmapFile());
   const QByteArray big(1 << 20, 'x');
-  const std::optional<pid_t> child = KilledPartWay(Path("pic.bmp"), big, TemporaryFiles::NamedOnly);
+  const std::optional<pid_t> child = KilledPartWay(Path("pic.bmp"), big, for_tests::TemporaryFiles::NamedOnly);
   ASSERT_TRUE(child.has_value());
 
   EXPECT_EQ(Read(Path("pic.bmp")), SmallBitmapFile());
@@ -801,7 +802,8 @@ TEST_F(SaveKeepsTest, ASaveKilledPartWayLeavesTheOldFileAndANamedTemporary) {
 TEST_F(SaveKeepsTest, NamedTemporariesWorkAsUnnamedOnes) {
   Write("pic.bmp", SmallBitmapFile());
   ASSERT_EQ(::chmod(QFile::encodeName(Path("pic.bmp")).constData(), 0640), 0);
-  ReplaceFileContents(FilePath::FromText(Path("pic.bmp")), OtherBitmapFile(), TemporaryFiles::NamedOnly);
+  for_tests::ReplaceFileContents(FilePath::FromText(Path("pic.bmp")), OtherBitmapFile(),
+                                 for_tests::TemporaryFiles::NamedOnly);
   EXPECT_EQ(Read(Path("pic.bmp")), OtherBitmapFile());
   EXPECT_EQ(ModeOf(Path("pic.bmp")), 0640u);
   EXPECT_EQ(Entries(), QStringList{"pic.bmp"});

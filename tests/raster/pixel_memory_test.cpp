@@ -7,13 +7,14 @@
 
 #include "raster/bitmap.h"
 #include "raster/pixel_memory.h"
+#include "raster/pixel_memory_for_tests.h"
 
 namespace {
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
 TEST(PixelMemory, TheLastStoreThatWentIsKeptForTheNextOfItsSize) {
-  ReleaseKeptStore();
+  for_tests::ReleaseKeptStore();
   auto* first = static_cast<std::uint8_t*>(AllocateLargeStore(9 * kMiB));
   std::memset(first, 1, 9 * kMiB);
   FreeLargeStore(first, 9 * kMiB);
@@ -27,7 +28,7 @@ TEST(PixelMemory, TheLastStoreThatWentIsKeptForTheNextOfItsSize) {
   EXPECT_NE(larger, first);
   std::memset(larger, 3, 11 * kMiB);
   FreeLargeStore(larger, 11 * kMiB);
-  ReleaseKeptStore();
+  for_tests::ReleaseKeptStore();
 }
 
 // A writer that misses one byte of the store it fills, after a picture of
@@ -36,7 +37,7 @@ TEST(PixelMemory, TheLastStoreThatWentIsKeptForTheNextOfItsSize) {
 // (the kept large one, the heap).
 TEST(PixelMemory, AByteAWriterMissesShowsInBuildsWithChecks) {
   if (!kStoresFilled) GTEST_SKIP() << "release builds leave a new store as it is";
-  ReleaseKeptStore();
+  for_tests::ReleaseKeptStore();
   const struct {
     const char* name;
     std::size_t bytes;
@@ -69,7 +70,7 @@ TEST(PixelMemory, AByteAWriterMissesShowsInBuildsWithChecks) {
     fillBut(store.data(), 2, missed);
     EXPECT_EQ(store[missed], kUnwrittenByte);
   }
-  ReleaseKeptStore();
+  for_tests::ReleaseKeptStore();
 }
 
 }  // namespace

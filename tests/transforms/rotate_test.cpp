@@ -23,6 +23,7 @@
 #include "raster/canvas.h"
 #include "raster/exceptions.h"
 #include "raster/parallel.h"
+#include "raster/pixel_memory_for_tests.h"
 #include "transforms/rotate.h"
 #include "transforms/rotate_numbers.h"
 #include "tests/support/bitmap_bytes.h"
@@ -509,7 +510,7 @@ bool AddressSpaceLimitHolds() {
   TBitmap b;
   MakeLabelled(b, 4000, 4000);
   b.SetPixelFormat(TPixelFormat::pf24bit);  // the workers and the picture first
-  ReleaseKeptStore();                       // the 32-bit store, kept for the next of its size
+  for_tests::ReleaseKeptStore();            // the 32-bit store, kept for the next of its size
   const std::uint64_t inUse = AddressSpaceInUse();
   const rlimit limit{inUse + (std::uint64_t{32} << 20), RLIM_INFINITY};
   if (inUse == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
