@@ -183,7 +183,8 @@ TEST(IcoReader, ALargeImageIsTheSameReadInBandsFromTheFile) {
   } cases[] = {
       {"32 bits with alpha", 32, 2000, true, 0},
       {"32 bits, alpha all zero", 32, 2000, false, 0},
-      {"8 bits, the mask cut short", 8, 8000, false, 5000},
+      {"32 bits, alpha all zero, the mask cut short", 32, 2000, false, 5000},
+      {"8 bits, the mask cut short", 8, 300, false, 5000},
   };
   const std::vector<QRgb> table = {kBlack, kRed, kBlue, qRgb(10, 200, 30)};
   auto colourOf = [&](int bits, int x, int y) -> QRgb {
