@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "picture/snapshot.h"
+#include "tests/support/waited_for.h"
 #include "tests/support/window_fixture.h"
 
 namespace {
@@ -234,7 +235,9 @@ TEST_F(DialogTest, DialogsOnProcAndOnAFolderWithPipesComeBackAndClose) {
     ASSERT_NE(model, nullptr);
     QSignalSpy read(model, &QFileSystemModel::directoryLoaded);
     if (dialog->directory().absolutePath() != shown) dialog->setDirectory(shown);
-    QTRY_VERIFY_WITH_TIMEOUT(model->rowCount(model->index(shown)) > 0, 30000);
+    ASSERT_TRUE(
+        WaitedFor([&] { return model->rowCount(model->index(shown)) > 0; }, "the file list to read the folder", 30000))
+        << " " << shown.toStdString();
     Settle();
     EXPECT_TRUE(dialog->isVisible());
   };

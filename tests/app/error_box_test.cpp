@@ -17,6 +17,7 @@
 #include <QWindow>
 
 #include "app/command_line.h"
+#include "tests/support/waited_for.h"
 #include "tests/support/window_fixture.h"
 #include "widgets/application.h"
 
@@ -101,7 +102,7 @@ TEST_P(ErrorBoxTest, BelongsToTheMainWindow) {
     answered = true;
     messageBox->button(QMessageBox::Ok)->click();
   });
-  QTRY_VERIFY_WITH_TIMEOUT(answered, 30000);
+  ASSERT_TRUE(WaitedFor([&] { return answered; }, "the error box", 30000));
   EXPECT_TRUE(text.startsWith("Cannot open file")) << text.toStdString();
   EXPECT_EQ(parent, form.get());
   EXPECT_EQ(transientParent, form->windowHandle());

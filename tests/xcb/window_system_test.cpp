@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "tests/support/waited_for.h"
 #include "tests/support/window_fixture.h"
 
 namespace {
@@ -51,7 +52,7 @@ class XcbTest : public WindowTest {
       ASSERT_NE(dialog, nullptr);
       dialog->activateWindow();
       ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-      QTRY_VERIFY(NameField(dialog)->hasFocus());
+      ASSERT_TRUE(WaitedFor([dialog] { return NameField(dialog)->hasFocus(); }, "the name field to take the keyboard"));
       answer(dialog);
       if (dialog->isVisible()) dialog->reject();
     });
@@ -79,11 +80,15 @@ class XcbTest : public WindowTest {
 
   // Waits until the file list has read the folder: then the name completion
   // has had its chance to come back.
-  static void WaitUntilRead(const QSignalSpy& spy, const QString& folder) {
-    QTRY_VERIFY_WITH_TIMEOUT(
-        std::any_of(spy.begin(), spy.end(),
-                    [&](const QList<QVariant>& loaded) { return loaded.value(0).toString() == folder; }),
-        10000);
+  static ::testing::AssertionResult ReadsFolder(const QSignalSpy& spy, const QString& folder) {
+    return WaitedFor(
+               [&] {
+                 return std::any_of(spy.begin(), spy.end(), [&](const QList<QVariant>& loaded) {
+                   return loaded.value(0).toString() == folder;
+                 });
+               },
+               "the file list to read the folder", 10000)
+           << " " << folder.toStdString();
   }
 
   // A pen stroke on the image area through the window system: it draws
@@ -128,7 +133,7 @@ TEST_P(NothingLeftBehindTest, DialogLeavesNoWindowAndTheNextClickDraws) {
       case Typing::FullPathAfterCompletion: {
         TypeQuickly(dialog, pictures + "/picture.bmp");
         QAbstractItemView* popup = NameField(dialog)->completer()->popup();
-        QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), 10000);
+        ASSERT_TRUE(WaitedFor([popup] { return popup->isVisible(); }, "the name completion to show", 10000));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
         Enter(dialog);  // taken by the completion
         if (dialog->isVisible()) Enter(dialog);
@@ -139,7 +144,7 @@ TEST_P(NothingLeftBehindTest, DialogLeavesNoWindowAndTheNextClickDraws) {
         EnterQuickly(dialog);
         ASSERT_EQ(dialog->directory().absolutePath(), pictures);
         // The field is empty for the name: nothing offers to complete it.
-        WaitUntilRead(*read, pictures);
+        ASSERT_TRUE(ReadsFolder(*read, pictures));
         EXPECT_FALSE(NameField(dialog)->completer()->popup()->isVisible());
         TypeQuickly(dialog, "picture.bmp");
         EnterQuickly(dialog);
@@ -148,7 +153,7 @@ TEST_P(NothingLeftBehindTest, DialogLeavesNoWindowAndTheNextClickDraws) {
     EXPECT_FALSE(dialog->isVisible()) << "Enter did not confirm the name";
   });
   ASSERT_TRUE(read);
-  WaitUntilRead(*read, pictures);
+  ASSERT_TRUE(ReadsFolder(*read, pictures));
   const QStringList others = OtherVisibleWindows();
   EXPECT_TRUE(others.isEmpty()) << others.join(", ").toStdString();
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
