@@ -1,9 +1,11 @@
 #include "tests/support/window_fixture.h"
 
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPointer>
 
 #include "widgets/application.h"
 #include "tools/interaction_state.h"
@@ -80,7 +82,17 @@ void WindowTest::AnswerNextDialog(std::function<void(QWidget* dialog)> answer) {
     QWidget* dialog = QApplication::activeModalWidget();
     if (!dialog) return;
     answerer_->stop();
+    const QPointer<QWidget> open = dialog;
     answer(dialog);
+    // An answer stopped by a failed assertion leaves its dialog open, and the
+    // modal loop under the test would then wait for ever: the test ends failed.
+    if (open && open->isVisible() && ::testing::Test::HasFatalFailure()) {
+      if (auto* modal = qobject_cast<QDialog*>(open.data())) {
+        modal->reject();
+      } else {
+        open->close();
+      }
+    }
   });
   answerer_->start(5);
 }

@@ -56,7 +56,8 @@ class WindowTest : public ::testing::Test {
                    Qt::KeyboardModifiers keys = Qt::NoModifier);
 
   // Answers the next modal dialog that opens during the following calls:
-  // `answer` gets it once, and must accept, reject or close it.
+  // `answer` gets it once, and must accept, reject or close it (the dialog is
+  // closed for it when a failed assertion stopped it).
   void AnswerNextDialog(std::function<void(QWidget* dialog)> answer);
   // Chooses a file in the next file dialog, or cancels it for an empty name.
   void ChooseFileInNextDialog(const QString& fileName);
