@@ -134,8 +134,14 @@ class Player {
   // The path's figures as polygons (curves made lines), closed or as they are.
   static QPainterPath ClosedFigures(const QPainterPath& path, bool close);
   void Play(const GradientRecord& r);
-  QRect ShadedBox(const QPolygonF& t) const;
-  QBrush TriangleShade(const QPolygonF& t, const QRect& box, const std::array<TColor, 3>& colours) const;
+  // The pixels of the target a triangle's shading covers, and its
+  // determinant, by which each pixel's share of the corners is found.
+  struct ShadedTriangle {
+    QRect Box;
+    double Determinant = 0;
+  };
+  ShadedTriangle Shaded(const QPolygonF& t) const;
+  QBrush TriangleShade(const QPolygonF& t, const ShadedTriangle& shaded, const std::array<TColor, 3>& colours) const;
 
   // Clipping and regions (player_clipping.cpp).
   QRegion Whole() const;

@@ -31,11 +31,6 @@ double Sweep(double start, double end, bool clockwise) {
   return sweep;
 }
 
-// Twice the signed area of a triangle: 0 when its corners are in a line.
-double Determinant(const QPolygonF& t) {
-  return (t[1].y() - t[2].y()) * (t[0].x() - t[2].x()) + (t[2].x() - t[1].x()) * (t[0].y() - t[2].y());
-}
-
 }  // namespace
 
 void Player::Draw(const char* what, QPainterPath path, bool withPen, bool withBrush) {
@@ -400,11 +395,11 @@ void Player::Play(const GradientRecord& r) {
       const std::uint32_t c = r.Indices[i + 2];
       const QPolygonF triangle({toTarget_.map(r.Points[a]), toTarget_.map(r.Points[b]), toTarget_.map(r.Points[c])});
       if (!Drawable(triangle.boundingRect())) continue;
-      const QRect box = ShadedBox(triangle);
-      if (!Charge(PlayBudget::kGradientPieceCost + PlayBudget::ShadeCost(box))) return;
+      const ShadedTriangle shaded = Shaded(triangle);
+      if (!Charge(PlayBudget::kGradientPieceCost + PlayBudget::ShadeCost(shaded.Box))) return;
       path.addPolygon(triangle);
       path.closeSubpath();
-      style.Brush = TriangleShade(triangle, box, {r.Colours[a], r.Colours[b], r.Colours[c]});
+      style.Brush = TriangleShade(triangle, shaded, {r.Colours[a], r.Colours[b], r.Colours[c]});
     } else {
       const QPointF from = toTarget_.map(r.Points[a]), to = toTarget_.map(r.Points[b]);
       const QRectF rect = QRectF(from, to).normalized();
@@ -420,19 +415,23 @@ void Player::Play(const GradientRecord& r) {
   }
 }
 
-// The pixels of the target a triangle's shading covers; none when it has
-// nothing to shade, or more than a kept picture holds.
-QRect Player::ShadedBox(const QPolygonF& t) const {
+// The box is none when the triangle has nothing to shade, or covers more
+// than a kept picture holds.
+Player::ShadedTriangle Player::Shaded(const QPolygonF& t) const {
   const QRect box = t.boundingRect().toAlignedRect() & QRect(0, 0, width_, height_);
-  if (box.isEmpty() || Determinant(t) == 0 || std::int64_t{box.width()} * box.height() > kMaxPlayedPixels) return {};
-  return box;
+  // Twice the signed area: 0 when the corners are in a line.
+  const double det = (t[1].y() - t[2].y()) * (t[0].x() - t[2].x()) + (t[2].x() - t[1].x()) * (t[0].y() - t[2].y());
+  if (box.isEmpty() || det == 0 || std::int64_t{box.width()} * box.height() > kMaxPlayedPixels) return {};
+  return {box, det};
 }
 
-// A brush that holds, for the box (ShadedBox) of the target the triangle
-// covers, each pixel's mix of the corner colours by its distance from them;
-// without a box, the mean colour.
-QBrush Player::TriangleShade(const QPolygonF& t, const QRect& box, const std::array<TColor, 3>& colours) const {
-  const double det = Determinant(t);
+// A brush that holds, for the box of the target the triangle covers, each
+// pixel's mix of the corner colours by its distance from them; without a
+// box, the mean colour.
+QBrush Player::TriangleShade(const QPolygonF& t, const ShadedTriangle& shaded,
+                             const std::array<TColor, 3>& colours) const {
+  const QRect& box = shaded.Box;
+  const double det = shaded.Determinant;
   auto mean = [&](int (*channel)(TColor)) {
     return (channel(colours[0]) + channel(colours[1]) + channel(colours[2])) / 3;
   };
