@@ -354,7 +354,9 @@ TEST_F(SaveKeepsTest, AFileThatMayBeWrittenIsSavedWhereItCannotBeReplaced) {
       std::cout << "[  SKIPPED ] " << c.name << ": a file of another owner needs the tests to run as the superuser\n";
       continue;
     }
-    EXPECT_EQ(outcomes[row].toStdString(), QString::fromUtf8(c.outcome).arg(Path(c.name)).toStdString());
+    // Only the messages name the file; "saved" has no place for it.
+    const QString expected = QString::fromUtf8(c.outcome).replace(QStringLiteral("%1"), Path(c.name));
+    EXPECT_EQ(outcomes[row].toStdString(), expected.toStdString());
     if (c.mode == 0) {
       EXPECT_FALSE(QFileInfo::exists(Path(c.name)));
       continue;
