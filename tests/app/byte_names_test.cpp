@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <sys/stat.h>
 
@@ -21,16 +20,15 @@ namespace {
 // A 3 x 2 24-bit picture with a red top-left pixel.
 enum class Way { OpenDialog, CommandLine, Drop };
 
-class ByteNamesFixture : public WindowTest {
+class ByteNamesFixture : public WindowFolderTest {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
-    ASSERT_TRUE(folder.isValid());
+    WindowFolderTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(::mkdir(Folder() + "/d\xe9", 0755), 0);
   }
   void TearDown() override {
-    QDir::setCurrent(startFolder);
-    WindowTest::TearDown();
+    WindowFolderTest::TearDown();
     byte_files::Empty(Folder());
   }
   QByteArray Folder() const { return QFile::encodeName(folder.path()); }
@@ -42,9 +40,6 @@ class ByteNamesFixture : public WindowTest {
   }
   QByteArray ReadBytes(const QByteArray& name) const { return byte_files::Read(Folder() + "/" + name); }
   QList<std::pair<QByteArray, QByteArray>> Contents() const { return byte_files::Contents(Folder()); }
-
-  QString startFolder = QDir::currentPath();
-  QTemporaryDir folder;
 };
 
 class ByteNamesWindowTest : public ByteNamesFixture,

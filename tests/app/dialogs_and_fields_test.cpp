@@ -10,7 +10,6 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTreeView>
 #include <chrono>
@@ -26,13 +25,8 @@
 
 namespace {
 
-class DialogTest : public WindowTest {
+class DialogTest : public WindowFolderTest {
  protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    ASSERT_TRUE(folder.isValid());
-  }
-  QString Path(const QString& name) const { return folder.filePath(name); }
   static QLineEdit* NameField(QFileDialog* dialog) { return dialog->findChild<QLineEdit*>("fileNameEdit"); }
   // Puts text in the name field, as a paste does, and presses Enter.
   static void TypeAndEnter(QFileDialog* dialog, const QString& text) {
@@ -53,7 +47,6 @@ class DialogTest : public WindowTest {
     command->trigger();
     Settle();
   }
-  QTemporaryDir folder;
 };
 
 // A name typed in the save dialog stays as typed while the file type is

@@ -12,7 +12,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <QWindow>
 
@@ -42,18 +41,16 @@ struct FailedOpen {
   bool otherWindowActive;  // another window of the program has the keyboard when it fails
 };
 
-class ErrorBoxTest : public WindowTest, public ::testing::WithParamInterface<FailedOpen> {
+class ErrorBoxTest : public WindowFolderTest, public ::testing::WithParamInterface<FailedOpen> {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
+    WindowFolderTest::SetUp();
     TApplication::SetErrorPresenter({});  // the real box
-    ASSERT_TRUE(folder.isValid());
   }
   void TearDown() override {
     other.reset();
-    WindowTest::TearDown();
+    WindowFolderTest::TearDown();
   }
-  QTemporaryDir folder;
   std::unique_ptr<QWidget> other;
 };
 

@@ -14,7 +14,6 @@
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <sys/stat.h>
 
 #include "picture/snapshot.h"
@@ -26,13 +25,8 @@
 
 namespace {
 
-class FileCommandsTest : public WindowTest {
+class FileCommandsTest : public WindowFolderTest {
  protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    ASSERT_TRUE(folder.isValid());
-  }
-  QString Path(const QString& name) const { return folder.filePath(name); }
   void WriteFile(const QString& name, const QByteArray& bytes) {
     QFile file(Path(name));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -60,7 +54,6 @@ class FileCommandsTest : public WindowTest {
     ReadBmp(file.readAll(), *bitmap);
     return bitmap;
   }
-  QTemporaryDir folder;
 };
 
 TEST_F(FileCommandsTest, OpenReplacesThePictureAndTakesASnapshot) {

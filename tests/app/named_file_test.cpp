@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include "app/command_line.h"
@@ -40,17 +39,8 @@ struct NamedFile {
 };
 
 // A 3 x 2 24-bit picture with a red top-left pixel.
-class NamedFileFixture : public WindowTest {
+class NamedFileFixture : public WindowFolderTest {
  protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    ASSERT_TRUE(folder.isValid());
-  }
-  void TearDown() override {
-    QDir::setCurrent(startFolder);
-    WindowTest::TearDown();
-  }
-  QString Path(const QString& name) const { return folder.filePath(name); }
   void Make(const NamedFile& f) {
     const QString path = Path(QString::fromUtf8(f.name));
     switch (f.content) {
@@ -106,9 +96,6 @@ class NamedFileFixture : public WindowTest {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(SmallBitmap());
   }
-
-  QString startFolder = QDir::currentPath();
-  QTemporaryDir folder;
 };
 
 class NamedFileTest : public NamedFileFixture, public ::testing::WithParamInterface<std::tuple<NamedFile, Way>> {};

@@ -28,6 +28,16 @@ void WindowTest::TearDown() {
   TApplication::SetErrorPresenter({});
 }
 
+void WindowFolderTest::SetUp() {
+  WindowTest::SetUp();
+  ASSERT_TRUE(folder.isValid());
+}
+
+void WindowFolderTest::TearDown() {
+  QDir::setCurrent(startFolder);
+  WindowTest::TearDown();
+}
+
 void WindowTest::Settle() {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }

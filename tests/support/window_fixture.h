@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QMimeData>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -73,4 +75,17 @@ class WindowTest : public ::testing::Test {
   std::unique_ptr<TForm1> form;
   QStringList errors;  // the texts the error box would have shown
   std::unique_ptr<QTimer> answerer_;
+};
+
+// A window test with a folder of its own for the files it opens and saves,
+// removed after it; the working folder is put back as it was.
+class WindowFolderTest : public WindowTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  QString Path(const QString& name) const { return folder.filePath(name); }
+
+  QString startFolder = QDir::currentPath();
+  QTemporaryDir folder;
 };

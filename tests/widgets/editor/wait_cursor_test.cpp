@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include "formats/bmp_codec.h"
 #include "tests/support/window_fixture.h"
@@ -28,11 +27,11 @@ class PaintWatcher : public QObject {
   }
 };
 
-class WaitCursorTest : public WindowTest {
+class WaitCursorTest : public WindowFolderTest {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
-    ASSERT_TRUE(folder.isValid());
+    WindowFolderTest::SetUp();
+    if (HasFatalFailure()) return;
     form->Image1->installEventFilter(&watcher);
   }
   // Runs the operation; the area must have been painted under the wait
@@ -44,7 +43,6 @@ class WaitCursorTest : public WindowTest {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << what;
     Settle();
   }
-  QTemporaryDir folder;
   PaintWatcher watcher;
 };
 
