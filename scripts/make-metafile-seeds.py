@@ -17,6 +17,7 @@ Open with picture-tool; those are not seeds.
 import os
 import struct
 import sys
+import zlib
 
 
 def u16(*values):
@@ -102,6 +103,15 @@ def info_height(info):
 IDENTITY = struct.pack("<6f", 1, 0, 0, 1, 0, 0)
 
 
+def png_picture(width, height):
+    """A PNG stream of width x height black pixels of one bit each."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    rows = (b"\0" + b"\0" * ((width + 7) // 8)) * height
+    header = struct.pack(">IIBBBBB", width, height, 1, 0, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
+
+
 def zigzag(points, step=1):
     """points 16-bit points from side to side of the frame, top and bottom in turn."""
     period = u16(*[v for i in range(722) for v in (i * step, 527 * step * (i % 2))])
@@ -173,6 +183,15 @@ def emf_seeds(full):
     emf = Emf()
     stretch_dib(emf, 0, 0, 722, 527, info, bits, 1)
     seeds["picture-claims-the-most"] = emf
+
+    # A PNG picture of 5000 x 6000 two-colour pixels in a few kilobytes,
+    # before many saved states.
+    seeds["png-picture-and-states"] = Emf()
+    png = png_picture(5000, 6000)
+    info = u32(40, 5000, 6000, 1 | 24 << 16, 5, len(png), 0, 0, 0, 0)
+    stretch_dib(seeds["png-picture-and-states"], 0, 0, 722, 527, info, png, 0)
+    for _ in range(1000):
+        seeds["png-picture-and-states"].record(33)
 
     # Long shapes: a polyline, and lines of PolyDraw kept in an open path.
     points = 33000000 if full else 8000
