@@ -218,14 +218,18 @@ void BM_MetafileWorst(benchmark::State& state) {
   QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
   const double before = ResidentMegabytes("VmRSS:");
   ResetPeakMemory();
+  double budgetUsed = 0;
   for (auto _ : state) {
     image.fill(Qt::transparent);
     QPainter painter(&image);
     metafile::PainterOutput output(painter);
-    metafile::Play(document, output, width, height);
+    budgetUsed = metafile::Play(document, output, width, height).Units / metafile::kPlayBudget;
     painter.end();
     benchmark::DoNotOptimize(image.constBits());
   }
+  // The share of the budget the play paid: beside its time, how far the
+  // budget's estimate of what was drawn is from what drawing it took.
+  state.counters["budget"] = budgetUsed;
   // What the play took beyond the document and the image.
   state.counters["play_MB"] = ResidentMegabytes("VmHWM:") - before;
   // What the file's bytes and their reading took at their peak.

@@ -18,6 +18,11 @@ constexpr double kCallCost = 3000;
 // Per element of a path: each is an edge or a curve to flatten, and a pen
 // wider than a pixel turns each into an outline of several.
 constexpr double kElementCost = 40, kWideElementCost = 200;
+// Per element of a path and square root of a wide pen's width: the painter
+// flattens each curve offset by half the width to both sides, in more
+// pieces the wider the pen (an ellipse under a pen of 3,500 pixels on a
+// target of 156 x 114 takes 230 us, under one of 200 pixels 60 us).
+constexpr double kWideOutlineCost = 300;
 // Per row of the target that an edge crosses, and per other edge that
 // crosses the same row: the filling sorts a row's edges, so a zigzag of a
 // thousand points across the target costs seconds for the pixels it fills.
@@ -165,7 +170,8 @@ double PlayBudget::ShapeCost(const QPainterPath& path, const ShapeStyle& style) 
     // A wide pen's outline is filled: edges down both sides of every
     // element, each as long as the element and the pen's width.
     if (width > 1) {
-      cost += elements * kWideElementCost + edgeRows(2 * (length.Rows + elements * std::min(width, rowsSpanned)));
+      cost += elements * (kWideElementCost + std::sqrt(width) * kWideOutlineCost) +
+              edgeRows(2 * (length.Rows + elements * std::min(width, rowsSpanned)));
     }
     if (style.Pen->style() != Qt::SolidLine) {
       cost += std::min(DashesAlong(*style.Pen, length.Whole, width), kMaxDashes) * kDashCost;
