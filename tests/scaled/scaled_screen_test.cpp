@@ -214,9 +214,12 @@ TEST_F(ScaledScreenTest, ErrorBoxKeepsItsMarginBesideALongWord) {
   QTimer reader;
   QObject::connect(&reader, &QTimer::timeout, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !QTest::qWaitForWindowExposed(box)) return;
+    if (!box) return;
     reader.stop();
-    auto* view = box->findChild<QTextEdit*>("errorText");
+    // A box that never shows is closed unread, and the test goes on to fail.
+    const bool shown = QTest::qWaitForWindowExposed(box);
+    EXPECT_TRUE(shown) << "the error box did not show";
+    auto* view = shown ? box->findChild<QTextEdit*>("errorText") : nullptr;
     if (view) {
       const QImage with = box->grab().toImage();
       view->hide();
