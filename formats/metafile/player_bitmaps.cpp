@@ -9,7 +9,8 @@
 namespace metafile::playing {
 
 void Player::Play(const BitmapRecord& r) {
-  if (!valid_) return;
+  // Inside a path a picture draws nothing: nothing of it is made.
+  if (!valid_ || context_.InPath) return;
   ImageDraw draw;
   draw.RasterOp = r.RasterOp;
   if (r.Parallelogram) {
@@ -42,10 +43,10 @@ void Player::Play(const BitmapRecord& r) {
     const bool mirrored = AxisAligned(t) && (t.m11() < 0 || t.m22() < 0);
     const std::int64_t pixels = std::int64_t{r.Image->width()} * r.Image->height();
     const QImage::Format format = r.Image->format();
-    const bool sampled = format == QImage::Format_Indexed8 || format == QImage::Format_RGB32 ||
-                         format == QImage::Format_ARGB32_Premultiplied;
+    const bool sampleable = format == QImage::Format_Indexed8 || format == QImage::Format_RGB32 ||
+                            format == QImage::Format_ARGB32_Premultiplied;
     const bool larger = pixels > std::int64_t{width_} * height_;
-    if (larger && sampled && AxisAligned(t) && (r.Monochrome || r.PaletteIndices || mirrored)) {
+    if (larger && sampleable && AxisAligned(t) && (r.Monochrome || r.PaletteIndices || mirrored)) {
       if (!ShownPart(r, source, draw)) return;
     } else if (larger && (r.Monochrome || r.PaletteIndices)) {
       if (!ColouredPart(r, source, draw)) return;
@@ -56,7 +57,7 @@ void Player::Play(const BitmapRecord& r) {
     }
     if (r.ConstantAlpha) draw.Opacity = *r.ConstantAlpha / 255.0;
   }
-  if (!context_.InPath) output_.Image(draw);
+  output_.Image(draw);
 }
 
 // The picture in the colours it takes from the device context, if any.
