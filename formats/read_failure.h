@@ -88,6 +88,8 @@ enum class ReadFault { NotValid, EndsEarly, TooLarge };
   X(MetaRegionEdges, NotValid, "a region scan with an odd or too large edge count")                         \
   X(MetaTextLength, NotValid, "a negative text length")                                                     \
   X(MetaGradientVertex, NotValid, "a gradient names a vertex it does not have")                             \
+  X(MetaPictureUndecodable, NotValid, "a JPEG or PNG picture its decoder refused")                          \
+  X(MetaDeviceBitmap, NotValid, "a device-dependent bitmap of a size, depth or row length none has")        \
   X(MetaBeyondBudget, TooLarge, "the records pass the document's budget")                                   \
   /* Open's reading of a picture file, before and around the readers */                                     \
   X(MetafileHeader, NotValid, "neither an enhanced metafile header nor a placeable one")                    \

@@ -29,8 +29,6 @@ void EnhancedReader::Blit(ByteReader& r, BlitKind kind) {
     cySrc = r.I32();
   }
   b.Image = Bitmap(r, offBmi, cbBmi, offBits, cbBits, false, b.PaletteIndices);
-  // A source that should be there and cannot be read: skip the record.
-  if (cbBmi != 0 && !b.Image) return;
   // Without a bitmap the operation uses the brush and the destination alone.
   if (!b.Image) return Keep(std::move(b));
   // Corner by corner, so that a source turned over stays turned over.

@@ -104,7 +104,8 @@ class EnhancedReader : detail::RecordList {
   void PolyText(ByteReader& r, bool wide);
   TextRecord EmrText(ByteReader& r, bool wide);
   void SmallText(ByteReader& r);
-  // Pictures (enhanced_bitmaps.cpp).
+  // Pictures (enhanced_bitmaps.cpp). The record's picture, or null when it
+  // has none (cbBmi 0); throws ReadFailure for one that cannot be read.
   std::shared_ptr<const QImage> Bitmap(const ByteReader& r, std::uint32_t offBmi, std::uint32_t cbBmi,
                                        std::uint32_t offBits, std::uint32_t cbBits, bool alpha,
                                        bool paletteIndices = false, detail::Kept kept = detail::Kept::Colours) {

@@ -36,7 +36,8 @@ std::optional<const char*> CompressedFormat(std::span<const std::uint8_t> info) 
 
 // A JPEG or PNG picture: the stream is the bits, or in a packed bitmap what
 // follows the header, cut to the size the header gives. Its own size passes
-// the same caps as any other picture's before it is decoded.
+// the same caps as any other picture's before it is decoded. Throws
+// ReadFailure as ReadRecordBitmap does.
 std::shared_ptr<const QImage> ReadCompressedPicture(std::span<const std::uint8_t> info,
                                                     std::span<const std::uint8_t> bits, const char* format,
                                                     Budget& budget) {
@@ -47,11 +48,11 @@ std::shared_ptr<const QImage> ReadCompressedPicture(std::span<const std::uint8_t
   std::span<const std::uint8_t> stream = bits.empty() ? info.subspan(headerSize) : bits;
   if (sizeImage != 0 && sizeImage < stream.size()) stream = stream.first(sizeImage);
   auto admit = [&budget](std::int32_t width, std::int32_t height) {
-    if (width <= 0 || height <= 0) return false;
+    if (width <= 0 || height <= 0) throw ReadFailure{ReadReason::MetaPictureUndecodable};
     try {
       CheckBitmapSize(width, height, 32);
     } catch (const EOutOfMemory&) {
-      return false;
+      throw ReadFailure{ReadReason::DibBeyondSizeCap};
     }
     budget.Add(0, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 8);
     return true;
@@ -67,11 +68,12 @@ std::shared_ptr<const QImage> ReadCompressedPicture(std::span<const std::uint8_t
     QImageReader reader(&buffer, format);
     reader.setDecideFormatFromContent(false);
     const QSize size = reader.size();
-    if (!reader.canRead() || !admit(size.width(), size.height())) return nullptr;
+    if (!reader.canRead()) throw ReadFailure{ReadReason::MetaPictureUndecodable};
+    admit(size.width(), size.height());
     decoded = reader.read();
-    if (decoded.size() != size) return nullptr;
+    if (decoded.size() != size) throw ReadFailure{ReadReason::MetaPictureUndecodable};
   }
-  if (decoded.isNull()) return nullptr;
+  if (decoded.isNull()) throw ReadFailure{ReadReason::MetaPictureUndecodable};
   // A PNG picture's own transparency is kept.
   return std::make_shared<QImage>(
       decoded.convertToFormat(decoded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32));
@@ -88,7 +90,7 @@ std::shared_ptr<const QImage> IndexedPicture(const TBitmap& bitmap) {
   QList<QRgb> table(values);
   for (int v = 0; v < values; ++v) table[v] = colours.pixel(v, 0);
   auto image = std::make_shared<QImage>(bitmap.Width(), bitmap.Height(), QImage::Format_Indexed8);
-  if (image->isNull()) return nullptr;
+  if (image->isNull()) throw ReadFailure{ReadReason::DibNoMemoryForRows};
   image->setColorTable(table);
   for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
     std::uint8_t* row = image->scanLine(y);
@@ -105,46 +107,41 @@ std::shared_ptr<const QImage> IndexedPicture(const TBitmap& bitmap) {
 
 std::shared_ptr<const QImage> ReadRecordBitmap(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits,
                                                bool alpha, Budget& budget, bool paletteIndices, Kept kept) {
-  try {
-    if (const auto format = CompressedFormat(info)) return ReadCompressedPicture(info, bits, *format, budget);
-    const std::optional<MendedDib> mended = MendColourTable(info, bits, paletteIndices);
-    if (mended) {
-      info = mended->Info;
-      bits = mended->Bits;
-    }
-    // The picture's size counts against the document before it is decoded.
-    const DibHeader header = ReadDibHeader(info);
-    budget.Add(0, static_cast<std::size_t>(header.Width) * static_cast<std::size_t>(header.Height) * 8);
-    TBitmap bitmap;
-    if (bits.empty()) {
-      ReadPackedDib(info, bitmap);
-    } else {
-      ReadDib(info, bits, bitmap);
-    }
-    if (bitmap.Empty()) return nullptr;
-    if ((kept == Kept::PatternIndices || paletteIndices) && bitmap.BitsPerPixel() <= 8) return IndexedPicture(bitmap);
-    const bool withAlpha = alpha && bitmap.BitsPerPixel() == 32;
-    auto image = std::make_shared<QImage>(bitmap.Width(), bitmap.Height(),
-                                          withAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    if (image->isNull()) return nullptr;
-    if (!withAlpha) {
-      bitmap.Draw(*image, image->rect(), bitmap.Width(), bitmap.Height(), false);
-      return image;
-    }
-    // Blending pixels are stored with their colour already multiplied by
-    // their opacity; a colour above its opacity is cut to it.
-    for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
-      auto* row = reinterpret_cast<QRgb*>(image->scanLine(y));
-      for (std::int32_t x = 0; x < bitmap.Width(); ++x) {
-        const std::uint32_t raw = bitmap.RawPixel(x, y);
-        const int a = static_cast<int>(raw >> 24);
-        row[x] = qRgba(std::min(qRed(raw), a), std::min(qGreen(raw), a), std::min(qBlue(raw), a), a);
-      }
-    }
-    return image;
-  } catch (const ReadFailure&) {
-    return nullptr;
+  if (const auto format = CompressedFormat(info)) return ReadCompressedPicture(info, bits, *format, budget);
+  const std::optional<MendedDib> mended = MendColourTable(info, bits, paletteIndices);
+  if (mended) {
+    info = mended->Info;
+    bits = mended->Bits;
   }
+  // The picture's size counts against the document before it is decoded.
+  const DibHeader header = ReadDibHeader(info);
+  budget.Add(0, static_cast<std::size_t>(header.Width) * static_cast<std::size_t>(header.Height) * 8);
+  TBitmap bitmap;
+  if (bits.empty()) {
+    ReadPackedDib(info, bitmap);
+  } else {
+    ReadDib(info, bits, bitmap);
+  }
+  if ((kept == Kept::PatternIndices || paletteIndices) && bitmap.BitsPerPixel() <= 8) return IndexedPicture(bitmap);
+  const bool withAlpha = alpha && bitmap.BitsPerPixel() == 32;
+  auto image = std::make_shared<QImage>(bitmap.Width(), bitmap.Height(),
+                                        withAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  if (image->isNull()) throw ReadFailure{ReadReason::DibNoMemoryForRows};
+  if (!withAlpha) {
+    bitmap.Draw(*image, image->rect(), bitmap.Width(), bitmap.Height(), false);
+    return image;
+  }
+  // Blending pixels are stored with their colour already multiplied by
+  // their opacity; a colour above its opacity is cut to it.
+  for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image->scanLine(y));
+    for (std::int32_t x = 0; x < bitmap.Width(); ++x) {
+      const std::uint32_t raw = bitmap.RawPixel(x, y);
+      const int a = static_cast<int>(raw >> 24);
+      row[x] = qRgba(std::min(qRed(raw), a), std::min(qGreen(raw), a), std::min(qBlue(raw), a), a);
+    }
+  }
+  return image;
 }
 
 namespace {

@@ -92,17 +92,19 @@ DevicePicture ReadDeviceBitmap(std::span<const std::uint8_t> header, std::span<c
   constexpr std::array<int, 6> kDepths = {1, 4, 8, 16, 24, 32};
   if (width <= 0 || height <= 0 || planes != 1 ||
       std::find(kDepths.begin(), kDepths.end(), bitsPerPixel) == kDepths.end()) {
-    return {};
+    throw ReadFailure{ReadReason::MetaDeviceBitmap};
   }
   // Each row must hold its pixels; rows the record lacks at its end, as
   // some writers cut them, are left black.
-  if (std::int64_t{widthBytes} * 8 < std::int64_t{width} * bitsPerPixel || bits.empty()) return {};
+  if (std::int64_t{widthBytes} * 8 < std::int64_t{width} * bitsPerPixel || bits.empty()) {
+    throw ReadFailure{ReadReason::MetaDeviceBitmap};
+  }
   budget.Add(0, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 8);
   const auto stride = static_cast<std::size_t>(widthBytes);
   const std::int32_t rows = static_cast<std::int32_t>(std::min<std::size_t>(height, bits.size() / stride));
   if (kept == Kept::PatternIndices && bitsPerPixel <= 8) {
     auto image = std::make_shared<QImage>(width, height, QImage::Format_Indexed8);
-    if (image->isNull()) return {};
+    if (image->isNull()) throw ReadFailure{ReadReason::DibNoMemoryForRows};
     QList<QRgb> table(1 << bitsPerPixel);
     for (qsizetype v = 0; v < table.size(); ++v)
       table[v] = DeviceIndexColour(static_cast<std::uint32_t>(v), bitsPerPixel);
@@ -116,7 +118,7 @@ DevicePicture ReadDeviceBitmap(std::span<const std::uint8_t> header, std::span<c
     return {std::move(image), bitsPerPixel == 1};
   }
   auto image = std::make_shared<QImage>(width, height, QImage::Format_RGB32);
-  if (image->isNull()) return {};
+  if (image->isNull()) throw ReadFailure{ReadReason::DibNoMemoryForRows};
   image->fill(Qt::black);
   for (std::int32_t y = 0; y < rows; ++y) {
     const std::uint8_t* row = bits.data() + static_cast<std::size_t>(y) * stride;
@@ -131,7 +133,7 @@ DevicePicture ReadPatternBitmap(std::span<const std::uint8_t> bytes, Budget& bud
     return {ReadRecordBitmap(bytes, {}, false, budget, false, Kept::PatternIndices), false};
   // The old header: type, width, height, row bytes, planes, bits per pixel.
   constexpr std::size_t kHeader = 10;
-  if (bytes.size() < kHeader) return {};
+  if (bytes.size() < kHeader) throw ReadFailure{ReadReason::BytesEnd};
   return ReadDeviceBitmap(bytes.first(kHeader), bytes.subspan(kHeader), budget, Kept::PatternIndices);
 }
 

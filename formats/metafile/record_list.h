@@ -47,9 +47,11 @@ class Budget {
 };
 
 // A device-independent bitmap with its header and colour table in info and
-// its pixels in bits, as a picture to draw; null when it cannot be read
-// (the record is then skipped, not the file). With alpha the 32-bit
-// pixels keep their fourth byte as opacity.
+// its pixels in bits, as a picture to draw. Throws ReadFailure when it
+// cannot be read, which spoils its record alone (the bitmap reader's
+// reason, MetaPictureUndecodable for a JPEG or PNG picture its decoder
+// refuses), and MetaBeyondBudget past the document's budget, which ends the
+// walk. With alpha the 32-bit pixels keep their fourth byte as opacity.
 // With paletteIndices the colour table holds 16-bit indices into the
 // logical palette, kept as PaletteIndexColour colours; an index past the
 // table, or past a table cut short, shows black.
@@ -80,7 +82,8 @@ struct DevicePicture {
   bool Monochrome = false;
 };
 // header: type, width, height, row bytes, planes and bits per pixel (10
-// bytes); bits: the rows, the top one first. Null when it cannot be read.
+// bytes); bits: the rows, the top one first. Throws ReadFailure as
+// ReadRecordBitmap does, MetaDeviceBitmap for a header no such picture has.
 DevicePicture ReadDeviceBitmap(std::span<const std::uint8_t> header, std::span<const std::uint8_t> bits, Budget& budget,
                                Kept kept = Kept::Colours);
 // The picture of a pattern brush of the pattern style: a device-independent
@@ -88,15 +91,9 @@ DevicePicture ReadDeviceBitmap(std::span<const std::uint8_t> header, std::span<c
 // writers store there.
 DevicePicture ReadPatternBitmap(std::span<const std::uint8_t> bytes, Budget& budget);
 
-// A pattern brush of the picture; a picture that cannot be read paints as
-// a plain grey, as the brush must still take its slot.
+// A pattern brush of the picture.
 inline Brush PatternBrush(std::shared_ptr<const QImage> pattern, bool monochrome) {
   Brush brush;
-  if (!pattern) {
-    brush.Style = BS_SOLID;
-    brush.Colour = RGB(128, 128, 128);
-    return brush;
-  }
   brush.Style = BS_PATTERN;
   brush.Pattern = std::move(pattern);
   brush.Monochrome = monochrome;

@@ -443,7 +443,7 @@ class WindowsReader : detail::RecordList {
           detail::ReadRecordBitmap(r.Rest(), {}, false, budget_, paletteIndices, detail::Kept::PatternIndices);
     }
     Brush brush = detail::PatternBrush(std::move(picture.Image), picture.Monochrome);
-    brush.PaletteIndices = paletteIndices && brush.Pattern;
+    brush.PaletteIndices = paletteIndices;
     Create(brush);
   }
   // The old device-dependent pattern: its header with room for a pointer
@@ -451,11 +451,9 @@ class WindowsReader : detail::RecordList {
   void CreateDevicePatternBrush(ByteReader& r) {
     constexpr std::size_t kHeader = 10, kRows = 32;
     const auto rest = r.Rest();
-    detail::DevicePicture picture;
-    if (rest.size() > kRows) {
-      picture =
-          detail::ReadDeviceBitmap(rest.first(kHeader), rest.subspan(kRows), budget_, detail::Kept::PatternIndices);
-    }
+    if (rest.size() <= kRows) throw ReadFailure{ReadReason::BytesEnd};
+    const detail::DevicePicture picture =
+        detail::ReadDeviceBitmap(rest.first(kHeader), rest.subspan(kRows), budget_, detail::Kept::PatternIndices);
     Create(detail::PatternBrush(std::move(picture.Image), picture.Monochrome));
   }
 
@@ -536,13 +534,13 @@ class WindowsReader : detail::RecordList {
       const auto rest = r.Rest();
       if (!deviceDependent) {
         b.Image = detail::ReadRecordBitmap(rest, {}, false, budget_);
-      } else if (rest.size() > kDeviceHeader) {
+      } else {
+        if (rest.size() <= kDeviceHeader) throw ReadFailure{ReadReason::BytesEnd};
         detail::DevicePicture picture =
             detail::ReadDeviceBitmap(rest.first(kDeviceHeader), rest.subspan(kDeviceHeader), budget_);
         b.Image = std::move(picture.Image);
         b.Monochrome = picture.Monochrome;
       }
-      if (!b.Image) return;
     }
     Keep(std::move(b));
   }
@@ -569,7 +567,6 @@ class WindowsReader : detail::RecordList {
     }
     b.Dest = QRectF(dest.x(), dest.y(), width, height);
     b.Image = detail::ReadRecordBitmap(r.Rest(), {}, false, budget_, b.PaletteIndices);
-    if (!b.Image) return;
     b.Source = detail::SourceFromBottom(*b.Image, source.x(), source.y(), srcWidth, srcHeight);
     Keep(std::move(b));
   }

@@ -139,11 +139,13 @@ TEST(MetafileCorpus, BrokenFieldsSpoilOnlyTheirRecord) {
   SKIP_WITHOUT_CORPUS();
   const struct {
     const char* file;
-    const char* reason;
+    const char* reason;  // the first record's
+    std::size_t skipped = 1;
   } cases[] = {
       {"bad_corrupted_2017-05-12-074000.emf", "BytesEnd"},  // a spacing array past its text record
       {"bad_corrupted_2014-12-13-133727.emf", "MetaObjectSlot"},
-      {"bad_corrupted_2014-12-13-105759.emf", "BytesEnd"},
+      // A PNG picture libpng refuses, then a field past its record.
+      {"bad_corrupted_2014-12-13-105759.emf", "MetaPictureUndecodable", 2},
       {"bad_corrupted_2014-12-09-002112.emf", "BytesEnd"},
       {"bad_corrupted_2014-12-02-215358.emf", "MetaStringOutsideRecord"},
       {"bad_corrupted_2014-12-07-235709.emf", "MetaCountPastRecord"},
@@ -155,7 +157,7 @@ TEST(MetafileCorpus, BrokenFieldsSpoilOnlyTheirRecord) {
     ASSERT_TRUE(opened.Picture);
     const metafile::Document& document = opened.Picture->Document();
     EXPECT_FALSE(document.EndsEarly);
-    EXPECT_EQ(document.SkippedRecords, 1u);
+    EXPECT_EQ(document.SkippedRecords, c.skipped);
     EXPECT_STREQ(document.SkipReason ? ReasonName(*document.SkipReason) : "none", c.reason);
   }
 }

@@ -14,6 +14,7 @@
 #include "formats/dib.h"
 #include "formats/metafile.h"
 #include "formats/metafile/record_types.h"
+#include "formats/read_failure.h"
 #include "tests/formats/metafile_builders.h"
 #include "tests/formats/metafile_recording.h"
 #include "tests/support/bytes.h"
@@ -169,6 +170,8 @@ TEST(MetafileCompressedPictures, JpegAndPngBitmapsAreDrawn) {
     const Bytes bytes = emf.Build();
     const metafile::Document document = Read(bytes);
     EXPECT_FALSE(document.EndsEarly) << c.format;
+    EXPECT_EQ(document.SkippedRecords, 1u) << c.format;
+    EXPECT_STREQ(document.SkipReason ? ReasonName(*document.SkipReason) : "none", "MetaPictureUndecodable") << c.format;
     RecordingOutput output;
     Play(document, output, emf.width, emf.height);
     const auto images = output.Of("Image");

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -302,6 +303,29 @@ TEST(EnhancedMetafile, ABrokenFieldSpoilsItsRecordAndABrokenSizeEndsTheList) {
          e.Raw(poly);
        },
        "MetaStringOutsideRecord", false},
+      // The picture is a field like any other: one that cannot be read
+      // spoils its record; one past the document's budget ends the list.
+      {"a picture of two planes",
+       [](Emf& e) {
+         Bytes picture = StretchDIBits(0, 0);
+         picture[80 + 12] = 2;  // the information header's plane count
+         e.Raw(picture);
+       },
+       "DibPlanes", false},
+      {"a PNG picture that does not decode",
+       [](Emf& e) {
+         const Bytes stream(40, 0x55);
+         e.Raw(StretchDIBitsOf(2, 1, CompressedInfo(2, 1, BmpCompression::Png, stream.size()), stream));
+       },
+       "MetaPictureUndecodable", false},
+      {"a picture past the document's budget",
+       [](Emf& e) {
+         Bytes picture = StretchDIBits(0, 0);
+         const std::uint32_t width = 40'000'000;  // 8 bytes a pixel counted: past 256 MiB
+         std::memcpy(&picture[80 + 4], &width, 4);
+         e.Raw(picture);
+       },
+       "MetaBeyondBudget", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -313,6 +337,7 @@ TEST(EnhancedMetafile, ABrokenFieldSpoilsItsRecordAndABrokenSizeEndsTheList) {
     RecordingOutput output;
     metafile::Play(document, output, 40, 30);
     EXPECT_TRUE(output.Of("Text").empty());
+    EXPECT_TRUE(output.Of("Image").empty());
     if (c.ends) {
       EXPECT_TRUE(document.EndsEarly);
       EXPECT_EQ(EndReasonOf(document), c.reason);
@@ -623,6 +648,20 @@ TEST(WindowsMetafile, CreatesFillTheLowestFreeSlotsOfALargeTable) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(rectangles[i].Style.Brush->color(), QColor(i + 1, 0, 0)) << i;
 }
 
+// A packed 2 x 1 picture whose information header says two planes, and one
+// so wide that the memory counted for it passes the document's budget.
+Bytes SpoiltPicture() {
+  Bytes picture = BitmapInfo(2);
+  picture[12] = 2;
+  picture.insert(picture.end(), 8, 0);
+  return picture;
+}
+Bytes HugePicture() {
+  Bytes picture = BitmapInfo(40'000'000);
+  picture.insert(picture.end(), 8, 0);
+  return picture;
+}
+
 // As in the enhanced format, a broken field spoils its record alone and a
 // broken size (in 16-bit words) ends the list. A create that cannot be read
 // still takes the lowest free slot, as the writer numbered the objects
@@ -665,6 +704,35 @@ TEST(WindowsMetafile, ABrokenFieldSpoilsItsRecordAndABrokenSizeEndsTheList) {
        },
        "MetaCountPastRecord", false, true},
       {"a pen cut short", [](Wmf& w) { w.Record(metafile::META_CREATEPENINDIRECT, {0}); }, "BytesEnd", false, true},
+      {"a pattern brush whose picture has two planes",
+       [](Wmf& w) {
+         w.Record(metafile::META_DIBCREATEPATTERNBRUSH, {metafile::BS_DIBPATTERN, metafile::DIB_RGB_COLORS},
+                  SpoiltPicture());
+       },
+       "DibPlanes", false, true},
+      {"an old pattern brush of no width",
+       [](Wmf& w) {
+         Bytes pattern(34, 0);  // type, width 0, height, row bytes, planes, depth, 22 reserved bytes, a row
+         pattern[4] = 1;
+         pattern[6] = 2;
+         pattern[8] = 1;
+         pattern[9] = 1;
+         w.Record(metafile::META_CREATEPATTERNBRUSH, {}, pattern);
+       },
+       "MetaDeviceBitmap", false, true},
+      {"a picture of two planes",
+       [](Wmf& w) {
+         w.Record(metafile::META_STRETCHDIB,
+                  {metafile::SRCCOPY & 0xFFFF, metafile::SRCCOPY >> 16, 0, 1, 2, 0, 0, 10, 20, 40, 40},
+                  SpoiltPicture());
+       },
+       "DibPlanes", false},
+      {"a picture past the document's budget",
+       [](Wmf& w) {
+         w.Record(metafile::META_STRETCHDIB,
+                  {metafile::SRCCOPY & 0xFFFF, metafile::SRCCOPY >> 16, 0, 1, 2, 0, 0, 10, 20, 40, 40}, HugePicture());
+       },
+       "MetaBeyondBudget", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
