@@ -425,7 +425,8 @@ std::unique_ptr<TIcon> ReadIco(std::span<const std::uint8_t> bytes, std::optiona
     source.BitsPerPixel = entry.BitsPerPixel;
     // Some writers leave the closing chunk out of the size they give; the
     // PNG reader finds the image's end itself, inside the file.
-    if (entry.Offset > bytes.size()) NotValid(ReadReason::IconImageNotHeld);  // first bytes that do not reach the image
+    // Never so: an image is taken for a PNG only from its signature, held.
+    if (entry.Offset > bytes.size()) NotValid(ReadReason::IconImageNotHeld);
     return std::make_unique<TIcon>(DecodePngImage(bytes.subspan(entry.Offset)), QImage(), source);
   }
   const std::span<const std::uint8_t> image = ImageBytesHeld(entry, bytes);

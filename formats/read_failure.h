@@ -65,7 +65,7 @@ enum class ReadFault { NotValid, EndsEarly, TooLarge };
   X(IconNoImages, NotValid, "the directory lists no image")                                                 \
   X(IconDirectoryCut, EndsEarly, "the file ends inside the directory")                                      \
   X(IconImageOutsideFile, NotValid, "the chosen image lies outside the file")                               \
-  X(IconImageNotHeld, NotValid, "the bytes read do not reach the chosen image")                             \
+  X(IconImageNotHeld, NotValid, "never: a PNG image is known by its signature, held")                       \
   X(IconPngChunkCut, NotValid, "a PNG chunk passes the end of the file")                                    \
   X(IconPngSize, NotValid, "the PNG image gives no size")                                                   \
   X(IconPngBeyondSizeCap, TooLarge, "the PNG image is beyond the size cap")                                 \
@@ -85,7 +85,7 @@ enum class ReadFault { NotValid, EndsEarly, TooLarge };
   X(MetaObjectSlot, NotValid, "an object slot outside the object table")                                    \
   X(MetaObjectTableFull, NotValid, "more objects than the header announced")                                \
   X(MetaRegionHeader, NotValid, "a region header shorter than 32 bytes")                                    \
-  X(MetaRegionEdges, NotValid, "a region scan with an odd or too large edge count")                         \
+  X(MetaRegionEdges, NotValid, "odd or too many edges: never told, the region draws nothing")               \
   X(MetaTextLength, NotValid, "a negative text length")                                                     \
   X(MetaGradientVertex, NotValid, "a gradient names a vertex it does not have")                             \
   X(MetaPictureUndecodable, NotValid, "a JPEG or PNG picture its decoder refused")                          \

@@ -5,16 +5,20 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 #include "files/picture_files.h"
 #include "files/replace_file.h"
 #include "raster/picture.h"
 #include "tests/files/files_fixture.h"
+#include "tests/support/address_space.h"
 #include "tests/support/bytes.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/spoilt_png.h"
 #include "tests/support/read_reason.h"
+#include "tests/support/refused_calls.h"
 
 namespace {
 
@@ -118,6 +122,51 @@ QByteArray SmallEnhancedMetafile() {
   SetU32(b, 88, 14);
   SetU32(b, 92, 20);
   return b;
+}
+
+// Opens the file and ends the process with status 0 and the failure's
+// message and reason on standard error, or with 1 when it opens.
+[[noreturn]] void OpenAndReport(const QString& path) {
+  try {
+    LoadGraphicFromFile(FilePath::FromText(path));
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "%s: %s\n", e.Message().toUtf8().constData(), ReasonNameOf(e).c_str());
+    std::_Exit(0);
+  }
+  std::_Exit(1);
+}
+
+// What the system refuses while Open reads a file: the reading itself, or
+// the memory for the file's bytes. Each is refused in a child process,
+// which cannot take the refusal back.
+using OpenRefusedDeathTest = PictureFilesTest;
+
+TEST_F(OpenRefusedDeathTest, AReadTheSystemRefusesIsAStreamReadError) {
+  if (!SystemCallsCanBeRefused()) GTEST_SKIP() << "no system call filter here";
+  Write("pic.bmp", SmallBitmapFile());
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (!RefuseSystemCalls({SYS_read}).empty()) std::_Exit(2);
+        OpenAndReport(Path("pic.bmp"));
+      },
+      ::testing::ExitedWithCode(0), "Stream read error: FileReadFailed");
+}
+
+TEST_F(OpenRefusedDeathTest, NoMemoryForTheFilesBytesSaysSo) {
+  if (kUnderSanitizer) GTEST_SKIP() << "a sanitizer's own mappings need more address space than the limit leaves";
+  if (!AddressSpaceLimitHolds()) GTEST_SKIP() << "this system does not hold the process to an address-space limit";
+  // A metafile of 192 MiB, within what Open reads of one: its header, then
+  // a hole that takes no room on the disk.
+  Write("drawing.emf", SmallEnhancedMetafile());
+  ASSERT_TRUE(QFile::resize(Path("drawing.emf"), qint64{192} << 20));
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (!LimitAddressSpace(std::uint64_t{32} << 20)) std::_Exit(2);
+        OpenAndReport(Path("drawing.emf"));
+      },
+      ::testing::ExitedWithCode(0), "Not enough memory to read the picture file: FileNoMemory");
 }
 
 // Both metafile extensions read either kind; the content decides.

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "raster/bitmap.h"
+#include "tests/support/address_space.h"
 #include "tests/support/bytes.h"
 #include "tests/support/read_reason.h"
 #include "formats/bmp_codec.h"
@@ -292,6 +295,34 @@ BmpBuilder RunLength(std::uint16_t bits, Bytes stream) {
   b.sizeImage = static_cast<std::uint32_t>(stream.size());
   b.pixels = std::move(stream);
   return b;
+}
+
+// Reads a run-length file of 64 MiB with room for 32 MiB more address
+// space, too little for the copy of it that Save writes back while the
+// picture is unchanged; ends the process with status 0 and the failure's
+// reason on standard error when it fails with EOutOfMemory.
+[[noreturn]] void ReadRunLengthWithoutRoomForItsCopy() {
+  Bytes stream(std::size_t{64} << 20, 0);
+  stream[stream.size() - 1] = 1;  // the end of the picture, after lines that end at once
+  const Bytes file = RunLength(8, std::move(stream)).Build();
+  TBitmap bitmap;
+  if (!LimitAddressSpace(std::uint64_t{32} << 20)) std::_Exit(2);
+  try {
+    ReadBmp(file, bitmap);
+  } catch (const EOutOfMemory& e) {
+    std::fprintf(stderr, "%s: %s\n", e.what(), ReasonNameOf(e).c_str());
+    std::_Exit(0);
+  } catch (...) {
+  }
+  std::_Exit(1);
+}
+
+TEST(BmpReadDeathTest, NoMemoryForTheCopyOfARunLengthFileSaysSo) {
+  if (kUnderSanitizer) GTEST_SKIP() << "a sanitizer's own mappings need more address space than the limit leaves";
+  if (!AddressSpaceLimitHolds()) GTEST_SKIP() << "this system does not hold the process to an address-space limit";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ReadRunLengthWithoutRoomForItsCopy(), ::testing::ExitedWithCode(0),
+              "Not enough memory for a picture of 4 x 3 pixels: BmpNoMemoryForCopy");
 }
 
 TEST(BmpRead, RunLengthStreamsWithRunsLiteralsAndDeltas) {
@@ -657,6 +688,17 @@ TEST(BmpRead, FailuresGiveTheEditorsMessages) {
     // A failed read leaves the bitmap as it was.
     EXPECT_EQ(bitmap.Width(), 3);
     EXPECT_EQ(bitmap.GetPixel(2, 2), kGreen);
+  }
+}
+
+// No bytes read as a file are an empty picture (an empty file opens so),
+// but hold no headers to read.
+TEST(BmpRead, NoBytesHoldNoHeaders) {
+  try {
+    ReadBmpHeader(std::span<const std::uint8_t>());
+    ADD_FAILURE() << "no failure";
+  } catch (const EReadError& e) {
+    ExpectReason(e, ReadReason::BmpEmpty);
   }
 }
 

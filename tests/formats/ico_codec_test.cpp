@@ -5,7 +5,9 @@
 #include <QImage>
 #include <array>
 #include <functional>
+#include <algorithm>
 #include <string>
+#include <zlib.h>
 
 #include "formats/bmp_rows.h"
 #include "formats/ico_codec.h"
@@ -85,6 +87,9 @@ Bytes Png(const QImage& image) {
 // A 4 x 2 image, 8 bits: the top row red, blue, and two black pixels the
 // mask makes transparent; the bottom row blue, red, black, and a red pixel
 // the mask turns into an inverting one.
+// The type of the chunk of compressed pixels.
+constexpr std::array<std::uint8_t, 4> kIdat = {'I', 'D', 'A', 'T'};
+
 Bytes FourByTwo() { return IconDib(4, 2, 8, {kBlack, kRed, kBlue}, {{1, 2, 0, 0}, {2, 1, 0, 1}}, {{0x30}, {0x10}}); }
 
 // A 32 x 32 picture with partly transparent pixels, for the PNG image.
@@ -118,9 +123,7 @@ std::string FailureOf(const Bytes& file) {
   auto failure = [&](auto read) -> std::string {
     try {
       read(file);
-    } catch (const EInvalidGraphic& e) {
-      return e.Message().toStdString() + ": " + ReasonNameOf(e);
-    } catch (const EReadError& e) {
+    } catch (const Exception& e) {
       return e.Message().toStdString() + ": " + ReasonNameOf(e);
     }
     return "opened";
@@ -278,6 +281,28 @@ TEST(IcoReader, FailuresGiveTheIconMessages) {
   std::fill(noSizePng.begin() + 16, noSizePng.begin() + 24, 0);  // the header chunk's width and height
   Bytes cutRows = FourByTwo();
   cutRows.resize(cutRows.size() - 12);  // the mask and half the colour rows
+  Bytes runLength = FourByTwo();
+  runLength[16] = 1;  // compression: 8-bit run-length codes
+  // A core header keeps the height as written: one row, none for the mask.
+  Bytes oneRow;
+  append_u32(oneRow, 12);
+  for (const std::uint32_t field : {4u, 1u, 1u, 1u}) append_u16(oneRow, field);  // width, height, planes, bits
+  oneRow.insert(oneRow.end(), {0, 0, 0, 0, 0, 0xFF, 0x50, 0, 0, 0});             // two colours, one row
+  // Rows that follow the whole of a declared table of 1000 colours, of
+  // which a 1-bit image holds the first two.
+  Bytes rowsPastEnd = IconDib(4, 2, 1, {kBlack, kRed}, {{0x50}, {0xA0}}, {{0x30}, {0x10}});
+  rowsPastEnd[32] = 0xE8;  // colours used: 1000
+  rowsPastEnd[33] = 0x03;
+  Bytes huge = png;  // the header chunk says 30000 x 30000, with its checksum
+  for (const int at : {16, 20}) {
+    for (int i = 0; i < 4; ++i) huge[at + i] = static_cast<std::uint8_t>(30000u >> (8 * (3 - i)));
+  }
+  const std::uint32_t headerCrc = static_cast<std::uint32_t>(::crc32(0, huge.data() + 12, 17));
+  for (int i = 0; i < 4; ++i) huge[29 + i] = static_cast<std::uint8_t>(headerCrc >> (8 * (3 - i)));
+  Bytes badPixels = png;  // a byte of the compressed pixels changed: their checksum fails
+  const auto pixels = std::search(badPixels.begin(), badPixels.end(), kIdat.begin(), kIdat.end());
+  ASSERT_NE(pixels, badPixels.end());
+  pixels[6] ^= 0xFF;
   const struct {
     Bytes file;
     std::string message;
@@ -294,6 +319,12 @@ TEST(IcoReader, FailuresGiveTheIconMessages) {
       {IconFile({{4, 2, 8, cutRows}}), notValid + "DibRowsCut"},  // inside its entry: not valid, not short
       {IconFile({{32, 32, 32, shortPng}}), notValid + "IconPngChunkCut"},
       {IconFile({{32, 32, 32, noSizePng}}), notValid + "IconPngSize"},
+      {IconFile({{4, 2, 8, runLength}}), notValid + "DibMaskedRunLength"},
+      {IconFile({{4, 1, 1, oneRow}}), notValid + "DibMaskedHeight"},
+      {IconFile({{4, 2, 1, rowsPastEnd}}), notValid + "DibRowsPastEnd"},  // inside its entry too
+      {IconFile({{32, 32, 32, huge}}),
+       "A picture of 30000 x 30000 pixels is larger than the editor's limit of 1 GiB: IconPngBeyondSizeCap"},
+      {IconFile({{32, 32, 32, badPixels}}), notValid + "IconPngUndecodable"},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(FailureOf(cases[i].file), cases[i].message) << i;
 }

@@ -286,6 +286,18 @@ TEST(EnhancedMetafile, ABrokenFieldSpoilsItsRecordAndABrokenSizeEndsTheList) {
          e.Record(metafile::EMR_SETWORLDTRANSFORM, {FloatBits(NAN), 0, 0, FloatBits(1), 0, 0});
        },
        "MetaNotFinite", false},
+      {"a clip region whose header is shorter than its fields",
+       [](Emf& e) {
+         // Region data of 32 bytes whose header says 16, then no rectangles.
+         e.Record(metafile::EMR_EXTSELECTCLIPRGN, {32, 1, 16, 1, 0, 0, 0, 0, 0, 0});
+       },
+       "MetaRegionHeader", false},
+      {"a gradient naming a vertex it does not have",
+       [](Emf& e) {
+         // One vertex, one rectangle from vertex 0 to vertex 5.
+         e.Record(metafile::EMR_GRADIENTFILL, {0, 0, 0, 0, 1, 1, 0, 10, 10, 0xFF00, 0, 0, 5});
+       },
+       "MetaGradientVertex", false},
       // Its first text is read before the second fails: the record is
       // kept whole or not at all.
       {"the second text of a poly-text outside its record",
@@ -349,6 +361,24 @@ TEST(EnhancedMetafile, ABrokenFieldSpoilsItsRecordAndABrokenSizeEndsTheList) {
       EXPECT_STREQ(document.SkipReason ? ReasonName(*document.SkipReason) : "none", c.reason);
       EXPECT_EQ(output.Of("Rectangle").size(), 2u);
     }
+  }
+}
+
+// A header record whose size is below the header's fields, or past the
+// file's end, cannot be walked past: nothing after it is read.
+TEST(EnhancedMetafile, AHeaderRecordOfAnUnsoundSizeEndsTheListAtOnce) {
+  for (const std::uint32_t size : {80u, 4096u}) {
+    SCOPED_TRACE(size);
+    Emf emf;
+    emf.Record(metafile::EMR_RECTANGLE, {10, 10, 20, 20});
+    Bytes file = emf.Build();
+    for (int i = 0; i < 4; ++i) file[4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+    const metafile::Document document = Read(file);
+    EXPECT_TRUE(document.EndsEarly);
+    EXPECT_EQ(EndReasonOf(document), "EmfHeaderRecordSize");
+    RecordingOutput output;
+    metafile::Play(document, output, 40, 30);
+    EXPECT_TRUE(output.Of("Rectangle").empty());
   }
 }
 

@@ -26,6 +26,7 @@
 #include "raster/pixel_memory_for_tests.h"
 #include "transforms/rotate.h"
 #include "transforms/rotate_numbers.h"
+#include "tests/support/address_space.h"
 #include "tests/support/bitmap_bytes.h"
 #include "tests/transforms/extended_reference.h"
 
@@ -471,37 +472,6 @@ TEST(RotateBitmap, TooLargeAResultFailsAndKeepsThePicture) {
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-// The bytes of address space the process holds now.
-std::uint64_t AddressSpaceInUse() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    std::uint64_t kilobytes = 0;
-    if (key == "VmSize:" && status >> kilobytes) return kilobytes * 1024;
-  }
-  return 0;
-}
-
-// Whether the system holds a process to a lowered address-space limit:
-// an emulator may take the limit without applying it. Tried in a child
-// that asks for 64 MiB with room for 32 MiB.
-bool AddressSpaceLimitHolds() {
-  const std::uint64_t inUse = AddressSpaceInUse();
-  if (inUse == 0) return false;
-  const rlimit limit{inUse + (std::uint64_t{32} << 20), RLIM_INFINITY};
-  const pid_t child = fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(1);
-    void* room = mmap(nullptr, std::size_t{64} << 20, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    _exit(room == MAP_FAILED ? 0 : 1);
-  }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // Turns a 4000 x 4000 picture by 45 degrees with room for 32 MiB more
 // address space, too little for the 93 MiB result; ends the process with
 // status 0 and the failure's message on standard error when it fails with
@@ -511,9 +481,7 @@ bool AddressSpaceLimitHolds() {
   MakeLabelled(b, 4000, 4000);
   b.SetPixelFormat(TPixelFormat::pf24bit);  // the workers and the picture first
   for_tests::ReleaseKeptStore();            // the 32-bit store, kept for the next of its size
-  const std::uint64_t inUse = AddressSpaceInUse();
-  const rlimit limit{inUse + (std::uint64_t{32} << 20), RLIM_INFINITY};
-  if (inUse == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+  if (!LimitAddressSpace(std::uint64_t{32} << 20)) std::_Exit(2);
   try {
     RotateBitmap(b, kMargin, 45);
   } catch (const EOutOfMemory& e) {
