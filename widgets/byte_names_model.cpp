@@ -3,6 +3,7 @@
 #include <QCollator>
 #include <QFile>
 #include <QFileSystemModel>
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
@@ -44,49 +45,129 @@ void ByteNamesModel::Clear() {
   folderBytes_.clear();
 }
 
-void ByteNamesModel::ShowFolder(const QString& folder, const QStringList& patterns) {
-  Clear();
-  QFileSystemModel* files = Files();
-  if (!files) return;
-  const QModelIndex source = files->index(folder);
-  if (!source.isValid()) return;
+void ByteNamesModel::setSourceModel(QAbstractItemModel* source) {
+  QIdentityProxyModel::setSourceModel(source);
+  if (!source) return;
+  // Qt's proxy carries its persistent indexes over a new order of its
+  // source's rows through the source, where an added row has none: the
+  // views' current and selected added entry would be dropped each time Qt's
+  // model sorts its rows anew, as it does while a folder is being read.
+  disconnect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, nullptr);
+  disconnect(source, &QAbstractItemModel::layoutChanged, this, nullptr);
+  connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, &ByteNamesModel::SourceLayoutAboutToChange);
+  connect(source, &QAbstractItemModel::layoutChanged, this, &ByteNamesModel::SourceLayoutChanged);
+}
+
+QList<QPersistentModelIndex> ByteNamesModel::FromSource(const QList<QPersistentModelIndex>& sourceParents) const {
+  QList<QPersistentModelIndex> parents;
+  for (const QPersistentModelIndex& parent : sourceParents) {
+    parents << (parent.isValid() ? QPersistentModelIndex(mapFromSource(parent)) : QPersistentModelIndex());
+  }
+  return parents;
+}
+
+void ByteNamesModel::SourceLayoutAboutToChange(const QList<QPersistentModelIndex>& sourceParents,
+                                               LayoutChangeHint hint) {
+  emit layoutAboutToBeChanged(FromSource(sourceParents), hint);
+  movingRows_.clear();
+  movingSources_.clear();
+  for (const QModelIndex& index : persistentIndexList()) {
+    // An added row keeps its place: a new order leaves the number of Qt's
+    // rows before it as it was.
+    if (AddedEntry(index)) continue;
+    movingRows_ << index;
+    movingSources_ << QPersistentModelIndex(mapToSource(index));
+  }
+}
+
+void ByteNamesModel::SourceLayoutChanged(const QList<QPersistentModelIndex>& sourceParents, LayoutChangeHint hint) {
+  for (qsizetype i = 0; i < movingRows_.size(); ++i) {
+    changePersistentIndex(movingRows_[i], mapFromSource(movingSources_[i]));
+  }
+  movingRows_.clear();
+  movingSources_.clear();
+  emit layoutChanged(FromSource(sourceParents), hint);
+}
+
+std::vector<std::unique_ptr<ByteNamesModel::Entry>> ByteNamesModel::ReadAdded(const QStringList& patterns) const {
   std::vector<QRegularExpression> matchers;
   for (const QString& pattern : patterns) {
     matchers.emplace_back(QRegularExpression::wildcardToRegularExpression(pattern),
                           QRegularExpression::CaseInsensitiveOption);
   }
-  folderBytes_ = QFile::encodeName(folder);
   std::vector<std::unique_ptr<Entry>> found;
-  if (DIR* listing = ::opendir(folderBytes_.constData())) {
-    while (const dirent* item = ::readdir(listing)) {
-      const QByteArray name(item->d_name);
-      // Hidden entries stay hidden, as Qt's list keeps them.
-      if (name.startsWith('.') || QtFindsName(name)) continue;
-      struct stat status {};
-      if (::fstatat(::dirfd(listing), item->d_name, &status, 0) != 0) continue;
-      auto entry = std::make_unique<Entry>();
-      entry->Bytes = name;
-      entry->Shown = shownName_ ? shownName_(name) : QString::fromLatin1(name);
-      entry->Folder = S_ISDIR(status.st_mode);
-      entry->Size = status.st_size;
-      entry->Changed =
-          QDateTime::fromMSecsSinceEpoch(qint64{status.st_mtim.tv_sec} * 1000 + status.st_mtim.tv_nsec / 1000000);
-      const bool matches = entry->Folder || matchers.empty() ||
-                           std::any_of(matchers.begin(), matchers.end(), [&](const QRegularExpression& matcher) {
-                             return matcher.match(entry->Shown).hasMatch();
-                           });
-      if (matches) found.push_back(std::move(entry));
-    }
-    ::closedir(listing);
+  DIR* listing = ::opendir(folderBytes_.constData());
+  if (!listing) return found;
+  while (const dirent* item = ::readdir(listing)) {
+    const QByteArray name(item->d_name);
+    // Hidden entries stay hidden, as Qt's list keeps them.
+    if (name.startsWith('.') || QtFindsName(name)) continue;
+    struct stat status {};
+    if (::fstatat(::dirfd(listing), item->d_name, &status, 0) != 0) continue;
+    auto entry = std::make_unique<Entry>();
+    entry->Bytes = name;
+    entry->Shown = shownName_ ? shownName_(name) : QString::fromLatin1(name);
+    entry->Folder = S_ISDIR(status.st_mode);
+    entry->Size = status.st_size;
+    entry->Changed =
+        QDateTime::fromMSecsSinceEpoch(qint64{status.st_mtim.tv_sec} * 1000 + status.st_mtim.tv_nsec / 1000000);
+    const bool matches = entry->Folder || matchers.empty() ||
+                         std::any_of(matchers.begin(), matchers.end(), [&](const QRegularExpression& matcher) {
+                           return matcher.match(entry->Shown).hasMatch();
+                         });
+    if (matches) found.push_back(std::move(entry));
   }
-  folder_ = source;
-  if (found.empty()) return;
+  ::closedir(listing);
+  return found;
+}
+
+void ByteNamesModel::ShowFolder(const QString& folder, const QStringList& patterns) {
+  QFileSystemModel* files = Files();
+  const QModelIndex source = files ? files->index(folder) : QModelIndex();
+  if (!source.isValid() || folder_ != source) {
+    Clear();
+    if (!source.isValid()) return;
+    folder_ = source;
+    folderBytes_ = QFile::encodeName(folder);
+  }
+  // The same folder read again keeps the rows of the entries still there,
+  // and with them the entry picked in the list: only what changed is told.
+  std::vector<std::unique_ptr<Entry>> found = ReadAdded(patterns);
+  QHash<QByteArray, Entry*> byName;
+  for (const auto& entry : found) byName.insert(entry->Bytes, entry.get());
   const QModelIndex parent = FolderRow();
-  const int first = QIdentityProxyModel::rowCount(parent);
-  beginInsertRows(parent, first, first + static_cast<int>(found.size()) - 1);
-  added_ = std::move(found);
-  Sort();
-  endInsertRows();
+  const int own = QIdentityProxyModel::rowCount(parent);
+  for (int i = static_cast<int>(added_.size()) - 1; i >= 0; --i) {
+    Entry& entry = *added_[static_cast<std::size_t>(i)];
+    Entry* now = byName.take(entry.Bytes);
+    if (!now) {
+      beginRemoveRows(parent, own + i, own + i);
+      added_.erase(added_.begin() + i);
+      endRemoveRows();
+      continue;
+    }
+    if (entry.Shown != now->Shown || entry.Folder != now->Folder || entry.Size != now->Size ||
+        entry.Changed != now->Changed) {
+      entry.Shown = now->Shown;
+      entry.Folder = now->Folder;
+      entry.Size = now->Size;
+      entry.Changed = now->Changed;
+      emit dataChanged(createIndex(own + i, 0, &entry), createIndex(own + i, columnCount(parent) - 1, &entry));
+    }
+  }
+  std::vector<std::unique_ptr<Entry>> fresh;
+  for (auto& entry : found) {
+    if (byName.contains(entry->Bytes)) fresh.push_back(std::move(entry));
+  }
+  if (!fresh.empty()) {
+    std::stable_sort(fresh.begin(), fresh.end(),
+                     [order = Order()](const auto& a, const auto& b) { return order(*a, *b); });
+    const int first = own + static_cast<int>(added_.size());
+    beginInsertRows(parent, first, first + static_cast<int>(fresh.size()) - 1);
+    for (auto& entry : fresh) added_.push_back(std::move(entry));
+    endInsertRows();
+  }
+  Reorder();
 }
 
 bool ByteNamesModel::IsAdded(const QModelIndex& index, bool* folder) const {
@@ -217,45 +298,60 @@ void ByteNamesModel::sort(int column, Qt::SortOrder order) {
   sortColumn_ = column;
   sortOrder_ = order;
   QIdentityProxyModel::sort(column, order);
-  if (added_.size() < 2) return;
-  emit layoutAboutToBeChanged({QPersistentModelIndex(FolderRow())});
-  const QModelIndexList before = persistentIndexList();
-  std::vector<const Entry*> held;
-  for (const QModelIndex& index : before) held.push_back(AddedEntry(index));
-  Sort();
-  for (qsizetype i = 0; i < before.size(); ++i) {
-    const Entry* entry = held[static_cast<std::size_t>(i)];
-    if (!entry) continue;
-    const auto at = std::find_if(added_.begin(), added_.end(), [&](const auto& own) { return own.get() == entry; });
-    const int row = QIdentityProxyModel::rowCount(FolderRow()) + static_cast<int>(at - added_.begin());
-    changePersistentIndex(before[i], createIndex(row, before[i].column(), const_cast<Entry*>(entry)));
+  Reorder();
+}
+
+// Puts the added rows in the order of the sort, moving the views' current
+// and selected rows with their entries.
+void ByteNamesModel::Reorder() {
+  std::vector<Entry*> ordered;
+  for (const auto& entry : added_) ordered.push_back(entry.get());
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [order = Order()](const Entry* a, const Entry* b) { return order(*a, *b); });
+  if (std::equal(ordered.begin(), ordered.end(), added_.begin(),
+                 [](const Entry* a, const std::unique_ptr<Entry>& b) { return a == b.get(); })) {
+    return;
   }
-  emit layoutChanged({QPersistentModelIndex(FolderRow())});
+  const QPersistentModelIndex parent(FolderRow());
+  emit layoutAboutToBeChanged({parent}, QAbstractItemModel::VerticalSortHint);
+  QHash<const Entry*, int> place;
+  for (std::size_t i = 0; i < ordered.size(); ++i) place.insert(ordered[i], static_cast<int>(i));
+  std::sort(added_.begin(), added_.end(),
+            [&](const auto& a, const auto& b) { return place.value(a.get()) < place.value(b.get()); });
+  const int own = QIdentityProxyModel::rowCount(parent);
+  for (const QModelIndex& index : persistentIndexList()) {
+    const auto at = place.constFind(static_cast<const Entry*>(index.internalPointer()));
+    if (at == place.constEnd()) continue;  // a row of Qt's
+    changePersistentIndex(index, createIndex(own + *at, index.column(), index.internalPointer()));
+  }
+  emit layoutChanged({parent}, QAbstractItemModel::VerticalSortHint);
 }
 
 // Folders first, then by the sort column, as Qt orders its own rows.
-void ByteNamesModel::Sort() {
+std::function<bool(const ByteNamesModel::Entry&, const ByteNamesModel::Entry&)> ByteNamesModel::Order() const {
   QCollator collator;
   collator.setNumericMode(true);
   collator.setCaseSensitivity(Qt::CaseInsensitive);
-  const auto key = [this](const Entry& entry) -> QVariant {
-    switch (sortColumn_) {
-      case SizeColumn: return entry.Size;
-      case TypeColumn: return FileIcons().TypeOfName(entry.Shown, entry.Folder);
-      case ChangedColumn: return entry.Changed;
-      default: return entry.Shown;
-    }
-  };
-  std::stable_sort(added_.begin(), added_.end(), [&](const auto& a, const auto& b) {
-    if (a->Folder != b->Folder) return a->Folder;
-    const QVariant ka = key(*a), kb = key(*b);
+  const int column = sortColumn_;
+  const Qt::SortOrder direction = sortOrder_;
+  return [collator, column, direction](const Entry& a, const Entry& b) {
+    if (a.Folder != b.Folder) return a.Folder;
+    const auto key = [column](const Entry& entry) -> QVariant {
+      switch (column) {
+        case SizeColumn: return entry.Size;
+        case TypeColumn: return FileIcons().TypeOfName(entry.Shown, entry.Folder);
+        case ChangedColumn: return entry.Changed;
+        default: return entry.Shown;
+      }
+    };
+    const QVariant ka = key(a), kb = key(b);
     int order = 0;
     if (ka.typeId() == QMetaType::QString) {
       order = collator.compare(ka.toString(), kb.toString());
     } else {
       order = QVariant::compare(ka, kb) == QPartialOrdering::Less ? -1 : (ka == kb ? 0 : 1);
     }
-    if (order == 0) order = collator.compare(a->Shown, b->Shown);
-    return sortOrder_ == Qt::AscendingOrder ? order < 0 : order > 0;
-  });
+    if (order == 0) order = collator.compare(a.Shown, b.Shown);
+    return direction == Qt::AscendingOrder ? order < 0 : order > 0;
+  };
 }

@@ -29,6 +29,8 @@ class ByteNamesModel final : public QIdentityProxyModel {
   // Reads the folder's entries again: those Qt's model leaves out are shown
   // under it, as far as they match patterns (none: every one). The folder is
   // Qt's text for it, which Qt could only show because it is valid UTF-8.
+  // Read again, a folder keeps the rows of the entries still in it, and the
+  // views their current and selected rows among them.
   void ShowFolder(const QString& folder, const QStringList& patterns);
   // Whether index is a row of an entry added here; folder tells whether
   // that entry is a folder.
@@ -36,6 +38,7 @@ class ByteNamesModel final : public QIdentityProxyModel {
   // The added entry shown as name in the folder shown, if any.
   QModelIndex AddedNamed(const QString& name) const;
 
+  void setSourceModel(QAbstractItemModel* source) override;
   QModelIndex mapToSource(const QModelIndex& proxyIndex) const override;
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   QModelIndex parent(const QModelIndex& child) const override;
@@ -65,14 +68,24 @@ class ByteNamesModel final : public QIdentityProxyModel {
   const Entry* AddedEntry(const QModelIndex& index) const;
   QModelIndex FolderRow() const;                     // the folder shown, as a row of this model
   bool HoldsAdded(const QModelIndex& parent) const;  // parent is the folder shown, with added rows
-  void Sort();
+  // The entries of the folder shown that Qt's model leaves out.
+  std::vector<std::unique_ptr<Entry>> ReadAdded(const QStringList& patterns) const;
+  std::function<bool(const Entry&, const Entry&)> Order() const;  // whether one comes before the other
+  void Reorder();
   void Clear();
+  QList<QPersistentModelIndex> FromSource(const QList<QPersistentModelIndex>& sourceParents) const;
+  void SourceLayoutAboutToChange(const QList<QPersistentModelIndex>& sourceParents, LayoutChangeHint hint);
+  void SourceLayoutChanged(const QList<QPersistentModelIndex>& sourceParents, LayoutChangeHint hint);
 
   std::function<QString(const QByteArray&)> shownName_;
   QPersistentModelIndex folder_;  // in Qt's model
   QByteArray folderBytes_;
   // Each entry keeps its place in memory: a row's index points at it.
   std::vector<std::unique_ptr<Entry>> added_;
+  // Qt's rows held by the views while its model orders them anew, and
+  // where each is in that model.
+  QModelIndexList movingRows_;
+  QList<QPersistentModelIndex> movingSources_;
   int sortColumn_ = 0;
   Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

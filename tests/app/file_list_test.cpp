@@ -7,6 +7,8 @@
 #include <QAccessible>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSplitter>
@@ -138,6 +140,15 @@ void CheckAndPick(QFileDialog* dialog, const QStringList& names, const QString& 
     auto* preview = dialog->findChild<QLabel*>(QStringLiteral("picturePreview"));
     ASSERT_NE(preview, nullptr);
     EXPECT_FALSE(preview->pixmap().isNull()) << preview->text().toStdString();
+    // As on a slow machine or folder: the folder is read again, and Qt's
+    // model orders its rows anew, after the click. Return takes the pick.
+    auto* files = dialog->findChild<QFileSystemModel*>();
+    ASSERT_NE(files, nullptr);
+    emit files->directoryLoaded(dialog->directory().absolutePath());
+    const int column = view->header()->sortIndicatorSection();
+    const Qt::SortOrder order = view->header()->sortIndicatorOrder();
+    files->sort(column, order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder);
+    files->sort(column, order);
     QTest::keyClick(view, Qt::Key_Return);
   }
 }
