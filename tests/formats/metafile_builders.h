@@ -13,6 +13,7 @@
 #include "formats/metafile/player.h"
 #include "formats/metafile/reader.h"
 #include "formats/metafile/record_types.h"
+#include "formats/read_failure.h"
 #include "raster/graphic.h"
 #include "tests/formats/metafile_recording.h"
 #include "tests/support/bytes.h"
@@ -189,3 +190,8 @@ inline std::vector<RecordedCall> Record(const metafile::Document& document, int 
 }
 
 inline metafile::Document Read(const Bytes& bytes) { return metafile::ReadMetafile(bytes); }
+
+// Why a document's records end early, or "none".
+inline std::string EndReasonOf(const metafile::Document& document) {
+  return document.EndReason ? ReasonName(*document.EndReason) : "none";
+}
