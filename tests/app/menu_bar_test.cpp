@@ -13,9 +13,9 @@ namespace {
 
 class MenuBarTest : public WindowTest {
  protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    // Without a window manager nothing gives a new window the keyboard.
+  // Gives the window the keyboard, which without a window manager nothing
+  // gives a new window; a headless compositor may keep it.
+  void TakeKeyboard() {
     form->activateWindow();
     if (!QTest::qWaitFor([this] { return form->isActiveWindow(); }, 5000)) {
       SKIP_ON_WAYLAND("the compositor gave the window no keyboard");
@@ -35,6 +35,8 @@ class MenuBarTest : public WindowTest {
 };
 
 TEST_F(MenuBarTest, F10OpensTheFirstMenuAndTheArrowsWalkOn) {
+  TakeKeyboard();
+  if (IsSkipped() || HasFatalFailure()) return;
   Key(Qt::Key_F10);
   ASSERT_TRUE(Opens(form->N1)) << OpenMenu();
   EXPECT_EQ(form->MainMenu1->activeAction(), form->N1->menuAction());
@@ -72,9 +74,11 @@ TEST_F(MenuBarTest, MenuEntriesAreDrawnInTheMenuBarsFont) {
   // The bar's captions are in the window's font.
   EXPECT_EQ(bar.family(), QFontInfo(form->font()).family());
   EXPECT_EQ(bar.pixelSize(), 11);
-  Key(Qt::Key_F10);
+  // Each menu opened from the bar as a press on its title opens it, which
+  // needs no keyboard: a headless compositor shows the menus too.
   for (QMenu* menu : {form->N1, form->N2}) {
     SCOPED_TRACE(menu->title().toStdString());
+    form->MainMenu1->setActiveAction(menu->menuAction());
     ASSERT_TRUE(Opens(menu)) << OpenMenu();
     // An entry is drawn in its own font, resolved against the menu's.
     for (QAction* entry : menu->actions()) {
@@ -82,9 +86,9 @@ TEST_F(MenuBarTest, MenuEntriesAreDrawnInTheMenuBarsFont) {
       EXPECT_EQ(drawn.family(), bar.family()) << entry->text().toStdString();
       EXPECT_EQ(drawn.pixelSize(), bar.pixelSize()) << entry->text().toStdString();
     }
-    Key(Qt::Key_Right);
+    menu->close();
+    ASSERT_TRUE(Opens(nullptr)) << OpenMenu();
   }
-  Key(Qt::Key_Escape);
 }
 
 }  // namespace
