@@ -1,6 +1,7 @@
 #include "widgets/accessible_controls.h"
 
 #include <QAccessibleWidget>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -292,6 +293,108 @@ class ColorGridAccessible : public QAccessibleWidget {
   mutable QVector<QAccessible::Id> cells_;
 };
 
+// A one-line edit field, presented as Qt's own line edit presents it: its
+// text, caret and selection, which assistive technology may read, move and
+// change. While a modal dialog or box holds back the field's window its text
+// stays as it is, as it does for the keys: a command run after the dialog
+// would read what was written beneath it.
+class EditAccessible : public QAccessibleWidget,
+                       public QAccessibleTextInterface,
+                       public QAccessibleEditableTextInterface {
+ public:
+  explicit EditAccessible(TEdit* edit) : QAccessibleWidget(edit, QAccessible::EditableText) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    if (type == QAccessible::EditableTextInterface) return static_cast<QAccessibleEditableTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.readOnly = Edit()->isReadOnly();
+    s.editable = !s.readOnly;
+    s.selectableText = true;
+    return s;
+  }
+  QString text(QAccessible::Text kind) const override {
+    return kind == QAccessible::Value ? Edit()->text() : QAccessibleWidget::text(kind);
+  }
+  void setText(QAccessible::Text kind, const QString& text) override {
+    if (kind == QAccessible::Value) {
+      Change(text);
+    } else {
+      QAccessibleWidget::setText(kind, text);
+    }
+  }
+
+  // The text interface.
+  void selection(int index, int* start, int* end) const override {
+    *start = *end = 0;
+    if (index != 0 || !Edit()->hasSelectedText()) return;
+    *start = Edit()->selectionStart();
+    *end = Edit()->selectionEnd();
+  }
+  int selectionCount() const override { return Edit()->hasSelectedText() ? 1 : 0; }
+  void addSelection(int start, int end) override { setSelection(0, start, end); }
+  void removeSelection(int index) override {
+    if (index == 0) Edit()->deselect();
+  }
+  void setSelection(int index, int start, int end) override {
+    if (index == 0) Edit()->setSelection(start, end - start);
+  }
+  int cursorPosition() const override { return Edit()->cursorPosition(); }
+  void setCursorPosition(int position) override { Edit()->setCursorPosition(position); }
+  QString text(int start, int end) const override {
+    if (start < 0 || end < start) return QString();
+    return Edit()->text().mid(start, end - start);
+  }
+  int characterCount() const override { return static_cast<int>(Edit()->text().size()); }
+  // The character's box, measured from the caret, which the field places
+  // where its scrolling puts the text.
+  QRect characterRect(int offset) const override {
+    const QString text = Edit()->text();
+    if (offset < 0 || offset >= text.size()) return QRect();
+    const QFontMetrics metrics(Edit()->font());
+    const QRect caret = Edit()->CursorRect();
+    const int x = caret.center().x() + metrics.horizontalAdvance(text.left(offset)) -
+                  metrics.horizontalAdvance(text.left(Edit()->cursorPosition()));
+    const QRect box(x, caret.center().y() - metrics.height() / 2, metrics.horizontalAdvance(text.mid(offset, 1)),
+                    metrics.height());
+    return QRect(Edit()->mapToGlobal(box.topLeft()), box.size());
+  }
+  int offsetAtPoint(const QPoint& point) const override {
+    const QPoint at = Edit()->mapFromGlobal(point);
+    return Edit()->rect().contains(at) ? Edit()->cursorPositionAt(at) : -1;
+  }
+  void scrollToSubstring(int start, int end) override {
+    Edit()->setCursorPosition(end);
+    Edit()->setCursorPosition(start);
+  }
+  QString attributes(int offset, int* start, int* end) const override {
+    *start = *end = offset;  // a plain field has none
+    return QString();
+  }
+
+  // The editable text interface.
+  void deleteText(int start, int end) override {
+    if (start >= 0 && end >= start) Change(Edit()->text().remove(start, end - start));
+  }
+  void insertText(int offset, const QString& text) override {
+    if (offset >= 0) Change(Edit()->text().insert(offset, text));
+  }
+  void replaceText(int start, int end, const QString& text) override {
+    if (start >= 0 && end >= start) Change(Edit()->text().replace(start, end - start, text));
+  }
+
+ private:
+  TEdit* Edit() const { return static_cast<TEdit*>(widget()); }
+  void Change(const QString& text) {
+    if (Edit()->isReadOnly() || TApplication::HeldBackByModal(Edit())) return;
+    Edit()->setText(text);
+  }
+};
+
 // An image area; a colour indicator also says which colour it shows.
 class ImageAccessible : public QAccessibleWidget {
  public:
@@ -317,6 +420,9 @@ QAccessibleInterface* Make(const QString& className, QObject* object) {
   }
   if (className == QLatin1String("TColorGrid")) {
     if (auto* grid = qobject_cast<TColorGrid*>(object)) return new ColorGridAccessible(grid);
+  }
+  if (className == QLatin1String("TEdit")) {
+    if (auto* edit = qobject_cast<TEdit*>(object)) return new EditAccessible(edit);
   }
   if (className == QLatin1String("TImage")) {
     if (auto* image = qobject_cast<TImage*>(object)) return new ImageAccessible(image);

@@ -77,6 +77,8 @@ class TEdit : public QLineEdit {
  public:
   explicit TEdit(QWidget* parent = nullptr);
   QString Text() const { return text(); }
+  // Where the text cursor is drawn, in the field's coordinates.
+  QRect CursorRect() const { return cursorRect(); }
 };
 
 // A static text sized to its caption.

@@ -85,6 +85,41 @@ TEST_F(WindowTest, EveryControlHasANameInTheAccessibilityTree) {
 
 namespace {
 
+// An edit field reads as the text it holds: its caret, its selection, and
+// each character's box on the screen, which leads back to the character.
+TEST_F(WindowTest, EditFieldsReadAsTheirTextCaretAndSelection) {
+  QAccessibleInterface* field = QAccessible::queryAccessibleInterface(form->Edit2);
+  ASSERT_NE(field, nullptr);
+  QAccessibleTextInterface* text = field->textInterface();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(field->role(), QAccessible::EditableText);
+  EXPECT_TRUE(field->state().editable);
+  EXPECT_EQ(field->text(QAccessible::Name), "Text to stamp");
+  EXPECT_EQ(field->text(QAccessible::Value), "Текст");
+  EXPECT_EQ(text->characterCount(), 5);
+  EXPECT_EQ(text->text(1, 3), "ек");
+  int start = -1, end = -1;
+  EXPECT_EQ(text->textAtOffset(2, QAccessible::WordBoundary, &start, &end), "Текст");
+  text->setCursorPosition(2);
+  EXPECT_EQ(form->Edit2->cursorPosition(), 2);
+  EXPECT_EQ(text->cursorPosition(), 2);
+  text->setSelection(0, 1, 4);
+  ASSERT_EQ(text->selectionCount(), 1);
+  text->selection(0, &start, &end);
+  EXPECT_EQ(std::pair(start, end), std::pair(1, 4));
+  EXPECT_EQ(form->Edit2->selectedText(), "екс");
+  text->removeSelection(0);
+  EXPECT_EQ(text->selectionCount(), 0);
+  const QRect fieldOnScreen(form->Edit2->mapToGlobal(QPoint(0, 0)), form->Edit2->size());
+  for (int offset = 0; offset < 5; ++offset) {
+    const QRect box = text->characterRect(offset);
+    EXPECT_TRUE(fieldOnScreen.contains(box)) << offset;
+    EXPECT_EQ(text->offsetAtPoint(box.center() - QPoint(box.width() / 4, 0)), offset) << offset;
+  }
+  EXPECT_TRUE(text->characterRect(5).isNull());
+  EXPECT_EQ(text->offsetAtPoint(fieldOnScreen.bottomRight() + QPoint(5, 5)), -1);
+}
+
 TEST_F(WindowTest, ToolButtonsAreToggleButtonsAScreenReaderCanPress) {
   QAccessibleInterface* line = QAccessible::queryAccessibleInterface(form->SBLine);
   QAccessibleInterface* pen = QAccessible::queryAccessibleInterface(form->SBPen);

@@ -1,8 +1,9 @@
 // While a modal dialog or box of the editor is open, what assistive
 // technology presses in the window beneath runs nothing, as the pointer's
 // presses do: no tool goes down, no colour changes, no command runs and no
-// menu opens over the dialog. Each press goes through the control's
-// accessibility interface, as a screen reader's does.
+// menu opens over the dialog, and no edit field's text changes. Each press
+// and change goes through the control's accessibility interface, as a
+// screen reader's does.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -10,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -68,6 +70,7 @@ class ModalPressTest : public WindowTest, public ::testing::WithParamInterface<M
                  .arg(form->Image1->Height())
                  .arg(UndoBitmap->Width())
                  .arg(UndoBitmap->Height());
+    for (const TEdit* edit : {form->Edit1, form->Edit2, form->Edit3, form->Edit4}) state += " [" + edit->Text() + "]";
     if (QWidget* popup = QApplication::activePopupWidget()) state += " popup " + popup->windowTitle();
     return state;
   }
@@ -92,6 +95,39 @@ class ModalPressTest : public WindowTest, public ::testing::WithParamInterface<M
       controls.push_back({QStringLiteral("cell %1").arg(cell), grid->child(cell), nullptr});
     }
     return controls;
+  }
+
+  // Every way assistive technology changes a field's text, and what it
+  // makes of "Текст": each changes the text when the field takes it.
+  struct TextChange {
+    const char* name;
+    std::function<void(QAccessibleInterface*)> change;
+    const char* result;
+  };
+  static std::vector<TextChange> TextChanges() {
+    return {
+        {"insert", [](QAccessibleInterface* a) { a->editableTextInterface()->insertText(0, "7"); }, "7Текст"},
+        {"delete", [](QAccessibleInterface* a) { a->editableTextInterface()->deleteText(0, 2); }, "кст"},
+        {"replace", [](QAccessibleInterface* a) { a->editableTextInterface()->replaceText(1, 3, "45"); }, "Т45ст"},
+        {"set the value", [](QAccessibleInterface* a) { a->setText(QAccessible::Value, "12"); }, "12"},
+    };
+  }
+  // Each change on a field that holds "Текст": what it then holds, as text.
+  static QString ChangedTexts(TEdit* edit) {
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(edit);
+    QString texts;
+    for (const TextChange& c : TextChanges()) {
+      edit->setText("Текст");
+      c.change(field);
+      texts += QString::fromUtf8(c.name) + ": " + edit->Text() + "; ";
+    }
+    return texts;
+  }
+  static QString ChangedTextsWanted() {
+    QString texts;
+    for (const TextChange& c : TextChanges())
+      texts += QString::fromUtf8(c.name) + ": " + QString::fromUtf8(c.result) + "; ";
+    return texts;
   }
 
   // Opens the case's dialog or box through the editor; `answer` gets it.
@@ -143,6 +179,20 @@ TEST_P(ModalPressTest, PressesInTheWindowBeneathRunNothing) {
     }
     EXPECT_EQ(unexpected.join(' ').toStdString(), "") << "opened inside the " << c.label;
     EXPECT_EQ(QApplication::activeModalWidget(), dialog);
+    // The fields beneath keep their text, whatever is asked of them.
+    for (TEdit* edit : {form->Edit1, form->Edit2, form->Edit3, form->Edit4}) {
+      QAccessibleInterface* field = QAccessible::queryAccessibleInterface(edit);
+      ASSERT_NE(field->editableTextInterface(), nullptr) << edit->accessibleName().toStdString();
+      for (const TextChange& change : TextChanges()) {
+        change.change(field);
+        Settle();
+        EXPECT_EQ(WindowState().toStdString(), before.toStdString())
+            << edit->accessibleName().toStdString() << ": " << change.name;
+      }
+    }
+    // A field of the dialog's own still takes them.
+    TEdit ownField(dialog);
+    EXPECT_EQ(ChangedTexts(&ownField).toStdString(), ChangedTextsWanted().toStdString());
     // A menu of the dialog's own still takes its presses.
     QMenu own(dialog);
     bool ownRan = false;
@@ -163,12 +213,13 @@ TEST_P(ModalPressTest, PressesInTheWindowBeneathRunNothing) {
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 
-  // With the dialog gone, a press runs again.
+  // With the dialog gone, a press runs again, and a field takes changes.
   QAccessible::queryAccessibleInterface(form->SBPen)
       ->actionInterface()
       ->doAction(QAccessibleActionInterface::pressAction());
   Settle();
   EXPECT_TRUE(form->SBPen->Down());
+  EXPECT_EQ(ChangedTexts(form->Edit2).toStdString(), ChangedTextsWanted().toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ModalPressTest,
