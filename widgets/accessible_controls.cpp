@@ -1,7 +1,8 @@
 #include "widgets/accessible_controls.h"
 
 #include <QAccessibleWidget>
-#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QtMath>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -350,17 +351,18 @@ class EditAccessible : public QAccessibleWidget,
     return Edit()->text().mid(start, end - start);
   }
   int characterCount() const override { return static_cast<int>(Edit()->text().size()); }
-  // The character's box, measured from the caret, which the field places
-  // where its scrolling puts the text.
+  // The character's box, measured from the caret (the middle of its box,
+  // which starts at the top of the line), which the field places where its
+  // scrolling puts the text.
   QRect characterRect(int offset) const override {
     const QString text = Edit()->text();
     if (offset < 0 || offset >= text.size()) return QRect();
-    const QFontMetrics metrics(Edit()->font());
+    const QFontMetricsF metrics(Edit()->font());
     const QRect caret = Edit()->CursorRect();
-    const int x = caret.center().x() + metrics.horizontalAdvance(text.left(offset)) -
-                  metrics.horizontalAdvance(text.left(Edit()->cursorPosition()));
-    const QRect box(x, caret.center().y() - metrics.height() / 2, metrics.horizontalAdvance(text.mid(offset, 1)),
-                    metrics.height());
+    const double x = caret.left() + caret.width() / 2 + metrics.horizontalAdvance(text.left(offset)) -
+                     metrics.horizontalAdvance(text.left(Edit()->cursorPosition()));
+    const QRect box(qRound(x), caret.top(), qRound(metrics.horizontalAdvance(text.mid(offset, 1))),
+                    qCeil(metrics.height()));
     return QRect(Edit()->mapToGlobal(box.topLeft()), box.size());
   }
   int offsetAtPoint(const QPoint& point) const override {
