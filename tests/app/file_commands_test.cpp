@@ -21,6 +21,8 @@
 #include "formats/bmp_codec.h"
 #include "tests/support/access_lists.h"
 #include "tests/support/bytes.h"
+#include "tests/support/sparse_bitmap.h"
+#include "tests/support/waited_for.h"
 #include "tests/support/window_fixture.h"
 
 namespace {
@@ -381,6 +383,67 @@ TEST_P(PreviewedOpenTest, OpenTakesThePreviewedPictureOnlyWhileTheFileIsUnchange
 INSTANTIATE_TEST_SUITE_P(Table, PreviewedOpenTest,
                          ::testing::Values(PreviewedOpen{"Unchanged", true, RGB(255, 0, 0)},
                                            PreviewedOpen{"ChangedSince", false, RGB(0, 0, 255)}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// What the Open dialog's preview shows for a file chosen in its list, on
+// every platform: a bitmap too large to read whole while browsing shows its
+// rows, and a file that shows nothing says why in a line.
+struct ListedPreview {
+  const char* label;
+  const char* name;
+  QByteArray content;  // written unless empty, when the file is the large bitmap
+  QRgb centre;         // the preview's middle pixel, where one is shown
+  const char* note;
+};
+
+class ListedPreviewTest : public FileCommandsTest, public ::testing::WithParamInterface<ListedPreview> {};
+
+TEST_P(ListedPreviewTest, ShowsTheFileChosenInTheListOrSaysWhyNot) {
+  const ListedPreview& p = GetParam();
+  const QString path = Path(QString::fromLatin1(p.name));
+  if (p.content.isEmpty()) {
+    ASSERT_TRUE(WriteLargeBitmap(path));
+  } else {
+    WriteFile(p.name, p.content);
+  }
+  QImage shown;
+  QString note;
+  AnswerNextDialog([&](QWidget* widget) {
+    auto* dialog = qobject_cast<QFileDialog*>(widget);
+    ASSERT_NE(dialog, nullptr);
+    dialog->setDirectory(folder.path());
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    auto* list = dialog->findChild<QAbstractItemView*>("listView");
+    auto* preview = dialog->findChild<QLabel*>("picturePreview");
+    ASSERT_TRUE(model && list && preview);
+    EXPECT_TRUE(WaitedFor(
+        [&] {
+          list->setCurrentIndex(model->index(path));
+          return !preview->pixmap().isNull() || !preview->text().isEmpty();
+        },
+        "the preview"));
+    shown = preview->pixmap().toImage();
+    note = preview->text();
+    static_cast<QDialog*>(dialog)->reject();
+  });
+  form->MOpen->trigger();
+  Settle();
+  EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+  EXPECT_EQ(note.toStdString(), p.note);
+  if (*p.note == '\0') {
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.pixel(shown.width() / 2, shown.height() / 2), p.centre);
+  } else {
+    EXPECT_TRUE(shown.isNull());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ListedPreviewTest,
+                         ::testing::Values(ListedPreview{"SmallBitmap", "small.bmp", SmallBitmap(), qRgb(255, 255, 255),
+                                                         ""},
+                                           ListedPreview{"LargeBitmap", "large.bmp", QByteArray(), qRgb(0, 0, 0), ""},
+                                           ListedPreview{"NotABitmap", "broken.bmp", QByteArray("BM, but no bitmap"), 0,
+                                                         "Картинка не читается"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(WindowTest, RotateCommandTurnsThePictureAndFailsOnAnEmptyField) {
