@@ -49,6 +49,27 @@ class FileCommandsTest : public WindowFolderTest {
     form->Undo->trigger();
     Settle();
   }
+  // Chooses the folder's file `name` in the list of the file dialog `widget`
+  // and waits until the preview shows it or says why not. The preview, or
+  // null when the dialog lacks one.
+  QLabel* ChooseInList(QWidget* widget, const QString& name) {
+    auto* dialog = qobject_cast<QFileDialog*>(widget);
+    auto* model = dialog ? dialog->findChild<QFileSystemModel*>() : nullptr;
+    auto* list = dialog ? dialog->findChild<QAbstractItemView*>("listView") : nullptr;
+    auto* preview = dialog ? dialog->findChild<QLabel*>("picturePreview") : nullptr;
+    if (!model || !list || !preview) {
+      ADD_FAILURE() << "no file dialog with a list and a preview";
+      return nullptr;
+    }
+    dialog->setDirectory(folder.path());
+    EXPECT_TRUE(WaitedFor(
+        [&] {
+          list->setCurrentIndex(model->index(Path(name)));
+          return !preview->pixmap().isNull() || !preview->text().isEmpty();
+        },
+        "the preview"));
+    return preview;
+  }
   std::unique_ptr<TBitmap> ReadBack(const QString& path) {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
@@ -345,20 +366,9 @@ TEST_P(PreviewedOpenTest, OpenTakesThePreviewedPictureOnlyWhileTheFileIsUnchange
   const PreviewedOpen& p = GetParam();
   WriteFile("seen.bmp", SmallBitmap());  // red top-left pixel
   const QDateTime previewedTime = QFileInfo(Path("seen.bmp")).lastModified();
-  AnswerNextDialog([&](QWidget* widget) {
-    auto* dialog = qobject_cast<QFileDialog*>(widget);
-    ASSERT_NE(dialog, nullptr);
-    dialog->setDirectory(folder.path());
-    auto* model = dialog->findChild<QFileSystemModel*>();
-    auto* list = dialog->findChild<QAbstractItemView*>("listView");
-    auto* preview = dialog->findChild<QLabel*>("picturePreview");
-    ASSERT_TRUE(model && list && preview);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          list->setCurrentIndex(model->index(Path("seen.bmp")));
-          return !preview->pixmap().isNull();
-        },
-        3000));
+  AnswerNextDialog([&](QWidget* dialog) {
+    QLabel* preview = ChooseInList(dialog, "seen.bmp");
+    ASSERT_TRUE(preview && !preview->pixmap().isNull());
     // The same size of file, with a blue top-left pixel.
     TBitmap blue(3, 2, PixelLayout::Rgb24(), clWhite);
     blue.SetPixel(0, 0, RGB(0, 0, 255));
@@ -408,20 +418,9 @@ TEST_P(ListedPreviewTest, ShowsTheFileChosenInTheListOrSaysWhyNot) {
   }
   QImage shown;
   QString note;
-  AnswerNextDialog([&](QWidget* widget) {
-    auto* dialog = qobject_cast<QFileDialog*>(widget);
-    ASSERT_NE(dialog, nullptr);
-    dialog->setDirectory(folder.path());
-    auto* model = dialog->findChild<QFileSystemModel*>();
-    auto* list = dialog->findChild<QAbstractItemView*>("listView");
-    auto* preview = dialog->findChild<QLabel*>("picturePreview");
-    ASSERT_TRUE(model && list && preview);
-    EXPECT_TRUE(WaitedFor(
-        [&] {
-          list->setCurrentIndex(model->index(path));
-          return !preview->pixmap().isNull() || !preview->text().isEmpty();
-        },
-        "the preview"));
+  AnswerNextDialog([&](QWidget* dialog) {
+    QLabel* preview = ChooseInList(dialog, QString::fromLatin1(p.name));
+    ASSERT_NE(preview, nullptr);
     shown = preview->pixmap().toImage();
     note = preview->text();
     static_cast<QDialog*>(dialog)->reject();
