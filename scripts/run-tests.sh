@@ -17,4 +17,6 @@ export XDG_RUNTIME_DIR="$runtime_dir"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" ${only:+-R "$only"} ${except:+-E "$except"}
+# RETRIES, where set, runs a failing test up to that many times in all.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" ${only:+-R "$only"} ${except:+-E "$except"} \
+  ${RETRIES:+--repeat "until-pass:$RETRIES"}

@@ -169,7 +169,11 @@ step "arm64 build done"
 # named outright, since Qt lists their folder before it opens any.
 export QEMU_LD_PREFIX=$root
 export QT_PLUGIN_PATH=$root/usr/lib/aarch64-linux-gnu/qt6/plugins
-if ! scripts/run-tests.sh "$build"; then
+# Qt's Wayland client crashes now and then under qemu's user emulation,
+# inside libwayland (wl_proxy_unref's reference count assertion), in about
+# one suite run in 35 and in no particular test; natively it never does. The
+# Wayland suites get three tries here, every other test one.
+if ! scripts/run-tests.sh "$build" '' 'wayland' || ! RETRIES=3 scripts/run-tests.sh "$build" 'wayland'; then
   echo "test-arm64: FAILED: tests under qemu" >&2
   exit 1
 fi
