@@ -14,6 +14,7 @@ Player::Player(const Document& document, Output& output, int width, int height)
     const double sy = frame.height() > 0 ? height / frame.height() : 0;
     deviceToTarget_ = QTransform(toFrameX * sx, 0, 0, toFrameY * sy, -frame.left() * sx, -frame.top() * sy);
     devicePixel_ = std::sqrt(std::abs(deviceToTarget_.determinant()));
+    fitScale_ = QSizeF(std::abs(deviceToTarget_.m11()), std::abs(deviceToTarget_.m22()));
   } else {
     // The bounding box is the window until the file sets its own; the
     // viewport is the whole target.
@@ -23,6 +24,9 @@ Player::Player(const Document& document, Output& output, int width, int height)
     context_.ViewportExt = QSizeF(width, height);
     const double perUnit = document.Frame.width() != 0 ? std::abs(width / document.Frame.width()) : 0;
     devicePixel_ = perUnit * document.UnitsPerInch / 96;
+    if (document.Frame.width() != 0 && document.Frame.height() != 0) {
+      fitScale_ = QSizeF(perUnit, std::abs(height / document.Frame.height()));
+    }
   }
   UpdateTransform();
 }

@@ -159,8 +159,16 @@ class Player {
     QFont Font;
     double Ascent = 0, Descent = 0;
   };
-  std::optional<MadeFont> MakeFont(bool namedFace, double widthScale);
-  MadeFont NewFont(bool namedFace, double widthScale) const;
+  // What the stretch of the picture to the target does to a letter: how
+  // much wider than tall it makes it, and how much taller than the scale
+  // of logical y says.
+  struct Fit {
+    double Stretch = 1, Height = 1;
+    bool operator==(const Fit&) const = default;
+  };
+  Fit FitAlong(QPointF along) const;
+  std::optional<MadeFont> MakeFont(bool namedFace, double widthScale, Fit fit);
+  MadeFont NewFont(bool namedFace, double widthScale, Fit fit) const;
   void Play(const TextRecord& r);
   void PlayRun(const TextRecord& r, QPointF logicalOrigin, QPointF origin, bool update);
   void GlyphRun(const QString& codes, TextRun& run, std::vector<double>& natural, std::vector<bool>& drawn) const;
@@ -216,6 +224,7 @@ class Player {
     std::optional<Font> Selected;
     bool NamedFace = false;
     double YScale = 0, WidthScale = 0, DevicePixel = 0;
+    Fit Fitted;
     bool operator==(const FontKey& other) const;
   };
   struct FontKeyHash {
@@ -229,6 +238,9 @@ class Player {
   OpenPath line_;  // lines from the current position outside a path
   QTransform deviceToTarget_;
   double devicePixel_ = 1;  // target pixels per reference-device pixel
+  // Target pixels per unit of the picture's frame across and down: the
+  // picture is stretched to the target by these, its letters with it.
+  QSizeF fitScale_{1, 1};
   QTransform toTarget_;
   bool valid_ = true;
 };

@@ -60,11 +60,12 @@ bool Player::FontKey::operator==(const FontKey& other) const {
   };
   return Selected.has_value() == other.Selected.has_value() && (!Selected || same(*Selected, *other.Selected)) &&
          NamedFace == other.NamedFace && YScale == other.YScale && WidthScale == other.WidthScale &&
-         DevicePixel == other.DevicePixel;
+         DevicePixel == other.DevicePixel && Fitted == other.Fitted;
 }
 
 std::size_t Player::FontKeyHash::operator()(const FontKey& key) const {
-  std::size_t seed = qHashMulti(0, key.NamedFace, key.YScale, key.WidthScale, key.DevicePixel);
+  std::size_t seed =
+      qHashMulti(0, key.NamedFace, key.YScale, key.WidthScale, key.DevicePixel, key.Fitted.Stretch, key.Fitted.Height);
   if (key.Selected) {
     const Font& f = *key.Selected;
     seed = qHashMulti(seed, f.Height, f.Width, f.Weight, f.Italic, f.Underline, f.StrikeOut, f.CharSet, f.Face);
@@ -74,20 +75,23 @@ std::size_t Player::FontKeyHash::operator()(const FontKey& key) const {
 
 // The font of a run: made once for what it is made of and kept, paid for
 // before it is made; nothing once the budget is spent.
-std::optional<Player::MadeFont> Player::MakeFont(bool namedFace, double widthScale) {
-  FontKey key{context_.SelectedFont, namedFace, std::hypot(toTarget_.m21(), toTarget_.m22()), widthScale, devicePixel_};
+std::optional<Player::MadeFont> Player::MakeFont(bool namedFace, double widthScale, Fit fit) {
+  const double yScale = std::hypot(toTarget_.m21(), toTarget_.m22());
+  FontKey key{context_.SelectedFont, namedFace, yScale, widthScale, devicePixel_, fit};
   if (key.Selected) key.Selected->Escapement = 0;  // the run turns, not the font
   if (const auto kept = fonts_.find(key); kept != fonts_.end()) return kept->second;
   if (!Charge(PlayBudget::kFontCost)) return std::nullopt;
-  MadeFont made = NewFont(namedFace, widthScale);
+  MadeFont made = NewFont(namedFace, widthScale, fit);
   if (fonts_.size() < kKeptFonts) fonts_.emplace(std::move(key), made);
   return made;
 }
 
 // The selected font made for the target: its height by the mapping's scale
 // of logical y, its width (the average character width) by widthScale,
-// target pixels per logical unit along the baseline.
-Player::MadeFont Player::NewFont(bool namedFace, double widthScale) const {
+// target pixels per logical unit along the baseline; a font that leaves its
+// width to the face is as wide as the face makes it, and the letters are
+// stretched with the picture.
+Player::MadeFont Player::NewFont(bool namedFace, double widthScale, Fit fit) const {
   QFont font;
   const std::optional<Font>& f = context_.SelectedFont;
   const double yScale = std::hypot(toTarget_.m21(), toTarget_.m22());
@@ -105,7 +109,7 @@ Player::MadeFont Player::NewFont(bool namedFace, double widthScale) const {
       font.setStyleHint(QFont::Serif);
     }
     if (f->Height != 0) {
-      pixels = std::abs(f->Height) * yScale;
+      pixels = std::abs(f->Height) * yScale * fit.Height;
       cellHeight = f->Height > 0;
     }
     if (f->Weight > 0) font.setWeight(static_cast<QFont::Weight>(std::clamp(f->Weight, 1, 1000)));
@@ -125,18 +129,37 @@ Player::MadeFont Player::NewFont(bool namedFace, double widthScale) const {
   // A width is the average character width the writer asked for: the face
   // is stretched to it. A stretched face may be matched to a narrower one
   // of its family, so the stretch is measured once more and mended.
+  double wanted = 0;
   if (f && f->Width != 0) {
-    const double wanted = std::abs(f->Width) * widthScale;
-    for (int pass = 0; pass < 2 && std::isfinite(wanted) && wanted > 0; ++pass) {
-      const double average = AverageWidth(QFontMetricsF(font));
-      if (!(average > 0)) break;
-      const int stretch = font.stretch() == QFont::AnyStretch ? 100 : font.stretch();
-      const double wantedStretch = std::clamp(stretch * wanted / average, 1.0, 4000.0);
-      font.setStretch(static_cast<int>(std::lround(wantedStretch)));
-    }
+    wanted = std::abs(f->Width) * widthScale;
+  } else if (std::abs(fit.Stretch - 1) >= 0.005) {
+    wanted = AverageWidth(QFontMetricsF(font)) * fit.Stretch;
+  }
+  for (int pass = 0; pass < 2 && std::isfinite(wanted) && wanted > 0; ++pass) {
+    const double average = AverageWidth(QFontMetricsF(font));
+    if (!(average > 0)) break;
+    const int stretch = font.stretch() == QFont::AnyStretch ? 100 : font.stretch();
+    const double wantedStretch = std::clamp(stretch * wanted / average, 1.0, 4000.0);
+    font.setStretch(static_cast<int>(std::lround(wantedStretch)));
   }
   const QFontMetricsF metrics(font);
   return {font, metrics.ascent(), metrics.descent()};
+}
+
+// The stretch of the picture to the target for a letter whose baseline runs
+// along the target direction given: letters keep the face's proportions in
+// the picture's frame, and are stretched with it along and across their
+// baseline. A run across the frame's y is as tall as the frame's x says.
+Player::Fit Player::FitAlong(QPointF along) const {
+  const double fx = fitScale_.width(), fy = fitScale_.height();
+  if (!(fx > 0 && fy > 0) || !std::isfinite(fx) || !std::isfinite(fy)) return {};
+  const QPointF u(along.x() / fx, along.y() / fy);  // the baseline in the frame
+  const double length = std::hypot(u.x(), u.y());
+  if (!(length > 0) || !std::isfinite(length)) return {};
+  const double across = std::hypot(fx * u.x(), fy * u.y()) / length;
+  const double up = std::hypot(fx * u.y(), fy * u.x()) / length;
+  const Fit fit{across / up, up / fy};
+  return std::isfinite(fit.Stretch) && fit.Stretch > 0 && std::isfinite(fit.Height) && fit.Height > 0 ? fit : Fit{};
 }
 
 void Player::Play(const TextRecord& r) {
@@ -181,7 +204,7 @@ void Player::PlayRun(const TextRecord& r, QPointF logicalOrigin, QPointF origin,
                             toTarget_.m12() * logicalAlong.x() + toTarget_.m22() * logicalAlong.y());
   double scale = std::hypot(mappedAlong.x(), mappedAlong.y());  // target pixels per logical unit along the baseline
   if (!std::isfinite(scale)) scale = 0;
-  const std::optional<MadeFont> made = MakeFont(glyphs, scale);
+  const std::optional<MadeFont> made = MakeFont(glyphs, scale, FitAlong(mappedAlong));
   if (!made) return;
   const double ascent = made->Ascent, descent = made->Descent;
   TextRun run;

@@ -10,6 +10,7 @@
 #include "formats/metafile/record_types.h"
 #include "tests/formats/metafile_builders.h"
 #include "tests/formats/metafile_recording.h"
+#include "tests/support/windows_metafile_bytes.h"
 
 namespace {
 
@@ -134,6 +135,62 @@ TEST(MetafileText, FontWidthStretchesTheFace) {
   // Three steps of 60 and the last letter's own width.
   const double naturalLetter = naturalInk.width() - 180, narrowLetter = narrowInk.width() - 180;
   EXPECT_NEAR(narrowLetter / naturalLetter, 10 / average, 0.1);
+}
+
+// A picture drawn at another size than its frame is stretched in each
+// direction on its own, its letters with it: whatever way a run goes and
+// whichever width its font asks for, the ink of a picture drawn twice as
+// wide or twice as tall is that of the picture at its frame's size, twice
+// as wide or twice as tall.
+TEST(MetafileText, LettersStretchWithThePicture) {
+  auto emf = [](int escapement, int width) {
+    Emf emf;
+    emf.width = 200;
+    emf.height = 100;
+    emf.Raw(CreateFont(1, -30, 0, u"Liberation Sans", width, escapement));
+    emf.Record(EMR_SELECTOBJECT, {1});
+    emf.Record(EMR_SETBKMODE, {TRANSPARENT});
+    emf.Raw(ExtTextOutW(escapement == 0 ? 20 : 60, escapement == 0 ? 30 : 90, u"Hello", {}));
+    return emf.Build();
+  };
+  auto wmf = [](int escapement, int width) {
+    Wmf wmf;
+    wmf.right = 200;
+    // Liberation Sans at character height 30, the weight 400.
+    wmf.Record(metafile::META_CREATEFONTINDIRECT,
+               {-30, width, escapement, escapement, 400, 0, 0, 0, 0, 'L' | ('i' << 8), 'b' | ('e' << 8),
+                'r' | ('a' << 8), 't' | ('i' << 8), 'o' | ('n' << 8), ' ' | ('S' << 8), 'a' | ('n' << 8), 's', 0});
+    wmf.Record(metafile::META_SELECTOBJECT, {0});
+    wmf.Record(metafile::META_SETBKMODE, {TRANSPARENT});
+    wmf.Record(metafile::META_TEXTOUT,
+               {5, 'H' | ('e' << 8), 'l' | ('l' << 8), 'o', escapement == 0 ? 30 : 90, escapement == 0 ? 20 : 60});
+    return wmf.Build();
+  };
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"enhanced", emf(0, 0)},          {"enhanced, upwards", emf(900, 0)},
+      {"enhanced, width 8", emf(0, 8)}, {"enhanced, upwards, width 8", emf(900, 8)},
+      {"windows", wmf(0, 0)},           {"windows, upwards", wmf(900, 0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<TMetafile> picture = TMetafile::Read(c.bytes);
+    ASSERT_TRUE(picture);
+    const QRect natural = Ink(Shown(*picture, 200, 100));
+    ASSERT_GT(natural.width(), 10);
+    ASSERT_GT(natural.height(), 10);
+    for (const QSize scale : {QSize(2, 1), QSize(1, 2)}) {
+      SCOPED_TRACE(scale.width() == 2 ? "twice as wide" : "twice as tall");
+      const QRect ink = Ink(Shown(*picture, 200 * scale.width(), 100 * scale.height()));
+      // A pixel of hinting at the frame's size is two when stretched.
+      EXPECT_NEAR(ink.left(), natural.left() * scale.width(), 4);
+      EXPECT_NEAR(ink.right(), natural.right() * scale.width(), 4);
+      EXPECT_NEAR(ink.top(), natural.top() * scale.height(), 4);
+      EXPECT_NEAR(ink.bottom(), natural.bottom() * scale.height(), 4);
+    }
+  }
 }
 
 // Every code of the Symbol typeface shows the character the Symbol
