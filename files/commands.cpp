@@ -7,6 +7,7 @@
 #include "files/picture_files.h"
 #include "formats/bmp_codec.h"
 #include "formats/bmp_preview.h"
+#include "formats/ico_codec.h"
 #include "picture/snapshot.h"
 #include "raster/exceptions.h"
 #include "raster/messages.h"
@@ -84,17 +85,25 @@ FilePreview Drawn(const TGraphic& graphic, QSize box) {
 // A file too large to read whole while moving through the list: a bitmap
 // of plain rows gives the rows the preview shows, nothing else does.
 FilePreview LargeFilePreview(const FilePath& fileName, QSize box) {
-  const PictureFileContent content = ReadPictureFile(fileName);
-  if (!content.Rest) return Drawn(*content.Read(), box);  // all read already
-  if (content.Format->Extension != QLatin1String("bmp")) return {QImage(), NoteTooLarge()};
-  const BmpHeader header = ReadBmpHeader(content.Span());
-  const QSize own(header.Width, header.Height);
-  if (own.isEmpty()) return {QImage(), NoteEmpty()};
-  const QSize shown = own.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-  TBitmap rows;
-  if (!ReadBmpPreviewRows(content.Span(), content.Needed, content.Rest, shown.height(), rows)) {
-    return {QImage(), NoteTooLarge()};
+  const PictureSource file = OpenPictureSource(fileName);
+  const QString& extension = file.Format->Extension;
+  if (extension == QLatin1String("ico")) {
+    // An icon whose rows lie past its first bytes would be read whole.
+    const std::unique_ptr<TIcon> icon = ReadIcoFile(*file.File, IconRows::NotRead);
+    return icon ? Drawn(*icon, box) : FilePreview{QImage(), NoteTooLarge()};
   }
+  if (extension != QLatin1String("bmp")) return Drawn(*file.Read(), box);
+  QSize shown;
+  TBitmap rows;
+  const BmpPreview read = ReadBmpPreview(
+      *file.File,
+      [&](std::int32_t width, std::int32_t height) {
+        shown = QSize(width, height).scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+        return shown.height();
+      },
+      rows);
+  if (read == BmpPreview::Whole) return Drawn(rows, box);
+  if (read == BmpPreview::TooLarge) return {QImage(), NoteTooLarge()};
   // The rows are the picture's as an area of the preview's height shows it.
   QImage image(shown, QImage::Format_RGB32);
   image.fill(Qt::white);

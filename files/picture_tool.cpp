@@ -75,10 +75,10 @@ void PrintJson(const QJsonObject& object) {
 int Info(const FilePath& fileName) {
   QJsonObject result;
   try {
-    // Read once: a file that is replaced meanwhile still gives one answer.
-    const PictureFileContent content = ReadPictureFile(fileName);
+    // Opened once: a file that is replaced meanwhile still gives one answer.
+    const PictureSource file = OpenPictureSource(fileName);
     TPicture picture;
-    picture.SetGraphic(content.Read());
+    picture.SetGraphic(file.Read());
     const TGraphic* graphic = picture.Graphic();
     const TBitmap* bitmap = picture.BitmapOrNull();
     if (bitmap && bitmap->Empty()) {
@@ -110,8 +110,8 @@ int Info(const FilePath& fileName) {
     if (bitmap && !bitmap->Empty()) {
       result[QStringLiteral("bpp")] = bitmap->BitsPerPixel();
       result[QStringLiteral("colours")] = static_cast<qint64>(bitmap->Layout().Palette.size());
-      // The bitmap read from these bytes, so their headers read again.
-      const BmpHeader header = ReadBmpHeader(content.Span());
+      // The bitmap read from this file, so its headers read again.
+      const BmpHeader header = ReadBmpHeader(HeldBytes(*file.File).Span());
       result[QStringLiteral("compression")] = CompressionName(header.Compression);
       result[QStringLiteral("header")] = static_cast<qint64>(header.HeaderSize);
     }

@@ -116,7 +116,7 @@ void ReadBmp(std::span<const std::uint8_t> bytes, TBitmap& bitmap) {
   }
 }
 
-std::uint64_t BmpFileBytesNeeded(std::span<const std::uint8_t> start, std::uint64_t fileSize) {
+std::uint64_t BmpFileBytesUsed(std::span<const std::uint8_t> start, std::uint64_t fileSize) {
   // With fewer first bytes than promised nothing can be judged early.
   if (start.size() >= fileSize || start.size() < kBmpStartBytes) return fileSize;
   BmpHeader header;

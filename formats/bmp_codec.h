@@ -31,14 +31,14 @@ BmpHeader ReadBmpHeader(std::span<const std::uint8_t> bytes);
 // size cap. Throws ReadFailure with the fault's kind.
 CheckedDib CheckBmpSizes(const BmpHeader& header, std::uint64_t fileSize);
 
-// How many bytes from the start of a file of fileSize bytes the reader
-// needs, judged from its first bytes (at least kBmpStartBytes of them, or the
+// How many bytes from the start of a file of fileSize bytes its reading
+// uses, judged from its first bytes (at least kBmpStartBytes of them, or the
 // whole file): reading just those gives the same picture or failure as
 // reading everything. Fails as ReadBmp would when the first bytes and the
 // size already show the outcome (a header that is not valid, rows that pass
 // the end of the file, a picture beyond the size cap).
 constexpr std::size_t kBmpStartBytes = 2048;
-std::uint64_t BmpFileBytesNeeded(std::span<const std::uint8_t> start, std::uint64_t fileSize);
+std::uint64_t BmpFileBytesUsed(std::span<const std::uint8_t> start, std::uint64_t fileSize);
 
 // Reads a whole bitmap file into bitmap, which is left as it was when the
 // reading fails. Zero bytes make an empty 0 x 0 bitmap. Besides the failures

@@ -6,16 +6,26 @@
 #include "formats/bmp_codec.h"
 #include "formats/read_failure.h"
 
-bool ReadBmpPreviewRows(std::span<const std::uint8_t> start, std::uint64_t needed, const FileBytesAt& rest,
-                        std::int64_t rows, TBitmap& bitmap) {
+BmpPreview ReadBmpPreview(const ByteSource& source,
+                          const std::function<std::int64_t(std::int32_t width, std::int32_t height)>& rowsShown,
+                          TBitmap& bitmap) {
+  const HeldBytes held(source);
+  const std::span<const std::uint8_t> start = held.Span();
+  const std::uint64_t needed = std::min(held.Size(), BmpFileBytesUsed(start, held.Size()));
+  CheckWithinReadCap(needed);
+  if (needed <= start.size()) {
+    ReadBmp(start.first(static_cast<std::size_t>(needed)), bitmap);
+    return BmpPreview::Whole;
+  }
   const BmpHeader header = ReadBmpHeader(start);
-  if (header.IsRunLength() || header.PixelOffset > start.size() || rows <= 0) return false;
+  std::int64_t rows = rowsShown(header.Width, header.Height);
+  if (header.IsRunLength() || header.PixelOffset > start.size() || rows <= 0) return BmpPreview::TooLarge;
   try {
     CheckedDib dib = CheckBmpSizes(header, needed);
     const std::int64_t height = header.Height;
     rows = std::min(rows, height);
     const std::size_t stride = header.Stride();
-    if (stride * static_cast<std::uint64_t>(rows) > kMaxPreviewRowBytes) return false;
+    if (stride * static_cast<std::uint64_t>(rows) > kMaxPreviewRowBytes) return BmpPreview::TooLarge;
     const std::uint64_t first = header.PixelOffset;
     // A last row may lack its padding, and a file that ends early, its rows.
     const std::uint64_t rowsEnd = std::min<std::uint64_t>(needed, first + stride * static_cast<std::uint64_t>(height));
@@ -29,14 +39,14 @@ bool ReadBmpPreviewRows(std::span<const std::uint8_t> start, std::uint64_t neede
       if (from < rowsEnd) {
         const std::span<std::uint8_t> piece =
             row.first(static_cast<std::size_t>(std::min<std::uint64_t>(stride, rowsEnd - from)));
-        got = rest(from, std::span(&piece, 1));
+        got = source.ReadAt(from, piece);
       }
       std::memset(row.data() + got, 0, stride - got);
     }
     dib.Header.Height = static_cast<std::int32_t>(rows);
     dib.PixelBytes = stride * static_cast<std::uint64_t>(rows);
     SetDibPixels(dib, start.subspan(kBmpFileHeaderSize), std::move(sample), bitmap);
-    return true;
+    return BmpPreview::Rows;
   } catch (const ReadFailure& failure) {
     ThrowEditorFailure(failure, PictureKind::Bitmap, header.Width, header.Height);
   }

@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "formats/bmp_codec.h"
+#include "formats/byte_source.h"
 #include "raster/exceptions.h"
 #include "raster/messages.h"
 #include "raster/parallel.h"
 
 namespace {
+
+static_assert(kPictureStartBytes >= kBmpStartBytes, "the bitmap reader judges its first bytes");
 
 // The bands of stored rows (in the file's order) read at once.
 std::vector<Band> RowBands(std::int64_t height, std::size_t stride, std::int64_t bandRows) {
@@ -25,7 +28,7 @@ std::vector<Band> RowBands(std::int64_t height, std::size_t stride, std::int64_t
 // The run-length stream and the rare file whose rows lie beyond its first
 // bytes: the rest is read into one buffer after them, as Open used to
 // read every file.
-void ReadWhole(std::span<const std::uint8_t> start, std::uint64_t needed, const FileBytesAt& rest, TBitmap& bitmap) {
+void ReadWhole(std::span<const std::uint8_t> start, std::uint64_t needed, const ByteSource& rest, TBitmap& bitmap) {
   std::vector<std::uint8_t> bytes;
   try {
     bytes.resize(static_cast<std::size_t>(needed));
@@ -34,30 +37,30 @@ void ReadWhole(std::span<const std::uint8_t> start, std::uint64_t needed, const 
   }
   std::memcpy(bytes.data(), start.data(), start.size());
   const std::span<std::uint8_t> more = std::span(bytes).subspan(start.size());
-  const std::size_t got = rest(start.size(), std::span(&more, 1));
+  const std::size_t got = rest.ReadAt(start.size(), more);
   ReadBmp(std::span<const std::uint8_t>(bytes).first(start.size() + got), bitmap);
 }
 
 // How many of the bytes from offset to needed the file still holds: those
 // after the rows that the headers' size fields reach, read and dropped in
 // pieces, since a whole read would find the file ending in them.
-std::uint64_t TailLength(std::uint64_t offset, std::uint64_t needed, const FileBytesAt& rest) {
+std::uint64_t TailLength(std::uint64_t offset, std::uint64_t needed, const ByteSource& rest) {
   constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
   std::vector<std::uint8_t> scratch(static_cast<std::size_t>(std::min<std::uint64_t>(needed - offset, kPieceBytes)));
   std::uint64_t length = 0;
   while (offset + length < needed) {
     const std::span<std::uint8_t> piece = std::span(scratch).first(
         static_cast<std::size_t>(std::min<std::uint64_t>(scratch.size(), needed - offset - length)));
-    const std::size_t got = rest(offset + length, std::span(&piece, 1));
+    const std::size_t got = rest.ReadAt(offset + length, piece);
     length += got;
     if (got < piece.size()) break;
   }
   return length;
 }
 
-}  // namespace
-
-void ReadBmpFrom(std::span<const std::uint8_t> start, std::uint64_t needed, const FileBytesAt& rest, TBitmap& bitmap,
+// Reads the first needed bytes of the file whose first bytes start holds,
+// the others through rest.
+void ReadBmpFrom(std::span<const std::uint8_t> start, std::uint64_t needed, const ByteSource& rest, TBitmap& bitmap,
                  std::int64_t bandRows) {
   if (needed <= start.size()) return ReadBmp(start.first(static_cast<std::size_t>(needed)), bitmap);
   const BmpHeader header = ReadBmpHeader(start);
@@ -109,7 +112,7 @@ void ReadBmpFrom(std::span<const std::uint8_t> start, std::uint64_t needed, cons
         }
         asked += length;
       }
-      const std::size_t got = rest(from, pieces);
+      const std::size_t got = rest.ReadAt(from, pieces);
       if (got < asked) ends[b] = from + got;
     });
     std::uint64_t end = *std::min_element(ends.begin(), ends.end());
@@ -131,17 +134,12 @@ void ReadBmpFrom(std::span<const std::uint8_t> start, std::uint64_t needed, cons
   }
 }
 
-FileBytesAt BytesAt(std::span<const std::uint8_t> file) {
-  return [file](std::uint64_t offset, std::span<const std::span<std::uint8_t>> pieces) {
-    std::size_t got = 0;
-    for (const std::span<std::uint8_t> piece : pieces) {
-      if (offset >= file.size()) break;
-      const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), file.size() - offset));
-      std::memcpy(piece.data(), file.data() + offset, length);
-      got += length;
-      offset += length;
-      if (length < piece.size()) break;
-    }
-    return got;
-  };
+}  // namespace
+
+void ReadBmpFile(const ByteSource& source, TBitmap& bitmap, std::int64_t bandRows, std::size_t startBytes) {
+  const HeldBytes start(source, startBytes);
+  // The headers say how far the reading goes: no further than the file.
+  const std::uint64_t used = std::min(start.Size(), BmpFileBytesUsed(start.Span(), start.Size()));
+  CheckWithinReadCap(used);
+  ReadBmpFrom(start.Span(), used, source, bitmap, bandRows);
 }

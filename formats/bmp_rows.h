@@ -5,27 +5,19 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <span>
 
+#include "formats/byte_source.h"
 #include "raster/bitmap.h"
 
-// Reads the file's bytes from offset on into pieces, filling each in turn,
-// and gives how many it read: fewer than the pieces hold only where the file
-// ends. Threads may call it at once. Throws the editor's failure of a read
-// that goes wrong (EReadError "Stream read error").
-using FileBytesAt = std::function<std::size_t(std::uint64_t offset, std::span<const std::span<std::uint8_t>> pieces)>;
-
-// Reads a bitmap file of which the reader needs needed bytes (as
-// BmpFileBytesNeeded names them) and start holds the first ones, taking the
-// rest through rest: the same picture or failure as ReadBmp given those
-// needed bytes, or all the file has when it is shorter by now. Plain rows go
-// from the file into the picture in bands of bandRows rows (0: the workers'
-// bands) with no copy of the file's bytes; a run-length stream, or rows
-// that do not follow the first bytes' headers and table closely, are read
-// whole and given to ReadBmp.
-void ReadBmpFrom(std::span<const std::uint8_t> start, std::uint64_t needed, const FileBytesAt& rest, TBitmap& bitmap,
-                 std::int64_t bandRows = 0);
-
-// A FileBytesAt over bytes held in memory, as if they were the whole file.
-FileBytesAt BytesAt(std::span<const std::uint8_t> file);
+// Reads a bitmap file from source into bitmap, which is left as it was when
+// the reading fails: the same picture or failure as ReadBmp given the whole
+// file. The reader looks at the first startBytes, and from their headers
+// takes what else it needs: plain rows go from the source into the picture
+// in bands of bandRows rows (0: the workers' bands), with no copy of the
+// file's bytes; a run-length stream, or rows that do not follow the headers
+// and table closely, are read whole and given to ReadBmp. A source that
+// ends sooner than its size says is read as what it holds. Throws besides
+// what ReadBmp throws what CheckWithinReadCap and the source throw.
+void ReadBmpFile(const ByteSource& source, TBitmap& bitmap, std::int64_t bandRows = 0,
+                 std::size_t startBytes = kPictureStartBytes);

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "formats/bmp_rows.h"
+#include "formats/byte_source.h"
 #include "formats/byte_reader.h"
 #include "formats/dib.h"
 #include "formats/png_picture.h"
@@ -207,8 +207,9 @@ QImage DecodePngImage(std::span<const std::uint8_t> data) {
 // they lie.
 struct ImageBytes {
   std::span<const std::uint8_t> Held;
-  std::uint64_t Length = 0;  // all of them
-  FileBytesAt At;            // from an offset inside the image
+  std::uint64_t Length = 0;          // all of them
+  const ByteSource* File = nullptr;  // where they lie,
+  std::uint64_t Offset = 0;          // from this offset on
 };
 
 // Reads the image's bytes from offset into into, as many as the image has
@@ -216,7 +217,7 @@ struct ImageBytes {
 std::size_t ReadImageBytes(const ImageBytes& bytes, std::uint64_t offset, std::span<std::uint8_t> into) {
   if (offset >= bytes.Length) return 0;
   into = into.first(static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), bytes.Length - offset)));
-  return bytes.At(offset, std::span(&into, 1));
+  return bytes.File->ReadAt(bytes.Offset + offset, into);
 }
 
 // Colour rows are converted in bands of about this many bytes, read from
@@ -374,10 +375,10 @@ std::size_t ChooseIconEntry(const std::vector<IconEntry>& entries) {
 
 namespace {
 
-// What IcoFileBytesNeeded and IcoHeldBytesNeeded name: of the image shown,
+// What an icon's reading uses of the file's first bytes: of the image shown,
 // all that decoding it reads, or of a device-independent one only what
 // comes before its rows.
-std::uint64_t IconBytesNeeded(std::span<const std::uint8_t> start, std::uint64_t fileSize, bool rows) {
+std::uint64_t IconBytesUsed(std::span<const std::uint8_t> start, std::uint64_t fileSize, bool rows) {
   if (start.size() >= fileSize) return fileSize;
   std::vector<IconEntry> entries;
   try {
@@ -405,14 +406,6 @@ std::uint64_t IconBytesNeeded(std::span<const std::uint8_t> start, std::uint64_t
 
 }  // namespace
 
-std::uint64_t IcoFileBytesNeeded(std::span<const std::uint8_t> start, std::uint64_t fileSize) {
-  return IconBytesNeeded(start, fileSize, true);
-}
-
-std::uint64_t IcoHeldBytesNeeded(std::span<const std::uint8_t> start, std::uint64_t fileSize) {
-  return IconBytesNeeded(start, fileSize, false);
-}
-
 std::unique_ptr<TIcon> ReadIco(std::span<const std::uint8_t> bytes, std::optional<std::uint64_t> fileSize) {
   const std::uint64_t size = fileSize.value_or(bytes.size());
   const std::vector<IconEntry> entries = ReadIconDirectory(bytes, size);
@@ -430,35 +423,49 @@ std::unique_ptr<TIcon> ReadIco(std::span<const std::uint8_t> bytes, std::optiona
     return std::make_unique<TIcon>(DecodePngImage(bytes.subspan(entry.Offset)), QImage(), source);
   }
   const std::span<const std::uint8_t> image = ImageBytesHeld(entry, bytes);
-  return DecodeDibImage(ImageBytes{image, image.size(), BytesAt(image)}, entry, source);
+  const MemorySource held(image);
+  return DecodeDibImage(ImageBytes{image, image.size(), &held, 0}, entry, source);
 }
 
-std::unique_ptr<TIcon> ReadIcoFrom(std::span<const std::uint8_t> start, std::uint64_t needed, std::uint64_t fileSize,
-                                   const FileBytesAt& rest) {
-  if (needed <= start.size()) return ReadIco(start.first(static_cast<std::size_t>(needed)), fileSize);
+namespace {
+
+// The icon or failure of the file's first used bytes, of which held holds
+// at least the part before the shown image's rows (or all of them): the
+// rows of a device-independent image are read from the file band by band
+// into the icon's picture, so that a large image is held once.
+std::unique_ptr<TIcon> ReadIcoRows(HeldBytes& held, std::uint64_t used) {
+  const std::span<const std::uint8_t> start = held.Span();
+  const std::uint64_t fileSize = held.Size();
   const std::vector<IconEntry> entries = ReadIconDirectory(start, fileSize);
   const IconEntry& entry = entries[ChooseIconEntry(entries)];
   if (!InsideFile(entry, fileSize)) NotValid(ReadReason::IconImageOutsideFile);
   if (entry.Png || entry.Offset > start.size()) {
     // Not the rows of an image whose header the first bytes hold: the
-    // needed bytes are read whole.
-    std::vector<std::uint8_t> bytes;
-    try {
-      bytes.resize(static_cast<std::size_t>(needed));
-    } catch (const std::bad_alloc&) {
-      throw ReasonedFailure<EOutOfMemory>(message::FileTooLargeToRead(), ReadReason::FileNoMemory);
-    }
-    std::copy(start.begin(), start.end(), bytes.begin());
-    std::span<std::uint8_t> more = std::span(bytes).subspan(start.size());
-    bytes.resize(start.size() + rest(start.size(), std::span(&more, 1)));
-    return ReadIco(bytes, fileSize);
+    // used bytes are read whole.
+    held.Hold(used);
+    return ReadIco(held.Span(), fileSize);
   }
   TIcon::Source source;
   source.Entries = static_cast<int>(entries.size());
-  const std::uint64_t offset = entry.Offset;
-  const FileBytesAt inImage = [&rest, offset](std::uint64_t at, std::span<const std::span<std::uint8_t>> pieces) {
-    return rest(offset + at, pieces);
-  };
-  const std::uint64_t length = std::min<std::uint64_t>(entry.Size, needed - offset);
-  return DecodeDibImage(ImageBytes{ImageBytesHeld(entry, start), length, inImage}, entry, source);
+  const std::uint64_t length = std::min<std::uint64_t>(entry.Size, used - entry.Offset);
+  return DecodeDibImage(ImageBytes{ImageBytesHeld(entry, start), length, &held.Source(), entry.Offset}, entry, source);
+}
+
+}  // namespace
+
+std::unique_ptr<TIcon> ReadIcoFile(const ByteSource& source, IconRows rows) {
+  HeldBytes held(source);
+  for (;;) {
+    const std::span<const std::uint8_t> start = held.Span();
+    const std::uint64_t size = held.Size();
+    // The directory, then the start of each image (their headers take part
+    // in the choice), then of the image shown what decoding it reads.
+    const std::uint64_t used = std::min(size, IconBytesUsed(start, size, true));
+    CheckWithinReadCap(used);
+    if (used <= start.size()) return ReadIco(start.first(static_cast<std::size_t>(used)), size);
+    // Of a device-independent image, what comes before its rows is held.
+    const std::uint64_t kept = std::min(used, IconBytesUsed(start, size, false));
+    if (kept <= start.size()) return rows == IconRows::FromFile ? ReadIcoRows(held, used) : nullptr;
+    held.Hold(kept);
+  }
 }

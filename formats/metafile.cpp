@@ -7,6 +7,9 @@
 #include "formats/metafile/painter_output.h"
 #include "formats/metafile/player.h"
 #include "formats/metafile/reader.h"
+#include "raster/messages.h"
+#include "raster/exceptions.h"
+#include "formats/read_failure.h"
 
 namespace {
 
@@ -32,6 +35,20 @@ TMetafile::TMetafile(metafile::Document document) : document_(std::move(document
 
 std::unique_ptr<TMetafile> TMetafile::Read(std::span<const std::uint8_t> bytes) {
   return std::make_unique<TMetafile>(metafile::ReadMetafile(bytes));
+}
+
+std::unique_ptr<TMetafile> TMetafile::Read(const ByteSource& source) {
+  HeldBytes held(source);
+  // Its kind shows in its first bytes; its records run to the end.
+  static_assert(kPictureStartBytes >= metafile::kMetafileStartBytes, "the kind shows in the first bytes");
+  if (!metafile::HasMetafileHeader(held.Span())) ThrowEditorFailure(ReadReason::MetafileHeader, PictureKind::Metafile);
+  if (held.Size() > metafile::kMaxDocumentBytes) {
+    throw ReasonedFailure<EOutOfMemory>(
+        message::FileBeyondReadCap(static_cast<std::int64_t>(metafile::kMaxDocumentBytes)),
+        ReadReason::MetafileBeyondRecordCap);
+  }
+  held.Hold(held.Size());
+  return Read(held.Span());
 }
 
 QImage TMetafile::PlayPart(const QRect& part, int width, int height) const {

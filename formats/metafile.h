@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 
+#include "formats/byte_source.h"
 #include "formats/metafile/records.h"
 #include "raster/graphic.h"
 
@@ -20,6 +21,12 @@ class TMetafile final : public TGraphic {
   // Reads a metafile of either kind. Throws EInvalidGraphic "Metafile is not
   // valid" when the file has neither header.
   static std::unique_ptr<TMetafile> Read(std::span<const std::uint8_t> bytes);
+  // Reads a metafile file from source, whole once its first bytes show a
+  // metafile header. Throws EInvalidGraphic "Metafile is not valid" when they
+  // do not, EOutOfMemory "The picture file is larger than the editor's limit
+  // of 256 MiB" for a file larger than its records may hold once read
+  // (before it is read), and what reading the source throws.
+  static std::unique_ptr<TMetafile> Read(const ByteSource& source);
 
   GraphicKind Kind() const override { return GraphicKind::Metafile; }
   std::int32_t Width() const override { return document_.Width; }

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string problem = CheckReadsWhatItNeeds(QStringLiteral(FUZZ_EXTENSION), std::span(data, size));
   if (!problem.empty()) {
-    std::fprintf(stderr, "header-first reading: %s\n", problem.c_str());
+    std::fprintf(stderr, "Open's reading: %s\n", problem.c_str());
     std::abort();
   }
   return 0;

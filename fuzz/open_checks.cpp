@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "files/picture_files.h"
+#include "formats/bmp_codec.h"
 #include "fuzz/bmp_checks.h"
 #include "formats/ico_codec.h"
 #include "formats/read_failure.h"
@@ -87,54 +88,21 @@ bool SameGraphic(const TGraphic& a, const TGraphic& b) {
 
 std::string CheckReadsWhatItNeeds(const QString& extension, std::span<const std::uint8_t> bytes) {
   if (SkippedAsTooSlow(extension, bytes)) return {};
-  const PictureFileFormat& format = FormatOf(extension);
-  const Outcome whole = OutcomeOf([&] { return format.Read(bytes, bytes.size()); });
-  const std::string wholeFailure = whole.Graphic ? "none" : whole.Failure;
-  // As Open asks: the first bytes, then as many as the reader names, until
-  // it names no more than it has.
-  std::uint64_t have = std::min<std::uint64_t>(bytes.size(), kPictureStartBytes), needed = 0;
-  const Outcome early = OutcomeOf([&]() -> std::unique_ptr<TGraphic> {
-    for (;;) {
-      needed = std::min<std::uint64_t>(bytes.size(),
-                                       format.BytesNeeded(bytes.first(static_cast<std::size_t>(have)), bytes.size()));
-      if (needed <= have) return nullptr;
-      have = needed;
-    }
+  // All the bytes decoded at once, as a reader that holds the whole file.
+  const Outcome whole = OutcomeOf([&]() -> std::unique_ptr<TGraphic> {
+    if (extension == QStringLiteral("ico")) return ReadIco(bytes);
+    auto bitmap = std::make_unique<TBitmap>();
+    ReadBmp(bytes, *bitmap);
+    return bitmap;
   });
-  if (!early.Failure.empty()) {
-    return early.Failure == whole.Failure
-               ? std::string()
-               : "the first bytes fail with " + early.Failure + ", all of them with " + wholeFailure;
+  const std::string wholeFailure = whole.Graphic ? "none" : whole.Failure;
+  // As Open reads: the reader pulls from the bytes what it needs.
+  const MemorySource source(bytes);
+  const Outcome pulled = OutcomeOf([&] { return FormatOf(extension).Read(source); });
+  if (pulled.Failure != whole.Failure) {
+    return "the bytes pulled fail with " + (pulled.Graphic ? std::string("none") : pulled.Failure) +
+           ", all of them with " + wholeFailure;
   }
-  if (format.ReadRest) {
-    // A reader that takes the rest from the file itself: the first bytes,
-    // then as many as it wants held, the rest from the file.
-    std::uint64_t held = std::min<std::uint64_t>(bytes.size(), kPictureStartBytes);
-    const Outcome fromFile = OutcomeOf([&]() -> std::unique_ptr<TGraphic> {
-      for (;;) {
-        const std::span<const std::uint8_t> start = bytes.first(static_cast<std::size_t>(held));
-        const std::uint64_t all = std::min<std::uint64_t>(bytes.size(), format.BytesNeeded(start, bytes.size()));
-        if (all <= held) return format.Read(start.first(static_cast<std::size_t>(all)), bytes.size());
-        const std::uint64_t wanted =
-            format.HeldBytesNeeded ? std::min(all, format.HeldBytesNeeded(start, bytes.size())) : held;
-        if (wanted <= held) return format.ReadRest(start, all, bytes.size(), BytesAt(bytes));
-        held = wanted;
-      }
-    });
-    if (fromFile.Failure != whole.Failure) {
-      return "the rest read from the file fails with " + (fromFile.Graphic ? std::string("none") : fromFile.Failure) +
-             ", all of the bytes with " + wholeFailure;
-    }
-    if (fromFile.Graphic && !SameGraphic(*fromFile.Graphic, *whole.Graphic))
-      return "the pictures read from the file differ";
-  }
-  if (needed == bytes.size()) return {};  // the same read again
-  const Outcome part =
-      OutcomeOf([&] { return format.Read(bytes.first(static_cast<std::size_t>(needed)), bytes.size()); });
-  if (part.Failure != whole.Failure) {
-    return "the bytes needed fail with " + (part.Graphic ? std::string("none") : part.Failure) + ", all of them with " +
-           wholeFailure;
-  }
-  if (part.Graphic && !SameGraphic(*part.Graphic, *whole.Graphic)) return "the pictures differ";
+  if (pulled.Graphic && !SameGraphic(*pulled.Graphic, *whole.Graphic)) return "the pictures differ";
   return {};
 }

@@ -20,6 +20,9 @@
 
 #include "files/commands.h"
 #include "files/picture_files.h"
+#include "formats/metafile.h"
+#include "formats/ico_codec.h"
+#include "formats/bmp_codec.h"
 #include "raster/picture.h"
 #include "tests/files/files_fixture.h"
 #include "tests/support/bytes.h"
@@ -313,15 +316,16 @@ TEST(HeaderFirstReading, EveryPublicFileOpensAsFromAllItsBytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray all = file.readAll();
-    const PictureFileFormat* format = nullptr;
-    for (const PictureFileFormat& f : RegisteredPictureFormats()) {
-      if (f.Extension.compare(PictureFileExtension(FilePath::FromText(path)), Qt::CaseInsensitive) == 0) format = &f;
-    }
-    ASSERT_NE(format, nullptr) << path.toStdString();
-    const std::string whole = Outcome([&] {
-      return format->Read(
-          std::span(reinterpret_cast<const std::uint8_t*>(all.constData()), static_cast<std::size_t>(all.size())),
-          static_cast<std::uint64_t>(all.size()));
+    const QString extension = PictureFileExtension(FilePath::FromText(path)).toLower();
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(all.constData()),
+                                              static_cast<std::size_t>(all.size()));
+    // Decoded from all its bytes at once, as a reader that holds the whole file.
+    const std::string whole = Outcome([&]() -> std::unique_ptr<TGraphic> {
+      if (extension == QLatin1String("ico")) return ReadIco(bytes);
+      if (extension != QLatin1String("bmp")) return TMetafile::Read(bytes);
+      auto bitmap = std::make_unique<TBitmap>();
+      ReadBmp(bytes, *bitmap);
+      return bitmap;
     });
     EXPECT_EQ(Outcome([&] { return LoadGraphicFromFile(FilePath::FromText(path)); }), whole) << path.toStdString();
     ++compared;

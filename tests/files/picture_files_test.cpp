@@ -147,7 +147,7 @@ TEST_F(OpenRefusedDeathTest, AReadTheSystemRefusesIsAStreamReadError) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        if (!RefuseSystemCalls({SYS_read}).empty()) std::_Exit(2);
+        if (!RefuseSystemCalls({SYS_read, SYS_preadv}).empty()) std::_Exit(2);
         OpenAndReport(Path("pic.bmp"));
       },
       ::testing::ExitedWithCode(0), "Stream read error: FileReadFailed");

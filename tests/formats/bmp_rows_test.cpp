@@ -56,14 +56,25 @@ std::string WholeOutcome(const QByteArray& file) {
   return Outcome([&](TBitmap& b) { ReadBmp(AsBytes(file), b); });
 }
 
-// Read as Open reads: the first bytes in hand, needed bytes wanted, and
-// what the file holds (which may be fewer) taken from held.
-std::string BandedOutcome(const QByteArray& file, std::size_t startBytes, std::uint64_t needed, const QByteArray& held,
-                          std::int64_t bandRows) {
-  return Outcome([&](TBitmap& b) {
-    ReadBmpFrom(AsBytes(file).first(std::min<std::size_t>(startBytes, held.size())), needed, BytesAt(AsBytes(held)), b,
-                bandRows);
-  });
+// A file whose size is given as size, which holds only held by the time
+// its reader reads it (it shrank meanwhile).
+class ShrunkSource final : public ByteSource {
+ public:
+  ShrunkSource(std::uint64_t size, const QByteArray& held) : size_(size), held_(AsBytes(held)) {}
+  std::uint64_t Size() const override { return size_; }
+  std::size_t ReadAt(std::uint64_t offset, std::span<const std::span<std::uint8_t>> pieces) const override {
+    return held_.ReadAt(offset, pieces);
+  }
+
+ private:
+  std::uint64_t size_;
+  MemorySource held_;
+};
+
+// Read as Open reads: the reader looks at startBytes first, and pulls the
+// rest from a file of size bytes that holds held.
+std::string BandedOutcome(std::size_t startBytes, std::uint64_t size, const QByteArray& held, std::int64_t bandRows) {
+  return Outcome([&](TBitmap& b) { ReadBmpFile(ShrunkSource(size, held), b, bandRows, startBytes); });
 }
 
 constexpr std::int64_t kBandRows[] = {0, 1, 2, 7, 64};
@@ -80,8 +91,7 @@ TEST(BmpRows, EveryPublicBitmapReadsInBandsAsWhole) {
     const QByteArray bytes = file.readAll();
     const std::string whole = WholeOutcome(bytes);
     for (const std::int64_t rows : kBandRows) {
-      EXPECT_EQ(BandedOutcome(bytes, 2048, bytes.size(), bytes, rows), whole)
-          << path.toStdString() << " in bands of " << rows;
+      EXPECT_EQ(BandedOutcome(2048, bytes.size(), bytes, rows), whole) << path.toStdString() << " in bands of " << rows;
     }
     ++compared;
   }
@@ -119,7 +129,7 @@ TEST(BmpRows, AFileEndingSoonerThanItsHeadersSayReadsAsWhatItHolds) {
     for (const int held : {size, size - 1, size - 5, size - 12, pixels + 3, pixels}) {
       const QByteArray cut = f.file.first(held);
       for (const std::int64_t rows : kBandRows) {
-        EXPECT_EQ(BandedOutcome(f.file, pixels, size, cut, rows), WholeOutcome(cut))
+        EXPECT_EQ(BandedOutcome(pixels, size, cut, rows), WholeOutcome(cut))
             << f.name << " holding " << held << " of " << size << " bytes, in bands of " << rows;
       }
     }

@@ -9,7 +9,7 @@
 #include <string>
 #include <zlib.h>
 
-#include "formats/bmp_rows.h"
+#include "formats/byte_source.h"
 #include "formats/ico_codec.h"
 #include "raster/exceptions.h"
 #include "formats/icon.h"
@@ -103,18 +103,8 @@ QImage Gradient() {
 
 std::unique_ptr<TIcon> Read(const Bytes& file) { return ReadIco(file); }
 
-// As Open reads an icon file: its first bytes, then as many as the reader
-// wants held, the rest taken from the file where it lies.
-std::unique_ptr<TIcon> ReadAsOpenDoes(const Bytes& file) {
-  const std::span<const std::uint8_t> all(file);
-  std::size_t have = std::min<std::size_t>(file.size(), 4096);
-  for (;;) {
-    const std::uint64_t needed = std::min<std::uint64_t>(file.size(), IcoFileBytesNeeded(all.first(have), file.size()));
-    const std::uint64_t held = std::min(needed, IcoHeldBytesNeeded(all.first(have), file.size()));
-    if (held <= have) return ReadIcoFrom(all.first(have), needed, file.size(), BytesAt(all));
-    have = static_cast<std::size_t>(held);
-  }
-}
+// As Open reads an icon file: the reader pulls from it what it needs.
+std::unique_ptr<TIcon> ReadAsOpenDoes(const Bytes& file) { return ReadIcoFile(MemorySource(file)); }
 
 // The message a read fails with and the check that refused it, as
 // "message: reason"; the same whether the bytes are held or taken from the
