@@ -21,7 +21,8 @@ packages=(
   # The formatting check among the tests (scripts/check-format.sh).
   clang-format git
   # The window tests on a private X server, on Qt's xcb platform; xprop
-  # reads the window's properties as a desktop does.
+  # reads the window's properties as a desktop does, and xmessage shows the
+  # window manager its first window (scripts/on-xvfb.sh).
   xvfb xauth x11-utils qt6-qpa-plugins libxcb-cursor0
   # dbus-launch, with which libdbus would start a session bus of its own for
   # an X display where none is named: the tests check that the editor starts

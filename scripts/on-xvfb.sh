@@ -62,6 +62,32 @@ if (( manager )); then
     sleep 0.05
     waited=$((waited + 1))
   done
+  # On a new machine it frames no first window (it lacks a font cache it
+  # then builds), which would be a test's: windows of its own go first,
+  # one a second, until it lists one, and the list is empty again before
+  # the command starts.
+  framed=0
+  for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    xmessage -name on-xvfb-probe -timeout 60 ready > /dev/null 2>&1 &
+    probe=$!
+    for wait in $(seq 20); do
+      if xprop -root _NET_CLIENT_LIST 2> /dev/null | grep -q '0x'; then framed=1; break; fi
+      sleep 0.05
+    done
+    kill "$probe" 2> /dev/null || true
+    wait "$probe" 2> /dev/null || true
+    (( framed )) && break
+  done
+  if (( ! framed )); then
+    echo "on-xvfb: the window manager framed no window" >&2
+    cat "$work/wm.log" >&2
+    exit 1
+  fi
+  waited=0
+  while xprop -root _NET_CLIENT_LIST 2> /dev/null | grep -q '0x' && (( waited < 1200 )); do
+    sleep 0.05
+    waited=$((waited + 1))
+  done
 fi
 status=0
 "$@" || status=$?
