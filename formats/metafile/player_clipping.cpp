@@ -70,7 +70,7 @@ QRegion Player::TargetRect(const QRectF& rect, bool logical) const {
 QRegion Player::RectsRegion(const std::vector<QRectF>& rects, bool logical) const {
   QRegion region;
   for (const QRectF& rect : rects) {
-    if (!budget_->Pay(PlayBudget::RegionUnionCost(region.rectCount()))) break;
+    if (!Charge(PlayBudget::RegionUnionCost(region.rectCount()))) break;
     region = region.united(TargetRect(rect, logical));
     if (region.rectCount() > kMaxClipRects) region = QRegion(region.boundingRect());
   }

@@ -254,7 +254,7 @@ QBrush Player::PatternBrush(const Brush& b) const {
   }
   const QRect shown = pattern.rect() & QRect(0, 0, width_, height_);
   made.Pixels = std::int64_t{shown.width()} * shown.height();
-  if (made.Pixels == 0 || !budget_->Pay(PlayBudget::ColouringCost(made.Pixels))) return QBrush(Colour(b.Colour));
+  if (made.Pixels == 0 || !Charge(PlayBudget::ColouringCost(made.Pixels))) return QBrush(Colour(b.Colour));
   QImage part = shown == pattern.rect() ? pattern : pattern.copy(shown);
   if (b.Monochrome) {
     part = Monochrome(part);

@@ -184,7 +184,7 @@ class Player {
 
   // Pays for a piece of the player's own work before it is done; false,
   // and nothing is to be done, once the budget is spent.
-  bool Charge(double cost) { return budget_->Pay(cost); }
+  bool Charge(double cost) const { return budget_->Pay(cost); }
 
   const Document& document_;
   Output& output_;
