@@ -22,13 +22,13 @@ void EnhancedReader::Blit(ByteReader& r, BlitKind kind) {
   const QTransform toSourcePixels = XForm(r);
   r.Skip(4);  // background colour
   b.PaletteIndices = r.U32() == DIB_PAL_COLORS;
-  const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
+  const PicturePlace place = ReadPicturePlace(r);
   double cxSrc = cx, cySrc = cy;
   if (kind == BlitKind::Stretch) {
     cxSrc = r.I32();
     cySrc = r.I32();
   }
-  b.Image = Bitmap(r, offBmi, cbBmi, offBits, cbBits, false, b.PaletteIndices);
+  b.Image = Bitmap(r, place, false, b.PaletteIndices);
   // Without a bitmap the operation uses the brush and the destination alone.
   if (!b.Image) return Keep(std::move(b));
   // Corner by corner, so that a source turned over stays turned over.
@@ -44,8 +44,8 @@ void EnhancedReader::Blit(ByteReader& r, BlitKind kind) {
   if (kind == BlitKind::Mask) {
     const double xMask = r.I32(), yMask = r.I32();
     r.Skip(4);  // colour usage
-    const std::uint32_t offMaskBmi = r.U32(), cbMaskBmi = r.U32(), offMaskBits = r.U32(), cbMaskBits = r.U32();
-    if (const auto mask = Bitmap(r, offMaskBmi, cbMaskBmi, offMaskBits, cbMaskBits, false)) {
+    const PicturePlace maskPlace = ReadPicturePlace(r);
+    if (const auto mask = Bitmap(r, maskPlace, false)) {
       auto shift = [](double v) { return static_cast<int>(std::clamp(v, -kMaxSourcePixel, kMaxSourcePixel)); };
       const QPoint offset(shift(xMask - origin.x()), shift(yMask - origin.y()));
       b.Image = detail::Masked(std::move(b.Image), *mask, offset);
@@ -60,7 +60,7 @@ void EnhancedReader::DeviceIndependentBits(ByteReader& r, bool stretch) {
   BitmapRecord b;
   const double x = r.I32(), y = r.I32();
   const double xSrc = r.I32(), ySrc = r.I32(), cxSrc = r.I32(), cySrc = r.I32();
-  const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
+  const PicturePlace place = ReadPicturePlace(r);
   double cx = cxSrc, cy = cySrc;
   b.PaletteIndices = r.U32() == DIB_PAL_COLORS;
   if (stretch) {
@@ -69,7 +69,7 @@ void EnhancedReader::DeviceIndependentBits(ByteReader& r, bool stretch) {
     cy = r.I32();
   }
   b.Dest = QRectF(x, y, cx, cy);
-  b.Image = Bitmap(r, offBmi, cbBmi, offBits, cbBits, false, b.PaletteIndices);
+  b.Image = Bitmap(r, place, false, b.PaletteIndices);
   if (!b.Image) return;
   b.Source = detail::SourceFromBottom(*b.Image, xSrc, ySrc, cxSrc, cySrc);
   Keep(std::move(b));
@@ -86,8 +86,8 @@ void EnhancedReader::PlgBlt(ByteReader& r) {
   const QTransform toSourcePixels = XForm(r);
   r.Skip(4);  // background colour
   b.PaletteIndices = r.U32() == DIB_PAL_COLORS;
-  const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
-  b.Image = Bitmap(r, offBmi, cbBmi, offBits, cbBits, false, b.PaletteIndices);
+  const PicturePlace place = ReadPicturePlace(r);
+  b.Image = Bitmap(r, place, false, b.PaletteIndices);
   if (!b.Image) return;
   const QPointF origin = toSourcePixels.map(QPointF(xSrc, ySrc));
   const QPointF far = toSourcePixels.map(QPointF(xSrc + cxSrc, ySrc + cySrc));
@@ -99,8 +99,8 @@ void EnhancedReader::PlgBlt(ByteReader& r) {
   b.Dest = QRectF(topLeft, topLeft);
   const double xMask = r.I32(), yMask = r.I32();
   r.Skip(4);  // colour usage
-  const std::uint32_t offMaskBmi = r.U32(), cbMaskBmi = r.U32(), offMaskBits = r.U32(), cbMaskBits = r.U32();
-  if (const auto mask = Bitmap(r, offMaskBmi, cbMaskBmi, offMaskBits, cbMaskBits, false)) {
+  const PicturePlace maskPlace = ReadPicturePlace(r);
+  if (const auto mask = Bitmap(r, maskPlace, false)) {
     auto shift = [](double v) { return static_cast<int>(std::clamp(v, -kMaxSourcePixel, kMaxSourcePixel)); };
     b.Image = detail::Masked(std::move(b.Image), *mask, QPoint(shift(xMask - origin.x()), shift(yMask - origin.y())));
   }
@@ -125,10 +125,10 @@ void EnhancedReader::BlendedBlit(ByteReader& r, bool transparent) {
   const double xSrc = r.I32(), ySrc = r.I32();
   XForm(r);
   r.Skip(8);
-  const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
+  const PicturePlace place = ReadPicturePlace(r);
   const double cxSrc = r.I32(), cySrc = r.I32();
   b.Source = QRectF(xSrc, ySrc, cxSrc, cySrc);
-  b.Image = Bitmap(r, offBmi, cbBmi, offBits, cbBits, b.SourceAlpha);
+  b.Image = Bitmap(r, place, b.SourceAlpha);
   if (!b.Image) return;
   if (transparent) b.Image = detail::LeaveOut(std::move(b.Image), leftOut);
   Keep(std::move(b));

@@ -110,8 +110,8 @@ void EnhancedReader::CreatePatternBrush(ByteReader& r, bool monochrome) {
   const std::uint32_t slot = Slot(r);
   // A two-colour brush takes the text and background colours, whatever its table says.
   const bool paletteIndices = r.U32() == DIB_PAL_COLORS && !monochrome;
-  const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
-  auto pattern = Bitmap(r, offBmi, cbBmi, offBits, cbBits, false, paletteIndices, detail::Kept::PatternIndices);
+  const PicturePlace place = ReadPicturePlace(r);
+  auto pattern = Bitmap(r, place, false, paletteIndices, detail::Kept::PatternIndices);
   if (!pattern) throw ReadFailure{ReadReason::DibHeaderCut};  // a pattern brush without its picture
   Brush brush = detail::PatternBrush(std::move(pattern), monochrome);
   brush.PaletteIndices = paletteIndices;

@@ -104,15 +104,24 @@ class EnhancedReader : detail::RecordList {
   void PolyText(ByteReader& r, bool wide);
   TextRecord EmrText(ByteReader& r, bool wide);
   void SmallText(ByteReader& r);
-  // Pictures (enhanced_bitmaps.cpp). The record's picture, or null when it
-  // has none (cbBmi 0); throws ReadFailure for one that cannot be read.
-  std::shared_ptr<const QImage> Bitmap(const ByteReader& r, std::uint32_t offBmi, std::uint32_t cbBmi,
-                                       std::uint32_t offBits, std::uint32_t cbBits, bool alpha,
+  // Pictures (enhanced_bitmaps.cpp). Where a record's picture lies: the
+  // offsets and sizes of its information header and of its bits, four
+  // fields in this order in every record that has one.
+  struct PicturePlace {
+    std::uint32_t OffBmi, CbBmi, OffBits, CbBits;
+  };
+  static PicturePlace ReadPicturePlace(ByteReader& r) {
+    const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
+    return {offBmi, cbBmi, offBits, cbBits};
+  }
+  // The record's picture, or null when it has none (cbBmi 0); throws
+  // ReadFailure for one that cannot be read.
+  std::shared_ptr<const QImage> Bitmap(const ByteReader& r, const PicturePlace& place, bool alpha,
                                        bool paletteIndices = false, detail::Kept kept = detail::Kept::Colours) {
-    if (cbBmi == 0) return nullptr;
+    if (place.CbBmi == 0) return nullptr;
     // Offsets count from the record's start; a bitmap outside it is a broken record.
-    const ByteReader info = r.Sub(offBmi, cbBmi);
-    const ByteReader bits = r.Sub(offBits, cbBits);
+    const ByteReader info = r.Sub(place.OffBmi, place.CbBmi);
+    const ByteReader bits = r.Sub(place.OffBits, place.CbBits);
     return detail::ReadRecordBitmap(info.Bytes(), bits.Bytes(), alpha, budget_, paletteIndices, kept);
   }
 
