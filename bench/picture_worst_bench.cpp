@@ -19,6 +19,7 @@
 #include "files/picture_files.h"
 #include "raster/exceptions.h"
 #include "raster/pixel_memory_for_tests.h"
+#include "tests/support/bytes.h"
 
 namespace {
 
@@ -32,18 +33,9 @@ void Put32(QByteArray& b, std::uint32_t v) {
 // An information header of 40 bytes, then a grey colour table.
 QByteArray InfoHeader(std::int32_t width, std::int32_t height, int bits, std::uint32_t compression, int colours,
                       std::uint32_t sizeImage) {
-  QByteArray b;
-  Put32(b, 40);
-  Put32(b, static_cast<std::uint32_t>(width));
-  Put32(b, static_cast<std::uint32_t>(height));
-  Put16(b, 1);
-  Put16(b, static_cast<std::uint32_t>(bits));
-  Put32(b, compression);
-  Put32(b, sizeImage);
-  Put32(b, 0);
-  Put32(b, 0);
-  Put32(b, static_cast<std::uint32_t>(colours));
-  Put32(b, 0);
+  const Bytes header =
+      BitmapInfoHeader(width, height, bits, compression, sizeImage, static_cast<std::uint32_t>(colours));
+  QByteArray b(reinterpret_cast<const char*>(header.data()), static_cast<qsizetype>(header.size()));
   for (int i = 0; i < colours; ++i) Put32(b, static_cast<std::uint32_t>(i * 0x010101));
   return b;
 }

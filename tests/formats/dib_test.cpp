@@ -17,15 +17,7 @@ constexpr TColor kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 
 
 // A 40-byte information header followed by its colour table.
 Bytes Info(std::int32_t width, std::int32_t height, int bits, const std::vector<TColor>& table = {}) {
-  Bytes b;
-  append_u32(b, 40);
-  append_u32(b, static_cast<std::uint32_t>(width));
-  append_u32(b, static_cast<std::uint32_t>(height));
-  append_u16(b, 1);
-  append_u16(b, static_cast<std::uint32_t>(bits));
-  for (int i = 0; i < 4; ++i) append_u32(b, 0);  // compression, image size, densities
-  append_u32(b, static_cast<std::uint32_t>(table.size()));
-  append_u32(b, 0);
+  Bytes b = BitmapInfoHeader(width, height, bits, 0, 0, static_cast<std::uint32_t>(table.size()));
   for (TColor c : table) {
     b.insert(b.end(), {static_cast<std::uint8_t>(BlueOf(c)), static_cast<std::uint8_t>(GreenOf(c)),
                        static_cast<std::uint8_t>(RedOf(c)), 0});
