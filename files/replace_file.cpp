@@ -1,17 +1,13 @@
 #include "files/replace_file.h"
 
 #include <QList>
-#include <QRandomGenerator>
 #include <acl/libacl.h>
-#include <algorithm>
 #include <attr/libattr.h>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
-#include <limits>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -31,12 +27,7 @@
 
 namespace {
 
-constexpr std::size_t kMaxNameBytes = 255;  // NAME_MAX of every Linux filesystem
-constexpr int kMaxSymbolicLinks = 40;       // as the kernel follows them
-constexpr char kTemporaryMarker[] = ".grafedit-save-";
-constexpr char kBackupMarker[] = ".grafedit-backup-";
-constexpr qsizetype kMaxHostBytes = 64;
-constexpr int kUniqueLength = 6;
+constexpr int kMaxSymbolicLinks = 40;  // as the kernel follows them
 
 // A failed system call's errno, carried to where the message is made.
 struct SystemError {
@@ -78,13 +69,6 @@ Target FindTarget(QByteArray path) {
     path = link.startsWith('/') ? link : target.Folder + '/' + link;
   }
   throw SystemError{ELOOP};
-}
-
-QByteArray UniquePart() {
-  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  QByteArray unique(kUniqueLength, Qt::Uninitialized);
-  for (char& c : unique) c = kLetters[QRandomGenerator::global()->bounded(int{sizeof kLetters - 1})];
-  return unique;
 }
 
 // Removes the temporaries of this host's saves that were killed: those of
@@ -137,7 +121,7 @@ int CreateTemporary(int folder, const Target& target, mode_t mode, for_tests::Te
   (void)kind;
 #endif
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporaryName = TemporaryFileName(target.Name, TemporaryHostName(), ::getpid(), UniquePart());
+    temporaryName = TemporaryFileName(target.Name, TemporaryHostName(), ::getpid(), UniqueNamePart());
     const int fd = ::openat(folder, temporaryName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
     if (fd >= 0) return fd;
     if (errno != EEXIST) throw SystemError{errno};
@@ -377,7 +361,7 @@ Backup MakeBackup(int folder, const Target& target, const QByteArray& content) {
   int firstError = 0;
   if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) == 0) {
     const QByteArray name = WriteBackupIn(
-        folder, [&] { return BackupFileName(target.Name, UniquePart()); }, content, firstError);
+        folder, [&] { return BackupFileName(target.Name, UniqueNamePart()); }, content, firstError);
     if (!name.isEmpty()) {
       return Backup{Descriptor(::fcntl(folder, F_DUPFD_CLOEXEC, 0)), name, path.left(path.lastIndexOf('/') + 1) + name};
     }
@@ -387,7 +371,7 @@ Backup MakeBackup(int folder, const Target& target, const QByteArray& content) {
   int error = other.Get() < 0 ? errno : 0;
   if (other.Get() >= 0) {
     const QByteArray name = WriteBackupIn(
-        other.Get(), [&] { return TemporaryFolderBackupName(path, UniquePart()); }, content, error);
+        other.Get(), [&] { return TemporaryFolderBackupName(path, UniqueNamePart()); }, content, error);
     if (!name.isEmpty()) {
       return Backup{std::move(other), name, FilePath(temporaries + '/' + name).Absolute().Bytes()};
     }
@@ -402,77 +386,6 @@ void FailWritesPastTheFileSizeLimit() {
   ignored.sa_handler = SIG_IGN;
   sigemptyset(&ignored.sa_mask);
   ::sigaction(SIGXFSZ, &ignored, nullptr);
-}
-
-namespace {
-// The name with suffix after it, the name cut short where the whole would
-// pass the filesystem's limit.
-QByteArray WithSuffix(const QByteArray& name, const QByteArray& suffix) {
-  qsizetype keep = std::min<qsizetype>(name.size(), static_cast<qsizetype>(kMaxNameBytes) - suffix.size());
-  // Cut between characters, never inside one (UTF-8 continuation bytes are 10xxxxxx).
-  while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
-  return name.left(keep) + suffix;
-}
-}  // namespace
-
-QByteArray TemporaryHostName() {
-  char host[256] = {};
-  if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') return QByteArrayLiteral("localhost");
-  QByteArray name = QByteArray(host).left(kMaxHostBytes);
-  for (char& c : name) {
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-') c = '_';
-  }
-  return name;
-}
-
-QByteArray TemporaryFileName(const QByteArray& name, const QByteArray& host, pid_t pid, const QByteArray& unique) {
-  return WithSuffix(name, kTemporaryMarker + host + '-' + QByteArray::number(pid) + '-' + unique);
-}
-
-QByteArray BackupFileName(const QByteArray& name, const QByteArray& unique) {
-  return WithSuffix(name, kBackupMarker + unique);
-}
-
-QByteArray TemporaryFolderBackupName(const QByteArray& path, const QByteArray& unique) {
-  QByteArray name;
-  name.reserve(path.size());
-  for (const char c : path) {
-    if (c == '%')
-      name += "%%";
-    else if (c == '/')
-      name += '%';
-    else
-      name += c;
-  }
-  const QByteArray suffix = kBackupMarker + unique;
-  // Too long a path keeps its end, where the file's own name is.
-  qsizetype cut = std::max<qsizetype>(0, name.size() + suffix.size() - static_cast<qsizetype>(kMaxNameBytes));
-  while (cut > 0 && cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) ++cut;
-  return name.mid(cut) + suffix;
-}
-
-bool IsTemporaryFileName(const QByteArray& name, QByteArray* host, pid_t* pid) {
-  const qsizetype marker = name.lastIndexOf(kTemporaryMarker);
-  if (marker < 0) return false;
-  // host-pid-unique: the host may hold dashes, the others cannot.
-  const QByteArray rest = name.mid(marker + qsizetype{sizeof kTemporaryMarker - 1});
-  const qsizetype lastDash = rest.lastIndexOf('-');
-  if (lastDash < 0 || rest.size() - lastDash - 1 != kUniqueLength) return false;
-  const qsizetype pidDash = rest.lastIndexOf('-', lastDash - 1);
-  if (pidDash <= 0 || pidDash + 1 >= lastDash) return false;
-  const QByteArray number = rest.mid(pidDash + 1, lastDash - pidDash - 1);
-  for (const char c : number) {
-    if (c < '0' || c > '9') return false;
-  }
-  for (const char c : rest.mid(lastDash + 1)) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
-  }
-  bool ok = false;
-  const qlonglong value = number.toLongLong(&ok);
-  if (!ok || value <= 0 || value > std::numeric_limits<pid_t>::max()) return false;
-  *host = rest.left(pidDash);
-  *pid = static_cast<pid_t>(value);
-  return true;
 }
 
 namespace {
@@ -626,7 +539,7 @@ void Replace(const FilePath& fileName, const FileContent& content, for_tests::Te
     // An unnamed file gets a temporary name first: a link cannot replace.
     try {
       temporaryName = LinkUnnamed(file.Get(), folder.Get(), [&] {
-        return TemporaryFileName(target.Name, TemporaryHostName(), ::getpid(), UniquePart());
+        return TemporaryFileName(target.Name, TemporaryHostName(), ::getpid(), UniqueNamePart());
       });
     } catch (const SystemError& failure) {
       throw cannotCreate(failure.Error);

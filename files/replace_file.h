@@ -59,6 +59,10 @@ void ReplaceFileContents(const FilePath& fileName, const FileContent& content);
 // picture. The programs that save call it first thing.
 void FailWritesPastTheFileSizeLimit();
 
+// Six random letters and digits that make a temporary's or a backup's name
+// one no entry has yet.
+QByteArray UniqueNamePart();
+
 // This machine's name as the temporaries carry it: the host name, with any
 // byte but letters, digits, ".", "_" and "-" made "_", at most 64 bytes.
 QByteArray TemporaryHostName();
